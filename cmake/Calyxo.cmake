@@ -1,0 +1,60 @@
+# Shared helpers for the project's targets.
+
+# Warnings are errors in our own code; system headers come in as SYSTEM includes.
+function(calyxo_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror)
+endfunction()
+
+# calyxo_library(NAME SOURCES ... [DEPS ...] [SYSTEM_DEPS ...])
+# A static library whose public include root is src/, so headers read as
+# "platform/foundation/RunLoop.h".
+function(calyxo_library name)
+  cmake_parse_arguments(arg "" "" "SOURCES;DEPS;SYSTEM_DEPS" ${ARGN})
+  add_library(${name} STATIC ${arg_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${name} PUBLIC ${arg_DEPS})
+  foreach(dep ${arg_SYSTEM_DEPS})
+    target_link_libraries(${name} PUBLIC ${dep})
+  endforeach()
+  calyxo_warnings(${name})
+endfunction()
+
+# calyxo_pkg(VAR module...) makes an imported target PkgConfig::VAR whose headers are SYSTEM.
+macro(calyxo_pkg var)
+  if(NOT TARGET PkgConfig::${var})
+    pkg_check_modules(${var} REQUIRED IMPORTED_TARGET ${ARGN})
+  endif()
+endmacro()
+
+# calyxo_add_tests(LABEL label LIBS ... SOURCES file...)
+# One executable per test file; every test case becomes its own ctest test (its own process),
+# labelled after its folder so one area runs alone with `ctest -L label`.
+function(calyxo_add_tests)
+  cmake_parse_arguments(arg "" "LABEL;TIMEOUT" "LIBS;SOURCES;ENVIRONMENT" ${ARGN})
+  if(NOT arg_TIMEOUT)
+    set(arg_TIMEOUT 120)
+  endif()
+  foreach(src ${arg_SOURCES})
+    get_filename_component(base ${src} NAME_WE)
+    string(REPLACE "." "_" prefix ${arg_LABEL})
+    set(exe ${prefix}_${base})
+    add_executable(${exe} ${src})
+    target_link_libraries(${exe} PRIVATE ${arg_LIBS} GTest::gmock GTest::gtest_main Threads::Threads)
+    target_include_directories(${exe} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+    calyxo_warnings(${exe})
+    gtest_discover_tests(${exe}
+      TEST_PREFIX "${arg_LABEL}."
+      PROPERTIES LABELS ${arg_LABEL} TIMEOUT ${arg_TIMEOUT}
+                 ENVIRONMENT "LANG=C.UTF-8;${arg_ENVIRONMENT}"
+      DISCOVERY_TIMEOUT 60)
+  endforeach()
+endfunction()
+
+# calyxo_add_bench(NAME SOURCES ... LIBS ...): a Google Benchmark program named NAME_bench.
+function(calyxo_add_bench name)
+  cmake_parse_arguments(arg "" "" "LIBS;SOURCES" ${ARGN})
+  add_executable(${name}_bench ${arg_SOURCES})
+  target_link_libraries(${name}_bench PRIVATE ${arg_LIBS} benchmark::benchmark Threads::Threads)
+  set_target_properties(${name}_bench PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bench)
+  calyxo_warnings(${name}_bench)
+endfunction()
