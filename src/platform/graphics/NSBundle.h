@@ -31,6 +31,7 @@ inline const std::filesystem::path& BundlePath() { return NSBundle::mainBundle()
 
 // The points-to-pixels factor of the window (2 unless set). imageNamed: picks @2x files by it.
 double MainScreenScale();
+// A scale that is not finite or not above zero is ignored.
 void SetMainScreenScale(double scale);
 
 } // namespace platform

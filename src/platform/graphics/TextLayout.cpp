@@ -1,5 +1,6 @@
 #include "platform/graphics/TextLayout.h"
 
+#include "platform/graphics/Drawing.h"
 #include "platform/graphics/PangoSetup.h"
 
 #include <cairo.h>
@@ -129,8 +130,9 @@ double TextLayout::Baseline() const { return FromPango(pango_layout_get_baseline
 
 void TextLayout::Draw(cairo_t* cr, CGPoint topLeft) const
 {
+    // Text never becomes part of the caller's path.
+    detail::KeepPath keep(cr);
     pango_cairo_update_layout(cr, layout);
-    cairo_path_t* path = cairo_copy_path(cr);
     const int kept = KeptLines();
     PangoLayoutIter* iter = pango_layout_get_iter(layout);
     int line = 0;
@@ -142,11 +144,6 @@ void TextLayout::Draw(cairo_t* cr, CGPoint topLeft) const
         pango_cairo_show_layout_line(cr, pango_layout_iter_get_line_readonly(iter));
     } while (++line < kept && pango_layout_iter_next_line(iter));
     pango_layout_iter_free(iter);
-    // Text never becomes part of the caller's path.
-    cairo_new_path(cr);
-    if (path->status == CAIRO_STATUS_SUCCESS)
-        cairo_append_path(cr, path);
-    cairo_path_destroy(path);
 }
 
 } // namespace platform
