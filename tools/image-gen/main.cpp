@@ -105,8 +105,8 @@ bool DrawBundle(const std::string& folder)
 {
     for (const BundleImage& image : BundleImages()) {
         for (int scale : { 1, 2 }) {
-            cairo_surface_t* surface
-                = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, image.width * scale, image.height * scale);
+            cairo_surface_t* surface = cairo_image_surface_create(
+                CAIRO_FORMAT_ARGB32, image.width * scale, image.height * scale);
             cairo_t* cr = cairo_create(surface);
             cairo_scale(cr, scale, scale);
             image.draw(cr);
@@ -127,7 +127,8 @@ cairo_surface_t* Quadrants(int width, int height)
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
     cairo_t* cr = cairo_create(surface);
     const double w = width / 2.0, h = height / 2.0;
-    const Color colors[4] = { { 0.9, 0.1, 0.1 }, { 0.1, 0.8, 0.2 }, { 0.1, 0.2, 0.9 }, { 0.95, 0.95, 0.2 } };
+    const Color colors[4]
+        = { { 0.9, 0.1, 0.1 }, { 0.1, 0.8, 0.2 }, { 0.1, 0.2, 0.9 }, { 0.95, 0.95, 0.2 } };
     for (int i = 0; i < 4; ++i) {
         cairo_rectangle(cr, (i % 2) * w, (i / 2) * h, w, h);
         Use(cr, colors[i]);
@@ -168,7 +169,8 @@ bool Save(GdkPixbuf* pixbuf, const std::string& path, const char* type)
         ? gdk_pixbuf_save(pixbuf, path.c_str(), type, &error, "quality", "90", nullptr)
         : gdk_pixbuf_save(pixbuf, path.c_str(), type, &error, nullptr);
     if (!saved) {
-        std::fprintf(stderr, "image-gen: cannot write %s: %s\n", path.c_str(), error ? error->message : "?");
+        std::fprintf(
+            stderr, "image-gen: cannot write %s: %s\n", path.c_str(), error ? error->message : "?");
         g_clear_error(&error);
     }
     return saved;

@@ -39,7 +39,8 @@ namespace {
                 ASSERT_TRUE(image) << n.name << " at scale " << scale;
                 EXPECT_EQ(image->size(), CGSizeMake(n.width, n.height)) << n.name;
                 EXPECT_EQ(image->scale(), scale) << n.name;
-                EXPECT_EQ(CGImageGetWidth(image->CGImage()), std::size_t(n.width * scale)) << n.name;
+                EXPECT_EQ(CGImageGetWidth(image->CGImage()), std::size_t(n.width * scale))
+                    << n.name;
             }
         }
         EXPECT_FALSE(UIImage::imageNamed("NoSuchImage"));

@@ -19,18 +19,24 @@ namespace {
     using graphics_test::QuadrantOf;
     using graphics_test::Split;
 
-    UIImageRef Quadrants48x43() { return UIImage::imageWithContentsOfFile(FixturePath("quadrants-48x43.png")); }
+    UIImageRef Quadrants48x43()
+    {
+        return UIImage::imageWithContentsOfFile(FixturePath("quadrants-48x43.png"));
+    }
 
-    CGContextRef Bitmap(std::size_t width, std::size_t height, std::uint32_t alpha = kCGImageAlphaPremultipliedLast)
+    CGContextRef Bitmap(
+        std::size_t width, std::size_t height, std::uint32_t alpha = kCGImageAlphaPremultipliedLast)
     {
         CGColorSpaceRef space = CGColorSpaceCreateDeviceRGB();
-        CGContextRef context = CGBitmapContextCreate(nullptr, width, height, 8, 4 * width, space, alpha);
+        CGContextRef context
+            = CGBitmapContextCreate(nullptr, width, height, 8, 4 * width, space, alpha);
         CGColorSpaceRelease(space);
         return context;
     }
 
-    bool SamePixels(const CGImageRef& a, const CGImageRef& b, std::size_t ax = 0, std::size_t ay = 0,
-        std::size_t bx = 0, std::size_t by = 0, std::size_t w = 0, std::size_t h = 0)
+    bool SamePixels(const CGImageRef& a, const CGImageRef& b, std::size_t ax = 0,
+        std::size_t ay = 0, std::size_t bx = 0, std::size_t by = 0, std::size_t w = 0,
+        std::size_t h = 0)
     {
         if (w == 0) {
             w = a->width();
@@ -47,7 +53,8 @@ namespace {
     {
         const UIImageRef source = Quadrants48x43();
         ASSERT_TRUE(source);
-        for (std::uint32_t alpha : { kCGImageAlphaPremultipliedLast, kCGImageAlphaPremultipliedFirst }) {
+        for (std::uint32_t alpha :
+            { kCGImageAlphaPremultipliedLast, kCGImageAlphaPremultipliedFirst }) {
             CGContextRef context = Bitmap(48, 43, alpha);
             ASSERT_TRUE(context);
             CGContextDrawImage(context, CGRectMake(0, 0, 48, 43), source->CGImage());
@@ -62,7 +69,8 @@ namespace {
 
     TEST(BitmapContext, ALargeImageIsStretchedToFillTheContext)
     {
-        const UIImageRef cover = UIImage::imageWithContentsOfFile(FixturePath("quadrants-500x300.jpg"));
+        const UIImageRef cover
+            = UIImage::imageWithContentsOfFile(FixturePath("quadrants-500x300.jpg"));
         ASSERT_TRUE(cover);
         CGContextRef context = Bitmap(74, 74);
         CGContextDrawImage(context, CGRectMake(0, 0, 74, 74), cover->CGImage());
@@ -98,9 +106,13 @@ namespace {
             { MaxImageSide + 1, 1, 8, 0, kCGImageAlphaPremultipliedLast, false },
         };
         for (const Case& c : cases)
-            EXPECT_EQ(bool(CGBitmapContextCreate(nullptr, c.width, c.height, c.bits, c.row, space, c.alpha)), c.made)
-                << c.width << "x" << c.height << " bits " << c.bits << " row " << c.row << " alpha " << c.alpha;
-        EXPECT_FALSE(CGBitmapContextCreate(nullptr, 8, 8, 8, 0, CGColorSpaceRef(), kCGImageAlphaPremultipliedLast));
+            EXPECT_EQ(bool(CGBitmapContextCreate(
+                          nullptr, c.width, c.height, c.bits, c.row, space, c.alpha)),
+                c.made)
+                << c.width << "x" << c.height << " bits " << c.bits << " row " << c.row << " alpha "
+                << c.alpha;
+        EXPECT_FALSE(CGBitmapContextCreate(
+            nullptr, 8, 8, 8, 0, CGColorSpaceRef(), kCGImageAlphaPremultipliedLast));
         try {
             CGContextFillRect(CGContextRef(), CGRectMake(0, 0, 1, 1));
             ADD_FAILURE() << "drawing into nothing succeeded";
@@ -128,7 +140,8 @@ namespace {
         EXPECT_EQ(Split(image->PixelAt(0, 0)).a, 255) << "top-left corner is square";
         EXPECT_EQ(Split(image->PixelAt(47, 42)).a, 255) << "bottom-right corner is square";
         EXPECT_EQ(QuadrantOf(image->PixelAt(24, 20)), Quadrant::Red);
-        EXPECT_EQ(QuadrantOf(image->PixelAt(9, 40)), Quadrant::Blue) << "y runs up from the bottom row";
+        EXPECT_EQ(QuadrantOf(image->PixelAt(9, 40)), Quadrant::Blue)
+            << "y runs up from the bottom row";
     }
 
     TEST(BitmapContext, InvisibleTextMeasuresFilledTextDraws)
@@ -141,7 +154,8 @@ namespace {
         const CGImageRef untouched = CGBitmapContextCreateImage(context);
         for (std::size_t y = 0; y < 57; ++y)
             for (std::size_t x = 0; x < 57; ++x)
-                ASSERT_EQ(untouched->PixelAt(x, y), 0u) << "invisible text drew at " << x << "," << y;
+                ASSERT_EQ(untouched->PixelAt(x, y), 0u)
+                    << "invisible text drew at " << x << "," << y;
         EXPECT_GT(small, 0);
 
         CGContextSelectFont(context, "DejaVu Sans Bold", 32, kCGEncodingMacRoman);
@@ -196,7 +210,8 @@ namespace {
             const CGImageRef bitmap = source->CGImage();
             if (flip) {
                 CGContextTranslateCTM(context, 0, 43);
-                const double w = double(CGImageGetWidth(bitmap)), h = double(CGImageGetHeight(bitmap));
+                const double w = double(CGImageGetWidth(bitmap)),
+                             h = double(CGImageGetHeight(bitmap));
                 if (w > h)
                     CGContextScaleCTM(context, 1, -double(CGImageGetWidth(bitmap) / 43));
                 else
@@ -254,7 +269,8 @@ namespace {
             const CGImageRef drawn = UIGraphicsGetImageFromCurrentImageContext()->CGImage();
             UIGraphicsEndImageContext();
             const bool kept = SamePixels(drawn, source, 0, 0, 0, 0, 30, 30)
-                && SamePixels(drawn, source, 230 - right, 170 - bottom, w - right, h - bottom, right, bottom)
+                && SamePixels(
+                    drawn, source, 230 - right, 170 - bottom, w - right, h - bottom, right, bottom)
                 && SamePixels(drawn, source, 230 - right, 0, w - right, 0, right, 30);
             EXPECT_EQ(kept, c.capsKept);
             // The middle is the source's one middle pixel, spread.

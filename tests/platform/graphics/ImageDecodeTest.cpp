@@ -79,11 +79,11 @@ namespace {
 
     Bytes Gif(std::uint16_t width, std::uint16_t height, bool trailer)
     {
-        Bytes b { 'G', 'I', 'F', '8', '9', 'a', std::uint8_t(width), std::uint8_t(width >> 8), std::uint8_t(height),
-            std::uint8_t(height >> 8), 0x00, 0, 0 };
+        Bytes b { 'G', 'I', 'F', '8', '9', 'a', std::uint8_t(width), std::uint8_t(width >> 8),
+            std::uint8_t(height), std::uint8_t(height >> 8), 0x00, 0, 0 };
         // One frame: descriptor, code size, one data sub-block, terminator.
-        const Bytes frame { 0x2C, 0, 0, 0, 0, std::uint8_t(width), std::uint8_t(width >> 8), std::uint8_t(height),
-            std::uint8_t(height >> 8), 0x00, 0x02, 0x02, 0x4C, 0x01, 0x00 };
+        const Bytes frame { 0x2C, 0, 0, 0, 0, std::uint8_t(width), std::uint8_t(width >> 8),
+            std::uint8_t(height), std::uint8_t(height >> 8), 0x00, 0x02, 0x02, 0x4C, 0x01, 0x00 };
         b.insert(b.end(), frame.begin(), frame.end());
         if (trailer)
             b.push_back(0x3B);
@@ -134,8 +134,8 @@ namespace {
     TEST(ImageDecode, RandomBytesGiveNothing)
     {
         std::mt19937 random(20240517);
-        const Bytes prefixes[] = { {}, { 0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A }, { 0xFF, 0xD8, 0xFF },
-            { 'G', 'I', 'F', '8', '9', 'a' }, { 'B', 'M' } };
+        const Bytes prefixes[] = { {}, { 0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A },
+            { 0xFF, 0xD8, 0xFF }, { 'G', 'I', 'F', '8', '9', 'a' }, { 'B', 'M' } };
         for (int i = 0; i < 1000; ++i) {
             Bytes bytes = prefixes[i % std::size(prefixes)];
             const std::size_t length = random() % 600;
@@ -150,7 +150,8 @@ namespace {
         for (const Fixture& f : Fixtures) {
             const Bytes whole = ReadBytes(FixturePath(f.file));
             ASSERT_GT(whole.size(), 64u);
-            std::vector<std::size_t> lengths { 0, 1, 2, 8, 16, 33, whole.size() - 2, whole.size() - 1 };
+            std::vector<std::size_t> lengths { 0, 1, 2, 8, 16, 33, whole.size() - 2,
+                whole.size() - 1 };
             for (std::size_t n = 40; n < whole.size(); n += whole.size() / 37 + 1)
                 lengths.push_back(n);
             for (std::size_t n : lengths) {
