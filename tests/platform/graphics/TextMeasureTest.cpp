@@ -47,7 +47,7 @@ namespace {
 
     TEST(FontTable, UnknownNamesAndUnusableSizesGiveNothing)
     {
-        EXPECT_FALSE(UIFont::fontWithName("Helvetica", 17));
+        EXPECT_FALSE(UIFont::fontWithName("No Such Face", 17));
         EXPECT_FALSE(UIFont::fontWithName("dejavu sans", 17));
         EXPECT_FALSE(UIFont::fontWithName("", 17));
         for (double size : { 0.0, -3.0, std::numeric_limits<double>::quiet_NaN(),
