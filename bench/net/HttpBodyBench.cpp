@@ -49,7 +49,8 @@ void PlainEasyTransfer(benchmark::State& state)
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
     curl_easy_cleanup(easy);
-    referenceBytesPerSecond = static_cast<double>(BodyBytes) * static_cast<double>(state.iterations()) / seconds;
+    referenceBytesPerSecond
+        = static_cast<double>(BodyBytes) * static_cast<double>(state.iterations()) / seconds;
     state.SetBytesProcessed(static_cast<std::int64_t>(BodyBytes * state.iterations()));
 }
 
@@ -69,7 +70,8 @@ void PullStreamIn16KiBReads(benchmark::State& state)
         if (total != BodyBytes)
             throw std::runtime_error("the body came short");
     }
-    double bytesPerSecond = static_cast<double>(BodyBytes) * static_cast<double>(state.iterations()) / seconds;
+    double bytesPerSecond
+        = static_cast<double>(BodyBytes) * static_cast<double>(state.iterations()) / seconds;
     state.SetBytesProcessed(static_cast<std::int64_t>(BodyBytes * state.iterations()));
     if (referenceBytesPerSecond > 0)
         state.counters["ratio_to_plain_curl"] = bytesPerSecond / referenceBytesPerSecond;

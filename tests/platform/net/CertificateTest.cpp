@@ -49,7 +49,8 @@ public:
         return [this](const HttpRequest& sender, const CertificateBytes& certificate,
                    std::span<const CertificateBytes> chain, PolicyErrors errors) {
             std::lock_guard lock(mutex);
-            calls.push_back(Call { sender.Url(), certificate, { chain.begin(), chain.end() }, errors });
+            calls.push_back(
+                Call { sender.Url(), certificate, { chain.begin(), chain.end() }, errors });
             return accept;
         };
     }
@@ -73,7 +74,10 @@ protected:
         HttpConnectionManager::AddServerCertificateValidationCallback(recorder.Callback());
     }
 
-    void TrustTestRoot() { HttpConnectionManager::SetExtraTrustedCertificatesFileForTests(certificates.RootFile()); }
+    void TrustTestRoot()
+    {
+        HttpConnectionManager::SetExtraTrustedCertificatesFileForTests(certificates.RootFile());
+    }
 
     std::string Fetch(const std::string& url, bool keepAlive = true)
     {
@@ -105,7 +109,8 @@ TEST_F(ServerCertificate, RefusalFailsTheRequestAsATrustFailureBeforeAnyRequestI
     server.Serve("/track", Resource { body });
     Recorder recorder(false);
     Register(recorder);
-    auto failure = FailureOf([&] { HttpRequest(server.Url("/track?u=me&p=enc:7365")).GetResponse(); });
+    auto failure
+        = FailureOf([&] { HttpRequest(server.Url("/track?u=me&p=enc:7365")).GetResponse(); });
     EXPECT_EQ(failure.Kind(), FailureKind::Trust) << failure.what();
     EXPECT_EQ(std::string(failure.what()).find("enc:7365"), std::string::npos);
     EXPECT_EQ(recorder.Calls().size(), 1u);
@@ -227,9 +232,8 @@ TEST_F(ServerCertificate, ThrowingCallbackRefuses)
     LoopbackServer server(certificates.SelfSigned("localhost", "DNS:localhost,IP:127.0.0.1"));
     server.Serve("/track", Resource { body });
     HttpConnectionManager::AddServerCertificateValidationCallback(
-        [](const HttpRequest&, const CertificateBytes&, std::span<const CertificateBytes>, PolicyErrors) -> bool {
-            throw std::runtime_error("callback failed");
-        });
+        [](const HttpRequest&, const CertificateBytes&, std::span<const CertificateBytes>,
+            PolicyErrors) -> bool { throw std::runtime_error("callback failed"); });
     EXPECT_EQ(FailureOf([&] { Fetch(server.Url("/track")); }).Kind(), FailureKind::Trust);
 }
 

@@ -13,6 +13,10 @@
 
 #include <arpa/inet.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -59,7 +63,8 @@ TEST_F(HttpClient, RangeRequestReturnsTheRequestedBytesWithPartialStatus)
         EXPECT_EQ(response.FirstByteOffset(), c.first);
         EXPECT_EQ(response.TotalSize(), 100'000);
         EXPECT_EQ(response.ContentLength(), static_cast<std::int64_t>(c.expectedLength));
-        EXPECT_EQ(ReadAll(response), body->substr(static_cast<std::size_t>(c.first), c.expectedLength))
+        EXPECT_EQ(
+            ReadAll(response), body->substr(static_cast<std::size_t>(c.first), c.expectedLength))
             << c.header;
     }
 }
@@ -195,7 +200,8 @@ TEST(HttpClientConnections, RefusedConnectionIsANetworkFailure)
         nettest::SilentListener closed; // a port that nobody listens on once this is gone
         port = closed.Port();
     }
-    auto failure = FailureOf([&] { HttpRequest("http://127.0.0.1:" + std::to_string(port) + "/").GetResponse(); });
+    auto failure = FailureOf(
+        [&] { HttpRequest("http://127.0.0.1:" + std::to_string(port) + "/").GetResponse(); });
     EXPECT_EQ(failure.Kind(), FailureKind::Network) << failure.what();
 }
 
@@ -266,7 +272,8 @@ TEST_F(HttpClient, ClosingEarlyEndsTheTransferAndLeavesTheClientUsable)
     ASSERT_GT(response.Read(buffer, sizeof buffer), 0u);
     response.Close();
     response.Close();
-    EXPECT_EQ(FailureOf([&] { response.Read(buffer, sizeof buffer); }).Kind(), FailureKind::InvalidOperation);
+    EXPECT_EQ(FailureOf([&] { response.Read(buffer, sizeof buffer); }).Kind(),
+        FailureKind::InvalidOperation);
     HttpResponse next = HttpRequest(server.Url("/small")).GetResponse();
     EXPECT_EQ(ReadAll(next).size(), 10u);
     // The cut-off connection was not pooled.
@@ -304,11 +311,43 @@ TEST_F(HttpClient, WholeBodyLoadsUpToItsLimitAndFailsCleanlyBeyondIt)
     HttpResponse response = request.GetResponse();
     char first[100];
     response.Read(first, sizeof first);
-    EXPECT_EQ(FailureOf([&] { platform::ReadWholeBody(response, 5'000); }).Kind(), FailureKind::Format);
-    EXPECT_EQ(FailureOf([&] { response.Read(first, sizeof first); }).Kind(), FailureKind::InvalidOperation);
+    EXPECT_EQ(
+        FailureOf([&] { platform::ReadWholeBody(response, 5'000); }).Kind(), FailureKind::Format);
+    EXPECT_EQ(FailureOf([&] { response.Read(first, sizeof first); }).Kind(),
+        FailureKind::InvalidOperation);
 
     // Missing replies fail rather than load their error page.
-    EXPECT_THROW(platform::LoadBody(HttpRequest(server.Url("/missing")), 10'000), platform::HttpStatusFailure);
+    EXPECT_THROW(platform::LoadBody(HttpRequest(server.Url("/missing")), 10'000),
+        platform::HttpStatusFailure);
+}
+
+TEST_F(HttpClient, ReadersOnSeveralThreadsShareThePoolAndEachGetTheirOwnBody)
+{
+    constexpr int Threads = 4;
+    std::vector<std::shared_ptr<const std::string>> bodies;
+    for (int i = 0; i < Threads; ++i) {
+        bodies.push_back(PatternBytes(300'000 + static_cast<std::size_t>(i) * 7'919));
+        server.Serve("/track" + std::to_string(i), Resource { bodies.back() });
+    }
+    std::atomic<int> mismatches { 0 };
+    std::vector<std::thread> readers;
+    for (int i = 0; i < Threads; ++i) {
+        readers.emplace_back([&, i] {
+            for (int round = 0; round < 5; ++round) {
+                HttpRequest request(server.Url("/track" + std::to_string(i)));
+                request.SetRange(static_cast<std::int64_t>(round) * 1000);
+                HttpResponse response = request.GetResponse();
+                if (ReadAll(response)
+                    != bodies[static_cast<std::size_t>(i)]->substr(
+                        static_cast<std::size_t>(round) * 1000))
+                    ++mismatches;
+            }
+        });
+    }
+    for (auto& reader : readers)
+        reader.join();
+    EXPECT_EQ(mismatches.load(), 0);
+    EXPECT_EQ(server.Requests(), Threads * 5);
 }
 
 TEST(HttpClientFailureTexts, NeverCarryTheQuery)

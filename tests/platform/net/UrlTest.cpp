@@ -32,8 +32,8 @@ TEST(HostOf, GivesTheHostAsTyped)
 
 TEST(HostOf, FailsForAddressesThatAreNotAbsolute)
 {
-    const char* cases[] = { "", "server/rest", "/rest/ping.view", "server:4040", "http:/server", "http://",
-        "http://:80/", "1http://server", "http://[::1/" };
+    const char* cases[] = { "", "server/rest", "/rest/ping.view", "server:4040", "http:/server",
+        "http://", "http://:80/", "1http://server", "http://[::1/" };
     for (const char* url : cases) {
         try {
             HostOf(url);
@@ -51,13 +51,15 @@ TEST(EncodeQueryValue, KeepsUnreservedAndEncodesEverythingElse)
     // Characters that would change the address's structure.
     EXPECT_EQ(EncodeQueryValue("a&b=c?d#e/f g+h%"), "a%26b%3Dc%3Fd%23e%2Ff%20g%2Bh%25");
     // UTF-8 bytes, upper-case hex: é, €, and a character outside the BMP.
-    EXPECT_EQ(EncodeQueryValue("\xC3\xA9\xE2\x82\xAC\xF0\x9F\x8E\xB5"), "%C3%A9%E2%82%AC%F0%9F%8E%B5");
+    EXPECT_EQ(
+        EncodeQueryValue("\xC3\xA9\xE2\x82\xAC\xF0\x9F\x8E\xB5"), "%C3%A9%E2%82%AC%F0%9F%8E%B5");
     EXPECT_EQ(EncodeQueryValue(std::string("a\0b", 3)), "a%00b");
 }
 
 TEST(AddressForDisplay, DropsQueryFragmentAndUserInformation)
 {
-    EXPECT_EQ(AddressForDisplay("http://h:1/rest/stream.view?u=me&p=enc:7365"), "http://h:1/rest/stream.view");
+    EXPECT_EQ(AddressForDisplay("http://h:1/rest/stream.view?u=me&p=enc:7365"),
+        "http://h:1/rest/stream.view");
     EXPECT_EQ(AddressForDisplay("https://me:secret@h/x#frag"), "https://h/x");
     EXPECT_EQ(AddressForDisplay("http://h/p@q"), "http://h/p@q");
     EXPECT_EQ(AddressForDisplay("not an address?secret"), "not an address");

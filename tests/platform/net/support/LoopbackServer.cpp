@@ -65,7 +65,8 @@ namespace {
             return {};
         auto start = at + key.size();
         auto end = head.find("\r\n", start);
-        std::string value = head.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        std::string value
+            = head.substr(start, end == std::string::npos ? std::string::npos : end - start);
         value.erase(0, value.find_first_not_of(" \t"));
         return value;
     }
@@ -165,7 +166,8 @@ void LoopbackServer::Serve(const std::string& path, Resource resource)
 
 std::string LoopbackServer::Url(const std::string& pathAndQuery, const std::string& host) const
 {
-    return std::string(tls ? "https" : "http") + "://" + host + ":" + std::to_string(port) + pathAndQuery;
+    return std::string(tls ? "https" : "http") + "://" + host + ":" + std::to_string(port)
+        + pathAndQuery;
 }
 
 std::string LoopbackServer::LastRangeHeader() const
@@ -297,7 +299,8 @@ void LoopbackServer::ServeConnection(int fd)
             resource.contentType = "text/plain";
             resource.body = std::make_shared<const std::string>("not found");
         }
-        if (resource.headDelay > platform::Clock::duration::zero() && !WaitWhileRunning(resource.headDelay))
+        if (resource.headDelay > platform::Clock::duration::zero()
+            && !WaitWhileRunning(resource.headDelay))
             break;
 
         static const std::string Nothing;
@@ -310,7 +313,9 @@ void LoopbackServer::ServeConnection(int fd)
             auto dash = range.find('-');
             std::size_t start = std::stoull(range.substr(6, dash - 6));
             std::string last = range.substr(dash + 1);
-            std::size_t stop = last.empty() ? body.size() : std::min<std::size_t>(std::stoull(last) + 1, body.size());
+            std::size_t stop = last.empty()
+                ? body.size()
+                : std::min<std::size_t>(std::stoull(last) + 1, body.size());
             if (start >= body.size()) {
                 status = 416;
                 length = 0;
@@ -319,15 +324,15 @@ void LoopbackServer::ServeConnection(int fd)
                 status = 206;
                 first = start;
                 length = stop - start;
-                extra = "Content-Range: bytes " + std::to_string(start) + "-" + std::to_string(stop - 1)
-                    + "/" + std::to_string(body.size()) + "\r\n";
+                extra = "Content-Range: bytes " + std::to_string(start) + "-"
+                    + std::to_string(stop - 1) + "/" + std::to_string(body.size()) + "\r\n";
             }
         }
         std::string reply = "HTTP/1.1 " + std::to_string(status) + " " + Reason(status) + "\r\n"
-            + "Content-Type: " + resource.contentType + "\r\n" + "Content-Length: "
-            + std::to_string(length) + "\r\n" + extra
-            + (resource.location.empty() ? "" : "Location: " + resource.location + "\r\n") + (closeAfter ? "Connection: close\r\n" : "")
-            + "\r\n";
+            + "Content-Type: " + resource.contentType + "\r\n"
+            + "Content-Length: " + std::to_string(length) + "\r\n" + extra
+            + (resource.location.empty() ? "" : "Location: " + resource.location + "\r\n")
+            + (closeAfter ? "Connection: close\r\n" : "") + "\r\n";
         if (!send(reply.data(), reply.size(), false))
             break;
         std::size_t limit = length;

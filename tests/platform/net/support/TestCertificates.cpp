@@ -25,12 +25,10 @@ namespace {
 
     std::string Quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
 
-    template <typename T, void (*Free)(T*)>
-    struct Releaser {
+    template <typename T, void (*Free)(T*)> struct Releaser {
         void operator()(T* p) const { Free(p); }
     };
-    template <typename T, void (*Free)(T*)>
-    using Owned = std::unique_ptr<T, Releaser<T, Free>>;
+    template <typename T, void (*Free)(T*)> using Owned = std::unique_ptr<T, Releaser<T, Free>>;
 
     X509* ReadCertificate(const std::string& path)
     {
@@ -77,7 +75,8 @@ void TestCertificates::MakeRoot()
 {
     Run("openssl req -x509 " + NewKey + " -days 2 -subj '/CN=Calyxo Test Root' -keyout "
         + Quoted(folder / "root.key") + " -out " + Quoted(folder / "root.crt")
-        + " -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign,cRLSign");
+        + " -addext basicConstraints=critical,CA:TRUE -addext "
+          "keyUsage=critical,keyCertSign,cRLSign");
 }
 
 TlsIdentity TestCertificates::SelfSigned(const std::string& name, const std::string& altNames)
@@ -99,9 +98,10 @@ TlsIdentity TestCertificates::IssuedByRoot(const std::string& name, const std::s
     }
     Run("openssl req -new " + NewKey + " -subj '/CN=" + name + "' -keyout " + Quoted(base + ".key")
         + " -out " + Quoted(base + ".csr"));
-    Run("openssl x509 -req -days 2 -in " + Quoted(base + ".csr") + " -CA " + Quoted(folder / "root.crt")
-        + " -CAkey " + Quoted(folder / "root.key") + " -set_serial " + std::to_string(1000 + count)
-        + " -extfile " + Quoted(base + ".ext") + " -out " + Quoted(base + ".crt"));
+    Run("openssl x509 -req -days 2 -in " + Quoted(base + ".csr") + " -CA "
+        + Quoted(folder / "root.crt") + " -CAkey " + Quoted(folder / "root.key") + " -set_serial "
+        + std::to_string(1000 + count) + " -extfile " + Quoted(base + ".ext") + " -out "
+        + Quoted(base + ".crt"));
     {
         std::ifstream leaf(base + ".crt");
         std::ifstream root(folder / "root.crt");
@@ -129,8 +129,8 @@ void TestCertificates::StapleRevokedStatus(TlsIdentity& identity) const
     OCSP_CERTID* id = OCSP_cert_to_id(nullptr, leaf.get(), root.get());
     Owned<ASN1_TIME, ASN1_TIME_free> now(X509_gmtime_adj(nullptr, 0));
     Owned<ASN1_TIME, ASN1_TIME_free> next(X509_gmtime_adj(nullptr, 86400));
-    OCSP_basic_add1_status(basic.get(), id, V_OCSP_CERTSTATUS_REVOKED, OCSP_REVOKED_STATUS_KEYCOMPROMISE,
-        now.get(), now.get(), next.get());
+    OCSP_basic_add1_status(basic.get(), id, V_OCSP_CERTSTATUS_REVOKED,
+        OCSP_REVOKED_STATUS_KEYCOMPROMISE, now.get(), now.get(), next.get());
     OCSP_CERTID_free(id);
     if (OCSP_basic_sign(basic.get(), root.get(), rootKey.get(), EVP_sha256(), nullptr, 0) != 1)
         throw std::runtime_error("the OCSP answer could not be signed");
@@ -139,7 +139,8 @@ void TestCertificates::StapleRevokedStatus(TlsIdentity& identity) const
     unsigned char* der = nullptr;
     int length = i2d_OCSP_RESPONSE(response.get(), &der);
     identity.stapledOcspFile = identity.chainFile + ".ocsp";
-    std::ofstream(identity.stapledOcspFile, std::ios::binary).write(reinterpret_cast<char*>(der), length);
+    std::ofstream(identity.stapledOcspFile, std::ios::binary)
+        .write(reinterpret_cast<char*>(der), length);
     OPENSSL_free(der);
 }
 
