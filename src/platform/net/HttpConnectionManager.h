@@ -36,7 +36,8 @@ using CertificateBytes = std::vector<std::uint8_t>;
 // leaf certificate, the chain the server presented with the leaf first, the policy errors).
 // Called on the request's thread for every TLS handshake, also when the certificate is trusted
 // (errors None). Returning false refuses the connection; the request then fails with a Trust
-// failure. Must not throw; a throwing callback counts as a refusal.
+// failure. A throwing callback counts as a refusal. It runs while the HTTP library is locked for
+// the whole process, so it must be quick and must not send requests itself.
 using ServerCertificateValidationCallback
     = std::function<bool(const HttpRequest& sender, const CertificateBytes& certificate,
         std::span<const CertificateBytes> chain, PolicyErrors errors)>;
