@@ -4,9 +4,9 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <system_error>
 #include <fcntl.h>
 #include <string>
+#include <system_error>
 #include <unistd.h>
 
 namespace platform {
@@ -15,7 +15,8 @@ namespace {
 
     [[noreturn]] void Fail(const std::string& what, int error)
     {
-        throw Failure(FailureKind::Io, what + ": " + std::error_code(error, std::generic_category()).message());
+        throw Failure(FailureKind::Io,
+            what + ": " + std::error_code(error, std::generic_category()).message());
     }
 
     void WriteAll(int fd, std::string_view bytes, const std::string& name)

@@ -40,8 +40,18 @@ namespace {
 
 namespace detail {
 
+    void MarkUtf8(xmlDocPtr doc)
+    {
+        // Trees hold UTF-8 whatever the source declared; marked so, the writer puts characters
+        // out as they are instead of as character references.
+        if (doc->encoding)
+            xmlFree(const_cast<xmlChar*>(doc->encoding));
+        doc->encoding = xmlStrdup(XmlText("UTF-8"));
+    }
+
     std::shared_ptr<const XmlTree> ShareTree(xmlDocPtr doc)
     {
+        MarkUtf8(doc);
         // Numbering the elements once makes document-order sorting of query results cheap;
         // it is the last change the tree ever sees.
         xmlXPathOrderDocElems(doc);
@@ -61,6 +71,7 @@ namespace detail {
             throw Failure(FailureKind::General, errors.Describe("cannot copy XML element"));
         }
         xmlDocSetRootElement(doc, copy);
+        MarkUtf8(doc);
         return doc;
     }
 
@@ -76,7 +87,8 @@ XmlDocument XmlDocument::Parse(std::string_view bytes)
             "XML document is larger than " + std::to_string(MaxDocumentBytes) + " bytes");
 
     detail::XmlErrorCapture errors;
-    xmlParserCtxtPtr parser = xmlCreateMemoryParserCtxt(bytes.data(), static_cast<int>(bytes.size()));
+    xmlParserCtxtPtr parser
+        = xmlCreateMemoryParserCtxt(bytes.data(), static_cast<int>(bytes.size()));
     if (!parser)
         throw Failure(FailureKind::Format, errors.Describe("XML document cannot be parsed"));
     ParseState state;
@@ -86,7 +98,8 @@ XmlDocument XmlDocument::Parse(std::string_view bytes)
 
     xmlParseDocument(parser);
     xmlDocPtr doc = parser->myDoc;
-    bool wellFormed = parser->wellFormed != 0;
+    // An undeclared prefix is only a namespace error to libxml2; for us it is malformed.
+    bool wellFormed = parser->wellFormed != 0 && parser->nsWellFormed != 0;
     parser->myDoc = nullptr;
     xmlFreeParserCtxt(parser);
 
@@ -106,7 +119,8 @@ XmlDocument XmlDocument::ParseFile(const std::filesystem::path& path)
     std::error_code error;
     auto size = std::filesystem::file_size(path, error);
     if (error)
-        throw Failure(FailureKind::Io, "cannot read " + path.filename().string() + ": " + error.message());
+        throw Failure(
+            FailureKind::Io, "cannot read " + path.filename().string() + ": " + error.message());
     if (size > MaxDocumentBytes)
         throw Failure(FailureKind::Format,
             "XML document is larger than " + std::to_string(MaxDocumentBytes) + " bytes");
@@ -129,6 +143,9 @@ XmlNavigator XmlDocument::Navigator() const
     return XmlNavigator(tree, reinterpret_cast<xmlNodePtr>(tree->doc));
 }
 
-XmlNavigator XmlDocument::Root() const { return XmlNavigator(tree, xmlDocGetRootElement(tree->doc)); }
+XmlNavigator XmlDocument::Root() const
+{
+    return XmlNavigator(tree, xmlDocGetRootElement(tree->doc));
+}
 
 } // namespace platform

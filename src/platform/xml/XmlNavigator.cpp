@@ -102,7 +102,10 @@ XmlNodeKind XmlNavigator::Kind() const
     }
 }
 
-XmlNavigator XmlNavigator::Root() const { return XmlNavigator(tree, xmlDocGetRootElement(tree->doc)); }
+XmlNavigator XmlNavigator::Root() const
+{
+    return XmlNavigator(tree, xmlDocGetRootElement(tree->doc));
+}
 
 XmlDocument XmlNavigator::Document() const { return XmlDocument(tree); }
 

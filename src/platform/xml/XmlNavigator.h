@@ -67,7 +67,10 @@ public:
     std::vector<XmlNavigator> Select(
         std::string_view query, const XmlNamespaceResolver* resolver = nullptr) const;
 
-    friend bool operator==(const XmlNavigator& a, const XmlNavigator& b) { return a.node == b.node; }
+    friend bool operator==(const XmlNavigator& a, const XmlNavigator& b)
+    {
+        return a.node == b.node;
+    }
 
 private:
     friend class XmlDocument;

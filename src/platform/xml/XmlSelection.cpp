@@ -18,7 +18,8 @@ namespace {
     {
         xmlNodePtr root = xmlDocGetRootElement(doc);
         std::string uri(XmlSelection::UnqualifiedNamespaceUri);
-        xmlNsPtr ns = xmlNewNs(root, detail::XmlText(uri.c_str()), detail::XmlText(UnqualifiedPrefix));
+        xmlNsPtr ns
+            = xmlNewNs(root, detail::XmlText(uri.c_str()), detail::XmlText(UnqualifiedPrefix));
         if (!ns)
             throw Failure(FailureKind::General, "cannot prepare a reply without a namespace");
         xmlNodePtr node = root;
@@ -43,14 +44,16 @@ XmlSelection::XmlSelection(const XmlNavigator& reply, char prefix)
     : document([&] {
         XmlNavigator element = reply.Kind() == XmlNodeKind::Document ? reply.Root() : reply;
         if (element.Kind() != XmlNodeKind::Element)
-            throw Failure(FailureKind::InvalidOperation, "only an element or a document can be a reply");
+            throw Failure(
+                FailureKind::InvalidOperation, "only an element or a document can be a reply");
         xmlNodePtr node = element.node;
         bool isRoot = node->parent && node->parent->type != XML_ELEMENT_NODE;
         // A namespaced root is already what the selection needs; documents never change, so
         // it can be shared.
         if (isRoot && node->ns)
             return element.Document();
-        std::unique_ptr<xmlDoc, void (*)(xmlDocPtr)> doc(detail::CopyToNewDocument(node), xmlFreeDoc);
+        std::unique_ptr<xmlDoc, void (*)(xmlDocPtr)> doc(
+            detail::CopyToNewDocument(node), xmlFreeDoc);
         if (!xmlDocGetRootElement(doc.get())->ns)
             GiveUnqualifiedNamespace(doc.get());
         return XmlDocument(detail::ShareTree(doc.release()));

@@ -26,6 +26,10 @@ public:
     // Fails with InvalidOperation when `reply` is no element or document, ArgumentOutOfRange
     // for a prefix that is no ASCII letter.
     XmlSelection(const XmlNavigator& reply, char prefix);
+    XmlSelection(const XmlDocument& reply, char prefix)
+        : XmlSelection(reply.Navigator(), prefix)
+    {
+    }
 
     // The reply element inside the selection document.
     const XmlNavigator& Root() const { return root; }
