@@ -2,12 +2,26 @@
 
 namespace platform {
 
+namespace {
+
+    std::string Quoted(std::string_view text, char quote)
+    {
+        std::string literal;
+        literal.reserve(text.size() + 2);
+        literal.push_back(quote);
+        literal.append(text);
+        literal.push_back(quote);
+        return literal;
+    }
+
+} // namespace
+
 std::string XPathStringLiteral(std::string_view text)
 {
     if (text.find('\'') == std::string_view::npos)
-        return "'" + std::string(text) + "'";
+        return Quoted(text, '\'');
     if (text.find('"') == std::string_view::npos)
-        return "\"" + std::string(text) + "\"";
+        return Quoted(text, '"');
     // Both quote kinds: apostrophe-free pieces in '…', each apostrophe as "'".
     std::string literal = "concat(";
     size_t start = 0;
