@@ -52,6 +52,9 @@ namespace detail {
     std::shared_ptr<const XmlTree> ShareTree(xmlDocPtr doc)
     {
         MarkUtf8(doc);
+        // Looking up the xml: prefix creates its declaration on first use; done here, a copy
+        // made later on any thread only reads the tree.
+        xmlSearchNs(doc, xmlDocGetRootElement(doc), XmlText("xml"));
         // Numbering the elements once makes document-order sorting of query results cheap;
         // it is the last change the tree ever sees.
         xmlXPathOrderDocElems(doc);
