@@ -1,0 +1,269 @@
+#pragma once
+
+#include "platform/audio/AudioFileStream.h"
+#include "platform/audio/AudioQueue.h"
+
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct NavItem;
+
+// The text of a buffer label before any data of its track has arrived.
+inline constexpr std::string_view BufferPlaceholder = "--";
+
+// Plays one MP3 track from bytes its owner feeds it in chunks: the bytes go through the stream
+// parser into a ring of output-queue buffers, and the output queue plays them.
+//
+// A player is always owned by a std::shared_ptr (std::make_shared): its queue callbacks, its
+// events and its release worker hold it by that. Nothing is released when it is dropped: the
+// owner calls Shutdown, which stops the output and frees the platform resources on a worker of
+// their own; the object itself only frees memory when the last reference goes.
+//
+// Threads: one thread at a time feeds it (FeedBytes, MarkEndOfData); Pause, Resume,
+// StartQueueIfNeeded, Shutdown and the output-queue helpers may be called from any thread. No
+// event is raised while the player holds a lock, so handlers may post to the main thread and wait
+// while the main thread calls into the player.
+class StreamingPlayback : public std::enable_shared_from_this<StreamingPlayback> {
+public:
+    static constexpr int BufferCount = 128;
+    static constexpr std::uint32_t BufferBytes = 65536;
+    static constexpr int PacketDescriptionCount = 48;
+    static constexpr int EndDelayMs = 2000;
+    static constexpr float PlayingVolume = 1.0f;
+    static constexpr float ShutdownVolume = 0.0f;
+
+    // Every handler gets the player that raised the event.
+    using PlaybackFinishedHandler
+        = std::function<void(const std::shared_ptr<StreamingPlayback>& sender)>;
+    using PlaybackStartedHandler
+        = std::function<void(const std::shared_ptr<StreamingPlayback>& sender)>;
+    using PacketsDecodedHandler
+        = std::function<void(const std::shared_ptr<StreamingPlayback>& sender)>;
+    using BuffersDrainedHandler
+        = std::function<void(const std::shared_ptr<StreamingPlayback>& sender)>;
+
+    // A list of handlers. Adding and removing take the player's subscription lock; raising calls
+    // a snapshot of the list taken under it, outside it, so a handler may subscribe or unsubscribe
+    // and raising allocates nothing.
+    template <typename Handler> class Event {
+    public:
+        using HandlerId = std::uint64_t;
+
+        explicit Event(std::mutex& subscriptionMutex)
+            : mutex(subscriptionMutex)
+        {
+        }
+        Event(const Event&) = delete;
+        Event& operator=(const Event&) = delete;
+
+        HandlerId AddHandler(Handler handler);
+        void RemoveHandler(HandlerId id);
+        // Calls every handler with sender, in the order they were added. A handler's failure
+        // comes out of here and the handlers after it are not called.
+        void Raise(const std::shared_ptr<StreamingPlayback>& sender) const;
+
+    private:
+        struct Entry {
+            HandlerId id;
+            Handler handler;
+        };
+        using List = std::vector<Entry>;
+
+        std::mutex& mutex;
+        std::shared_ptr<const List> handlers; // replaced, never changed, under mutex
+        HandlerId nextId = 1; // guarded by mutex
+    };
+
+    // Opens the MP3 stream parser; a failure to open it is a Failure of the constructor.
+    StreamingPlayback();
+    // With noParser, a placeholder that never plays: feeding, pausing and resuming do nothing and
+    // StartQueueIfNeeded raises Finished.
+    explicit StreamingPlayback(bool noParser);
+    virtual ~StreamingPlayback();
+    StreamingPlayback(const StreamingPlayback&) = delete;
+    StreamingPlayback& operator=(const StreamingPlayback&) = delete;
+
+    // Parses count bytes of data on the calling thread; the packets go into the ring, and the call
+    // blocks while every buffer of the ring is queued, until one has played or the player is shut
+    // down. Nothing happens without a parser or once the player is shut down.
+    void FeedBytes(const std::uint8_t* data, int count, bool discontinuity);
+
+    // No more data will come. Queues the partly filled buffer when it holds packets; unless the
+    // player is held, raises PacketsDecoded, and when nothing is queued any more runs the end of
+    // the track on the calling thread (the end delay, Shutdown, Finished). Call it on the feeding
+    // thread after the last FeedBytes.
+    void MarkEndOfData();
+
+    // Pauses, or starts again, the output queue on the user's behalf (sets or clears paused).
+    void Pause();
+    void Resume();
+
+    // Starts the output queue unless the player is held, already started, ended or shut down;
+    // raises Started on a successful start, and Finished when the player never got an output
+    // queue. A held player's queue is paused instead.
+    void StartQueueIfNeeded();
+
+    // The output queue alone, without touching paused (underruns and interruptions). Nothing
+    // happens before the queue exists or after the release freed it.
+    void PauseOutputQueue();
+    void StartOutputQueue();
+
+    // Shutdown(true). Idempotent.
+    virtual void Shutdown();
+    // With disposing, once: mutes and stops the output, wakes a blocked feeder and starts the
+    // release worker, which frees the buffers, the parser and the queue once no FeedBytes call
+    // runs any more, then sets cleanedUp. Without disposing it does nothing.
+    virtual void Shutdown(bool disposing);
+
+    // The text of this player's buffer label. Safe from any thread.
+    std::string StatusText() const;
+    void SetStatusText(std::string text);
+
+    // Where the ring is being filled, read under the buffer lock (for displays and tests).
+    struct FillPosition {
+        int fillBufferIndex = 0;
+        int bytesFilled = 0;
+        int packetsFilled = 0;
+    };
+    FillPosition Fill() const;
+
+private:
+    struct ReleasedResources {
+        platform::AudioQueueRef queue = nullptr;
+        platform::AudioFileStreamID parser = nullptr;
+        std::array<platform::AudioQueueBufferRef, BufferCount> buffers {};
+    };
+
+    enum class PendingEvent { Nothing, Started, Finished };
+
+    static void OnPropertyFound(
+        void* client, platform::AudioFileStreamID stream, platform::AudioPropertyId property);
+    static void OnPacketDecoded(void* client, std::uint32_t byteCount, std::uint32_t packetCount,
+        const void* data, const platform::AudioStreamPacketDescription* descriptions);
+    static void OnOutputCompleted(
+        void* token, platform::AudioQueueRef queue, platform::AudioQueueBufferRef buffer);
+
+    void ReadyToProducePackets();
+    void HandlePackets(const std::uint8_t* data, std::uint32_t packetCount,
+        const platform::AudioStreamPacketDescription* descriptions);
+    void BufferCompleted(platform::AudioQueueBufferRef buffer);
+    void EndOfTrack();
+    PendingEvent EnqueueBufferLocked();
+    void WaitForFreeBufferLocked(std::unique_lock<std::mutex>& lock);
+    PendingEvent StartQueueIfNeededLocked();
+    void RaiseAfterUnlock(PendingEvent what);
+    void ReleaseQueueResources();
+
+public:
+    // Fields in their order. Those other parts of the program read are public; each says which
+    // lock guards it or which thread writes it.
+
+    // Written at construction and by nothing else until the release worker closes it.
+    platform::AudioFileStreamID fileStream = nullptr;
+    // Set on the feeding thread when the stream's format is known; null before, and again once
+    // the release freed the queue. Written under the buffer lock.
+    std::atomic<platform::AudioQueueRef> outputQueue { nullptr };
+
+private:
+    // Guarded by bufferMutex, the buffer lock: the ring, its flags and the fill state below.
+    std::array<platform::AudioQueueBufferRef, BufferCount> buffers {};
+    std::array<bool, BufferCount> inUse {};
+    bool buffersReady = false; // all BufferCount buffers allocated and not yet released
+
+public:
+    // The entry this player plays; set by its owner before the player is handed to other
+    // threads, null in a placeholder.
+    std::shared_ptr<NavItem> item;
+
+private:
+    mutable std::mutex statusMutex;
+    std::string statusText { BufferPlaceholder }; // guarded by statusMutex
+
+    // Guarded by bufferMutex; described packets of the fill buffer.
+    std::array<platform::AudioStreamPacketDescription, PacketDescriptionCount>
+        packetDescriptions {};
+
+    std::mutex subscriptionMutex;
+
+public:
+    Event<PlaybackFinishedHandler> Finished { subscriptionMutex };
+    Event<PlaybackStartedHandler> Started { subscriptionMutex };
+    Event<PacketsDecodedHandler> PacketsDecoded { subscriptionMutex };
+    Event<BuffersDrainedHandler> BuffersDrained { subscriptionMutex };
+
+    std::atomic<bool> started { false };
+    std::atomic<int> positionSeconds { 0 };
+    std::atomic<int> durationSeconds { 0 };
+    std::atomic<float> progress { 0.0f };
+    std::atomic<bool> fullyCached { false };
+
+private:
+    int bytesFilled = 0; // guarded by bufferMutex
+    int fillBufferIndex = 0; // guarded by bufferMutex
+    int packetsFilled = 0; // guarded by bufferMutex
+
+public:
+    std::atomic<bool> holdPaused { false };
+    std::atomic<int> buffersEnqueued { 0 };
+    std::atomic<bool> endReached { false };
+    // Set through MarkEndOfData and by Shutdown.
+    std::atomic<bool> stopping { false };
+    std::atomic<bool> paused { false };
+    std::atomic<bool> disposed { false };
+    std::atomic<bool> cleanedUp { false };
+
+private:
+    mutable std::mutex bufferMutex;
+    std::condition_variable
+        bufferFreed; // a buffer completed, the player was shut down, or a feeder left
+    int feedersRunning = 0; // FeedBytes calls in progress; guarded by bufferMutex
+    // Names this player to its queue's callbacks, which may outlive it by a moment.
+    std::uint64_t callbackToken = 0;
+};
+
+template <typename Handler>
+typename StreamingPlayback::Event<Handler>::HandlerId StreamingPlayback::Event<Handler>::AddHandler(
+    Handler handler)
+{
+    std::lock_guard lock(mutex);
+    auto list = handlers ? std::make_shared<List>(*handlers) : std::make_shared<List>();
+    HandlerId id = nextId++;
+    list->push_back({ id, std::move(handler) });
+    handlers = std::move(list);
+    return id;
+}
+
+template <typename Handler> void StreamingPlayback::Event<Handler>::RemoveHandler(HandlerId id)
+{
+    std::lock_guard lock(mutex);
+    if (!handlers)
+        return;
+    auto list = std::make_shared<List>();
+    for (const Entry& entry : *handlers)
+        if (entry.id != id)
+            list->push_back(entry);
+    handlers = std::move(list);
+}
+
+template <typename Handler>
+void StreamingPlayback::Event<Handler>::Raise(
+    const std::shared_ptr<StreamingPlayback>& sender) const
+{
+    std::shared_ptr<const List> snapshot;
+    {
+        std::lock_guard lock(mutex);
+        snapshot = handlers;
+    }
+    if (!snapshot)
+        return;
+    for (const Entry& entry : *snapshot)
+        entry.handler(sender);
+}
