@@ -6,6 +6,7 @@
 #include "platform/foundation/Console.h"
 #include "platform/foundation/Failure.h"
 
+#include <cassert>
 #include <chrono>
 #include <cstring>
 #include <unordered_map>
@@ -220,11 +221,12 @@ void StreamingPlayback::Shutdown(bool disposing)
 {
     if (!disposing || disposed.exchange(true))
         return;
-    started = false;
-    endReached = true;
-    stopping = true;
     {
         std::lock_guard lock(bufferMutex);
+        // Under the lock, so a queue being made on the feeding thread cannot reset them after.
+        started = false;
+        endReached = true;
+        stopping = true;
         if (AudioQueueRef queue = outputQueue) {
             AudioQueueSetParameter(queue, AudioQueueParamVolume, ShutdownVolume);
             // Started, muted, so the stop hands back every queued buffer.
@@ -322,6 +324,7 @@ void StreamingPlayback::ReadyToProducePackets()
     if (AudioFileStreamGetProperty(fileStream, AudioFileStreamPropertyDataFormat, &size, &format)
         != AudioStatusOk)
         return;
+    assert(!weak_from_this().expired() && "a player must be owned by a std::shared_ptr");
     if (!callbackToken)
         callbackToken = CallbackRegistry::Get().Add(weak_from_this());
     AudioQueueRef queue = nullptr;
