@@ -119,13 +119,13 @@ Ref<UIViewController> UIViewController::parentViewController() const
 Ref<UINavigationController> UIViewController::navigationController() const
 {
     auto lock = LockLinks();
-    for (auto up = parent.lock(); up; up = up->parent.lock()) {
-        if (auto nav = std::dynamic_pointer_cast<UINavigationController>(up)) {
-            // A presented controller's parent is its presenter, which is no container of it.
-            if (nav->ContainsLocked(*this))
-                return Ref<UINavigationController>(nav);
-            return nullptr;
-        }
+    // The parent link stays until the pop has ended, so a leaving screen still knows its
+    // navigation controller in viewWillDisappear:. A presenter is no container.
+    for (const UIViewController* c = this; c && !c->presentedModally;) {
+        auto up = c->parent.lock();
+        if (auto nav = std::dynamic_pointer_cast<UINavigationController>(up))
+            return Ref<UINavigationController>(nav);
+        c = up.get();
     }
     return nullptr;
 }
@@ -217,6 +217,7 @@ void UIViewController::presentModalViewController(const std::shared_ptr<UIViewCo
         auto lock = LockLinks();
         presented = controller;
         controller->parent = self;
+        controller->presentedModally = true;
     }
     Lifecycle(covered, &UIViewController::viewWillDisappear, animated);
     PlacePresentedView(shownView);
@@ -257,6 +258,7 @@ void UIViewController::dismissModalViewControllerAnimated(bool animated)
         {
             auto lock = LockLinks();
             shown->parent.reset();
+            shown->presentedModally = false;
         }
         Lifecycle(shown, &UIViewController::viewDidDisappear, animated);
         Lifecycle(uncovered, &UIViewController::viewDidAppear, animated);

@@ -124,6 +124,7 @@ private:
     UIModalTransitionStyle transitionStyle = UIModalTransitionStyleCoverVertical;
     std::weak_ptr<UIViewController> parent; // guarded by LockLinks
     std::shared_ptr<UIViewController> presented; // guarded by LockLinks
+    bool presentedModally = false; // parent is the presenter; guarded by LockLinks
 };
 
 } // namespace platform
