@@ -23,8 +23,8 @@ namespace {
     std::string FromMacRoman(std::string_view text)
     {
         gsize written = 0;
-        gchar* converted = g_convert(text.data(), static_cast<gssize>(text.size()), "UTF-8", "MACINTOSH",
-            nullptr, &written, nullptr);
+        gchar* converted = g_convert(text.data(), static_cast<gssize>(text.size()), "UTF-8",
+            "MACINTOSH", nullptr, &written, nullptr);
         if (!converted) {
             // Every byte has a MacRoman character, so this only happens without iconv support.
             gchar* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
@@ -66,7 +66,8 @@ CGContext::~CGContext()
 CGImageRef CGContext::MakeImage() const
 {
     cairo_surface_flush(surface);
-    cairo_surface_t* copy = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(pixelWidth), int(pixelHeight));
+    cairo_surface_t* copy
+        = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(pixelWidth), int(pixelHeight));
     cairo_surface_flush(copy);
     const int stride = cairo_image_surface_get_stride(surface);
     assert(stride == cairo_image_surface_get_stride(copy) && "same format and width, same stride");
@@ -95,7 +96,10 @@ void CGContext::ShowText(std::string_view utf8)
     textPosition.x += layout.Width();
 }
 
-CGColorSpaceRef CGColorSpaceCreateDeviceRGB() { return CGColorSpaceRef(std::make_shared<CGColorSpace>()); }
+CGColorSpaceRef CGColorSpaceCreateDeviceRGB()
+{
+    return CGColorSpaceRef(std::make_shared<CGColorSpace>());
+}
 
 void CGColorSpaceRelease(CGColorSpaceRef& space) { space = nullptr; }
 
@@ -105,7 +109,8 @@ CGContextRef CGBitmapContextCreate(std::nullptr_t, std::size_t width, std::size_
 {
     if (bitsPerComponent != 8 || space.IsNothing())
         return nullptr;
-    if (bitmapInfo != kCGImageAlphaPremultipliedLast && bitmapInfo != kCGImageAlphaPremultipliedFirst)
+    if (bitmapInfo != kCGImageAlphaPremultipliedLast
+        && bitmapInfo != kCGImageAlphaPremultipliedFirst)
         return nullptr;
     if (width < 1 || height < 1 || width > MaxImageSide || height > MaxImageSide)
         return nullptr;
@@ -126,7 +131,8 @@ void CGContextDrawImage(const CGContextRef& context, CGRect rect, const CGImageR
     cairo_save(cr);
     cairo_translate(cr, rect.origin.x, rect.origin.y + rect.size.height);
     cairo_scale(cr, 1, -1);
-    detail::PaintSurface(cr, bitmap.Surface(), CGRectMake(0, 0, double(bitmap.width()), double(bitmap.height())),
+    detail::PaintSurface(cr, bitmap.Surface(),
+        CGRectMake(0, 0, double(bitmap.width()), double(bitmap.height())),
         CGRectMake(0, 0, rect.size.width, rect.size.height), 1);
     cairo_restore(cr);
 }
@@ -141,7 +147,10 @@ void CGContextScaleCTM(const CGContextRef& context, CGFloat sx, CGFloat sy)
     cairo_scale(context->Cairo(), sx, sy);
 }
 
-void CGContextMoveToPoint(const CGContextRef& context, CGFloat x, CGFloat y) { cairo_move_to(context->Cairo(), x, y); }
+void CGContextMoveToPoint(const CGContextRef& context, CGFloat x, CGFloat y)
+{
+    cairo_move_to(context->Cairo(), x, y);
+}
 
 void CGContextAddLineToPoint(const CGContextRef& context, CGFloat x, CGFloat y)
 {
@@ -153,8 +162,8 @@ void CGContextAddLineToPoint(const CGContextRef& context, CGFloat x, CGFloat y)
     cairo_line_to(cr, x, y);
 }
 
-void CGContextAddArc(const CGContextRef& context, CGFloat x, CGFloat y, CGFloat radius, CGFloat startAngle,
-    CGFloat endAngle, int clockwise)
+void CGContextAddArc(const CGContextRef& context, CGFloat x, CGFloat y, CGFloat radius,
+    CGFloat startAngle, CGFloat endAngle, int clockwise)
 {
     if (clockwise)
         cairo_arc_negative(context->Cairo(), x, y, radius, startAngle, endAngle);
@@ -180,7 +189,8 @@ void CGContextFillRect(const CGContextRef& context, CGRect rect)
     cairo_fill(cr);
 }
 
-void CGContextSetRGBFillColor(const CGContextRef& context, CGFloat red, CGFloat green, CGFloat blue, CGFloat alpha)
+void CGContextSetRGBFillColor(
+    const CGContextRef& context, CGFloat red, CGFloat green, CGFloat blue, CGFloat alpha)
 {
     context->SetFill(UIColor::colorWithRed(red, green, blue, alpha));
 }
@@ -191,7 +201,10 @@ void CGContextSetRGBStrokeColor(
     context->SetStroke(UIColor::colorWithRed(red, green, blue, alpha));
 }
 
-void CGContextSetLineWidth(const CGContextRef& context, CGFloat width) { cairo_set_line_width(context->Cairo(), width); }
+void CGContextSetLineWidth(const CGContextRef& context, CGFloat width)
+{
+    cairo_set_line_width(context->Cairo(), width);
+}
 
 void CGContextStrokePath(const CGContextRef& context)
 {
@@ -200,12 +213,16 @@ void CGContextStrokePath(const CGContextRef& context)
     cairo_stroke(cr);
 }
 
-void CGContextSelectFont(const CGContextRef& context, std::string_view name, CGFloat size, CGTextEncoding)
+void CGContextSelectFont(
+    const CGContextRef& context, std::string_view name, CGFloat size, CGTextEncoding)
 {
     context->SelectFont(UIFont::fontWithName(name, size));
 }
 
-void CGContextSetTextDrawingMode(const CGContextRef& context, CGTextDrawingMode mode) { context->SetTextMode(mode); }
+void CGContextSetTextDrawingMode(const CGContextRef& context, CGTextDrawingMode mode)
+{
+    context->SetTextMode(mode);
+}
 
 CGPoint CGContextGetTextPosition(const CGContextRef& context) { return context->TextPosition(); }
 
@@ -219,7 +236,8 @@ void CGContextShowText(const CGContextRef& context, std::string_view macRoman)
     context->ShowText(FromMacRoman(macRoman));
 }
 
-void CGContextShowTextAtPoint(const CGContextRef& context, CGFloat x, CGFloat y, std::string_view macRoman)
+void CGContextShowTextAtPoint(
+    const CGContextRef& context, CGFloat x, CGFloat y, std::string_view macRoman)
 {
     context->SetTextPosition({ x, y });
     context->ShowText(FromMacRoman(macRoman));

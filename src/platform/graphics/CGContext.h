@@ -110,23 +110,23 @@ void CGContextClosePath(const CGContextRef& context);
 // Intersects the clip with the current path (non-zero winding) and clears the path.
 void CGContextClip(const CGContextRef& context);
 void CGContextFillRect(const CGContextRef& context, CGRect rect);
-void CGContextSetRGBFillColor(const CGContextRef& context, CGFloat red, CGFloat green,
-    CGFloat blue, CGFloat alpha);
-void CGContextSetRGBStrokeColor(const CGContextRef& context, CGFloat red, CGFloat green,
-    CGFloat blue, CGFloat alpha);
+void CGContextSetRGBFillColor(
+    const CGContextRef& context, CGFloat red, CGFloat green, CGFloat blue, CGFloat alpha);
+void CGContextSetRGBStrokeColor(
+    const CGContextRef& context, CGFloat red, CGFloat green, CGFloat blue, CGFloat alpha);
 void CGContextSetLineWidth(const CGContextRef& context, CGFloat width);
 // Strokes and clears the current path; an empty path draws nothing.
 void CGContextStrokePath(const CGContextRef& context);
 
 // Text: a font from UIFont's name table; MacRoman bytes are converted for drawing. An unknown
 // name selects no font, and text shown without a font draws nothing and does not move.
-void CGContextSelectFont(const CGContextRef& context, std::string_view name, CGFloat size,
-    CGTextEncoding encoding);
+void CGContextSelectFont(
+    const CGContextRef& context, std::string_view name, CGFloat size, CGTextEncoding encoding);
 void CGContextSetTextDrawingMode(const CGContextRef& context, CGTextDrawingMode mode);
 CGPoint CGContextGetTextPosition(const CGContextRef& context);
 void CGContextSetTextPosition(const CGContextRef& context, CGFloat x, CGFloat y);
 void CGContextShowText(const CGContextRef& context, std::string_view macRoman);
-void CGContextShowTextAtPoint(const CGContextRef& context, CGFloat x, CGFloat y,
-    std::string_view macRoman);
+void CGContextShowTextAtPoint(
+    const CGContextRef& context, CGFloat x, CGFloat y, std::string_view macRoman);
 
 } // namespace platform

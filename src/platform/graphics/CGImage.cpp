@@ -17,9 +17,15 @@ CGImage::CGImage(cairo_surface_t* surface)
 
 CGImage::~CGImage() { cairo_surface_destroy(surface); }
 
-std::size_t CGImage::width() const { return static_cast<std::size_t>(cairo_image_surface_get_width(surface)); }
+std::size_t CGImage::width() const
+{
+    return static_cast<std::size_t>(cairo_image_surface_get_width(surface));
+}
 
-std::size_t CGImage::height() const { return static_cast<std::size_t>(cairo_image_surface_get_height(surface)); }
+std::size_t CGImage::height() const
+{
+    return static_cast<std::size_t>(cairo_image_surface_get_height(surface));
+}
 
 std::uint32_t CGImage::PixelAt(std::size_t x, std::size_t y) const
 {

@@ -16,8 +16,8 @@ KeepPath::~KeepPath()
     cairo_path_destroy(path);
 }
 
-void PaintSurface(
-    cairo_t* cr, cairo_surface_t* surface, CGRect source, CGRect target, double alpha, cairo_filter_t filter)
+void PaintSurface(cairo_t* cr, cairo_surface_t* surface, CGRect source, CGRect target, double alpha,
+    cairo_filter_t filter)
 {
     if (source.size.width <= 0 || source.size.height <= 0 || target.size.width <= 0
         || target.size.height <= 0)

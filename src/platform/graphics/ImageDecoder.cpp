@@ -57,12 +57,14 @@ namespace {
         const int stride = cairo_image_surface_get_stride(surface);
         for (int y = 0; y < height; ++y) {
             const guint8* in = pixels + std::size_t(y) * std::size_t(rowstride);
-            auto* out = reinterpret_cast<std::uint32_t*>(data + std::size_t(y) * std::size_t(stride));
+            auto* out
+                = reinterpret_cast<std::uint32_t*>(data + std::size_t(y) * std::size_t(stride));
             for (int x = 0; x < width; ++x, in += channels) {
                 const std::uint32_t a = alpha ? in[3] : 255;
                 // Premultiplied with rounding, as cairo expects.
                 auto premultiply = [a](std::uint32_t c) { return (c * a + 127) / 255; };
-                out[x] = a << 24 | premultiply(in[0]) << 16 | premultiply(in[1]) << 8 | premultiply(in[2]);
+                out[x] = a << 24 | premultiply(in[0]) << 16 | premultiply(in[1]) << 8
+                    | premultiply(in[2]);
             }
         }
         cairo_surface_mark_dirty(surface);

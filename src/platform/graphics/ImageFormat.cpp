@@ -9,11 +9,13 @@ namespace {
 
     using Bytes = std::span<const std::uint8_t>;
 
-    constexpr std::array<std::uint8_t, 8> PngSignature { 0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A };
+    constexpr std::array<std::uint8_t, 8> PngSignature { 0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A,
+        0x0A };
 
     bool StartsWith(Bytes bytes, std::span<const std::uint8_t> prefix)
     {
-        return bytes.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), bytes.begin());
+        return bytes.size() >= prefix.size()
+            && std::equal(prefix.begin(), prefix.end(), bytes.begin());
     }
 
     std::uint32_t Be16(Bytes b, std::size_t at) { return std::uint32_t(b[at]) << 8 | b[at + 1]; }
@@ -54,7 +56,10 @@ namespace {
 
     bool IsStandaloneJpegMarker(std::uint8_t m) { return m == 0x01 || (m >= 0xD0 && m <= 0xD7); }
 
-    bool IsFrameMarker(std::uint8_t m) { return m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC; }
+    bool IsFrameMarker(std::uint8_t m)
+    {
+        return m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC;
+    }
 
     std::optional<ImageHeader> ReadJpeg(Bytes b)
     {
@@ -194,14 +199,20 @@ namespace {
         if (width > MaxImageSide || height > MaxImageSide)
             return std::nullopt;
         switch (bitsPerPixel) {
-        case 1: case 4: case 8: case 16: case 24: case 32:
+        case 1:
+        case 4:
+        case 8:
+        case 16:
+        case 24:
+        case 32:
             break;
         default:
             return std::nullopt;
         }
         std::uint64_t pixelBytes;
         if (compression == 0 || compression == 3) // uncompressed rows, or bit fields
-            pixelBytes = (std::uint64_t(bitsPerPixel) * std::uint64_t(width) + 31) / 32 * 4 * std::uint64_t(height);
+            pixelBytes = (std::uint64_t(bitsPerPixel) * std::uint64_t(width) + 31) / 32 * 4
+                * std::uint64_t(height);
         else if ((compression == 1 || compression == 2) && imageSize > 0) // run-length coded
             pixelBytes = imageSize;
         else

@@ -19,8 +19,8 @@ public:
     const std::filesystem::path& bundlePath() const { return root; }
     // directory/name.type inside the bundle (type may be empty: no extension), or nothing when
     // no such file exists.
-    std::optional<std::filesystem::path> pathForResource(std::string_view name,
-        std::string_view type, std::string_view directory = {}) const;
+    std::optional<std::filesystem::path> pathForResource(
+        std::string_view name, std::string_view type, std::string_view directory = {}) const;
 
 private:
     std::filesystem::path root;

@@ -13,7 +13,10 @@ namespace platform {
 
 namespace {
 
-    bool Bounded(double extent) { return std::isfinite(extent) && extent > 0 && extent <= UnboundedTextExtent; }
+    bool Bounded(double extent)
+    {
+        return std::isfinite(extent) && extent > 0 && extent <= UnboundedTextExtent;
+    }
 
     int ToPango(double extent) { return static_cast<int>(std::lround(extent * PANGO_SCALE)); }
 

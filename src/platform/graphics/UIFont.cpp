@@ -74,7 +74,10 @@ UIFontRef UIFont::fontWithName(std::string_view fontName, double pointSize)
     return nullptr;
 }
 
-UIFontRef UIFont::systemFontOfSize(double pointSize) { return fontWithName(SystemFontName, pointSize); }
+UIFontRef UIFont::systemFontOfSize(double pointSize)
+{
+    return fontWithName(SystemFontName, pointSize);
+}
 
 UIFontRef UIFont::boldSystemFontOfSize(double pointSize)
 {

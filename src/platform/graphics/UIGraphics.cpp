@@ -24,7 +24,10 @@ void UIGraphicsBeginImageContext(CGSize size)
         std::size_t(width), std::size_t(height), CGContext::Origin::TopLeft));
 }
 
-CGContextRef UIGraphicsGetCurrentContext() { return imageContexts.empty() ? nullptr : imageContexts.back(); }
+CGContextRef UIGraphicsGetCurrentContext()
+{
+    return imageContexts.empty() ? nullptr : imageContexts.back();
+}
 
 UIImageRef UIGraphicsGetImageFromCurrentImageContext()
 {

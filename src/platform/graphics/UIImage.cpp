@@ -18,7 +18,8 @@ namespace {
         std::ifstream in(path, std::ios::binary);
         if (!in)
             return std::nullopt;
-        std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::vector<std::uint8_t> bytes(
+            (std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         if (in.bad())
             return std::nullopt;
         return bytes;
@@ -54,7 +55,10 @@ UIImageRef UIImage::imageNamed(std::string_view name)
     return nullptr;
 }
 
-UIImageRef UIImage::imageWithContentsOfFile(const std::filesystem::path& path) { return FromFile(path, 1); }
+UIImageRef UIImage::imageWithContentsOfFile(const std::filesystem::path& path)
+{
+    return FromFile(path, 1);
+}
 
 UIImageRef UIImage::imageWithData(std::span<const std::uint8_t> bytes)
 {
@@ -132,11 +136,13 @@ void UIImage::DrawInRect(cairo_t* cr, CGRect rect, double alpha) const
     const Slices down = slice(height, topCap, rect.origin.y, rect.size.height);
     for (int row = 0; row < 3; ++row) {
         for (int column = 0; column < 3; ++column) {
-            const CGRect source = CGRectMake(across.source[column] * pixelScale, down.source[row] * pixelScale,
-                (across.source[column + 1] - across.source[column]) * pixelScale,
-                (down.source[row + 1] - down.source[row]) * pixelScale);
+            const CGRect source
+                = CGRectMake(across.source[column] * pixelScale, down.source[row] * pixelScale,
+                    (across.source[column + 1] - across.source[column]) * pixelScale,
+                    (down.source[row + 1] - down.source[row]) * pixelScale);
             const CGRect target = CGRectMake(across.target[column], down.target[row],
-                across.target[column + 1] - across.target[column], down.target[row + 1] - down.target[row]);
+                across.target[column + 1] - across.target[column],
+                down.target[row + 1] - down.target[row]);
             detail::PaintSurface(cr, image->Surface(), source, target, alpha, CAIRO_FILTER_NEAREST);
         }
     }
