@@ -52,7 +52,10 @@ void UIViewController::initWithCoder(const NSCoder& coder)
 
 std::unique_lock<std::mutex> UIViewController::LockLinks() { return std::unique_lock(links); }
 
-void UIViewController::SetParentLocked(const std::shared_ptr<UIViewController>& value) { parent = value; }
+void UIViewController::SetParentLocked(const std::shared_ptr<UIViewController>& value)
+{
+    parent = value;
+}
 
 Ref<UIView> UIViewController::view()
 {
@@ -60,7 +63,8 @@ Ref<UIView> UIViewController::view()
     if (!rootView) {
         loadView();
         if (!rootView)
-            setView(std::make_shared<UIView>(CGRect { {}, UIScreen::mainScreen().applicationFrame().size }));
+            setView(std::make_shared<UIView>(
+                CGRect { {}, UIScreen::mainScreen().applicationFrame().size }));
         uidetail::Dispatch("view controller viewDidLoad", [&] { viewDidLoad(); });
     }
     return Ref<UIView>(rootView);
@@ -77,7 +81,8 @@ void UIViewController::loadView()
 {
     CALYXO_ASSERT_MAIN_THREAD();
     if (!nib) {
-        setView(std::make_shared<UIView>(CGRect { {}, UIScreen::mainScreen().applicationFrame().size }));
+        setView(std::make_shared<UIView>(
+            CGRect { {}, UIScreen::mainScreen().applicationFrame().size }));
         return;
     }
     std::shared_ptr<Object> self = shared_from_this();
@@ -87,7 +92,8 @@ void UIViewController::loadView()
         LoadInterfaceFile(*nib, self);
     Ref<UIView> loaded = Outlet<UIView>("view");
     if (!loaded)
-        throw Failure(FailureKind::UsedNothing, "interface file " + *nib + " connects no view outlet");
+        throw Failure(
+            FailureKind::UsedNothing, "interface file " + *nib + " connects no view outlet");
     rootView = loaded.Shared();
 }
 
@@ -199,7 +205,8 @@ void UIViewController::PlacePresentedView(const std::shared_ptr<UIView>& view)
     }
 }
 
-void UIViewController::presentModalViewController(const std::shared_ptr<UIViewController>& controller, bool animated)
+void UIViewController::presentModalViewController(
+    const std::shared_ptr<UIViewController>& controller, bool animated)
 {
     CALYXO_ASSERT_MAIN_THREAD();
     if (!controller)
@@ -209,7 +216,8 @@ void UIViewController::presentModalViewController(const std::shared_ptr<UIViewCo
     {
         auto lock = LockLinks();
         if (presented)
-            throw Failure(FailureKind::InvalidOperation, "a controller already presents another one");
+            throw Failure(
+                FailureKind::InvalidOperation, "a controller already presents another one");
     }
     std::shared_ptr<UIView> shownView = controller->view().Shared();
     std::shared_ptr<UIViewController> covered = VisibleController().Shared();

@@ -16,7 +16,10 @@ public:
         : log(log)
     {
     }
-    void willPresentAlertView(const Ref<UIAlertView>& alert) override { log.push_back("present " + *alert->title()); }
+    void willPresentAlertView(const Ref<UIAlertView>& alert) override
+    {
+        log.push_back("present " + *alert->title());
+    }
     void clickedButtonAtIndex(const Ref<UIAlertView>& alert, int index) override
     {
         log.push_back("clicked " + std::to_string(index) + " " + alert->buttonTitleAtIndex(index));
@@ -35,9 +38,11 @@ TEST(Alerts, OneAtATimeTheOthersWaitAndEachDeliversTheClickedButton)
         // Neither alert nor delegate is kept by the code that shows them.
         auto d = std::make_shared<Answers>(log);
         firstDelegate = d;
-        std::make_shared<UIAlertView>("First", "one", d, "Cancel", std::vector<std::string> { "OK" })->show();
-        std::make_shared<UIAlertView>("Second", "two", std::make_shared<Answers>(log), "Dismiss",
-            std::vector<std::string> {})
+        std::make_shared<UIAlertView>(
+            "First", "one", d, "Cancel", std::vector<std::string> { "OK" })
+            ->show();
+        std::make_shared<UIAlertView>(
+            "Second", "two", std::make_shared<Answers>(log), "Dismiss", std::vector<std::string> {})
             ->show();
     });
     EXPECT_EQ(driver.VisibleAlertTitle(), "First");
@@ -49,7 +54,9 @@ TEST(Alerts, OneAtATimeTheOthersWaitAndEachDeliversTheClickedButton)
     EXPECT_EQ(driver.VisibleAlertTitle(), "Second");
     EXPECT_TRUE(driver.AnswerAlert("Dismiss"));
     EXPECT_EQ(driver.VisibleAlertTitle(), std::nullopt);
-    EXPECT_EQ(log, (std::vector<std::string> { "present First", "clicked 1 OK", "present Second", "clicked 0 Dismiss" }));
+    EXPECT_EQ(log,
+        (std::vector<std::string> {
+            "present First", "clicked 1 OK", "present Second", "clicked 0 Dismiss" }));
 }
 
 TEST(Alerts, ButtonsAreNumberedFromTheCancelButtonAndOutsideIndexesFail)

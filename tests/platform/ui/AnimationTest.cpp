@@ -18,7 +18,10 @@ public:
     std::vector<std::string> calls;
     Clock::time_point at;
     void WithContext(std::string id, std::any) { Note("context " + id); }
-    void WithFlag(std::string id, bool finished) { Note("flag " + id + (finished ? " finished" : "")); }
+    void WithFlag(std::string id, bool finished)
+    {
+        Note("flag " + id + (finished ? " finished" : ""));
+    }
 
 private:
     void Note(std::string text)
@@ -41,7 +44,8 @@ TEST(Animations, TargetValuesAtOnceAndTheDidStopSelectorOnceAfterTheDuration)
 {
     UITestDriver driver;
     auto delegate = std::make_shared<Stopped>();
-    auto view = driver.Run([] { return Ref<UIView>(std::make_shared<UIView>(CGRectMake(0, -100, 320, 100))); });
+    auto view = driver.Run(
+        [] { return Ref<UIView>(std::make_shared<UIView>(CGRectMake(0, -100, 320, 100))); });
     Clock::time_point committed;
     driver.Run([&] {
         UIView::beginAnimations("InfoPanelShowAnimation");
@@ -61,9 +65,12 @@ TEST(Animations, TargetValuesAtOnceAndTheDidStopSelectorOnceAfterTheDuration)
     EXPECT_GE(delegate->at - committed, std::chrono::milliseconds(300));
     // Nothing more arrives once the loop has run past a second duration.
     bool later = false;
-    driver.Run([&] { RunLoop::Main().ScheduleAfter(std::chrono::milliseconds(400), [&] { later = true; }); });
+    driver.Run([&] {
+        RunLoop::Main().ScheduleAfter(std::chrono::milliseconds(400), [&] { later = true; });
+    });
     ASSERT_TRUE(driver.WaitFor([&] { return later; }));
-    EXPECT_EQ(delegate->calls, (std::vector<std::string> { "flag InfoPanelShowAnimation finished" }));
+    EXPECT_EQ(
+        delegate->calls, (std::vector<std::string> { "flag InfoPanelShowAnimation finished" }));
 }
 
 TEST(Animations, ABlockWithAContextHandsTheContextOn)

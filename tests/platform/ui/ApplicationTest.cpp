@@ -42,12 +42,17 @@ public:
     std::weak_ptr<UINavigationController> navigation;
     std::vector<std::string> rows { "One", "Two", "Three" };
 
-    int numberOfRowsInSection(const Ref<UITableView>&, int) override { return static_cast<int>(rows.size()); }
-    std::shared_ptr<UITableViewCell> cellForRowAtIndexPath(const Ref<UITableView>& table, const NSIndexPath& path) override
+    int numberOfRowsInSection(const Ref<UITableView>&, int) override
+    {
+        return static_cast<int>(rows.size());
+    }
+    std::shared_ptr<UITableViewCell> cellForRowAtIndexPath(
+        const Ref<UITableView>& table, const NSIndexPath& path) override
     {
         auto cell = table->dequeueReusableCellWithIdentifier("Sample");
         if (!cell)
-            cell = std::make_shared<UITableViewCell>(UITableViewCellStyleDefault, std::string("Sample"));
+            cell = std::make_shared<UITableViewCell>(
+                UITableViewCellStyleDefault, std::string("Sample"));
         cell->textLabel()->setText(rows.at(path.row));
         return cell;
     }
@@ -65,11 +70,13 @@ public:
 
 const ClassInfo& SampleSource::StaticClass()
 {
-    static const ClassInfo& info = ClassBuilder<SampleSource, UITableViewSource>("TestSampleSource")
-                                       .Selector("tableView:numberOfRowsInSection:", &SampleSource::numberOfRowsInSection)
-                                       .Selector("tableView:cellForRowAtIndexPath:", &SampleSource::cellForRowAtIndexPath)
-                                       .Selector("tableView:didSelectRowAtIndexPath:", &SampleSource::didSelectRowAtIndexPath)
-                                       .Register();
+    static const ClassInfo& info
+        = ClassBuilder<SampleSource, UITableViewSource>("TestSampleSource")
+              .Selector("tableView:numberOfRowsInSection:", &SampleSource::numberOfRowsInSection)
+              .Selector("tableView:cellForRowAtIndexPath:", &SampleSource::cellForRowAtIndexPath)
+              .Selector(
+                  "tableView:didSelectRowAtIndexPath:", &SampleSource::didSelectRowAtIndexPath)
+              .Register();
     return info;
 }
 
@@ -97,11 +104,13 @@ public:
         table->setDataSource(source);
         table->setDelegate(source);
         table->reloadData();
-        Outlet<UIBarButtonItem>("btnAlert")->AddHandler([](const std::shared_ptr<UIBarButtonItem>&) {
-            std::make_shared<UIAlertView>("Sample", "A message", std::make_shared<SampleAlertDelegate>(), "Cancel",
-                std::vector<std::string> { "OK" })
-                ->show();
-        });
+        Outlet<UIBarButtonItem>("btnAlert")
+            ->AddHandler([](const std::shared_ptr<UIBarButtonItem>&) {
+                std::make_shared<UIAlertView>("Sample", "A message",
+                    std::make_shared<SampleAlertDelegate>(), "Cancel",
+                    std::vector<std::string> { "OK" })
+                    ->show();
+            });
         return true;
     }
     void applicationDidBecomeActive(const Ref<UIApplication>&) override { Log("didBecomeActive"); }
@@ -109,24 +118,29 @@ public:
     {
         Log(RunLoop::IsMainThread() ? "willTerminate" : "willTerminate off the main thread");
     }
-    void applicationDidReceiveMemoryWarning(const Ref<UIApplication>&) override { Log("memoryWarning"); }
+    void applicationDidReceiveMemoryWarning(const Ref<UIApplication>&) override
+    {
+        Log("memoryWarning");
+    }
 };
 
 const ClassInfo& TestAppDelegate::StaticClass()
 {
-    static const ClassInfo& info = ClassBuilder<TestAppDelegate, UIApplicationDelegate>("TestAppDelegate")
-                                       .Outlet<UIWindow>("window")
-                                       .Outlet<UINavigationController>("ncMain")
-                                       .Outlet<UITableView>("tblMain")
-                                       .Outlet<UIBarButtonItem>("btnAlert")
-                                       .Register();
+    static const ClassInfo& info
+        = ClassBuilder<TestAppDelegate, UIApplicationDelegate>("TestAppDelegate")
+              .Outlet<UIWindow>("window")
+              .Outlet<UINavigationController>("ncMain")
+              .Outlet<UITableView>("tblMain")
+              .Outlet<UIBarButtonItem>("btnAlert")
+              .Register();
     return info;
 }
 
 class TestNavigationDelegate : public UINavigationControllerDelegate {
     CALYXO_OBJECT
 public:
-    void willShowViewController(const Ref<UINavigationController>&, const Ref<UIViewController>& controller, bool) override
+    void willShowViewController(
+        const Ref<UINavigationController>&, const Ref<UIViewController>& controller, bool) override
     {
         Log("willShow " + controller->title().value_or(""));
     }
@@ -135,7 +149,9 @@ public:
 const ClassInfo& TestNavigationDelegate::StaticClass()
 {
     static const ClassInfo& info
-        = ClassBuilder<TestNavigationDelegate, UINavigationControllerDelegate>("TestNavigationDelegate").Register();
+        = ClassBuilder<TestNavigationDelegate, UINavigationControllerDelegate>(
+            "TestNavigationDelegate")
+              .Register();
     return info;
 }
 
@@ -153,7 +169,8 @@ TEST(Application, LaunchThenSigtermCallsTheDelegateInOrderAndTerminatesOnce)
     std::raise(SIGTERM);
     EXPECT_EQ(driver->WaitForExit(), 0);
     EXPECT_EQ(Events(),
-        (std::vector<std::string> { "didFinishLaunching", "didBecomeActive", "memoryWarning", "willTerminate" }));
+        (std::vector<std::string> {
+            "didFinishLaunching", "didBecomeActive", "memoryWarning", "willTerminate" }));
 }
 
 TEST(Application, TerminationRequestedTwiceStillTerminatesOnce)
@@ -189,7 +206,8 @@ TEST(Application, TheSampleFileIsDrivenEndToEnd)
     EXPECT_EQ(nav->visibleViewController()->title(), "Two");
     EXPECT_TRUE(driver->FindViewByText("Chosen: Two"));
     EXPECT_FALSE(driver->FindViewByText("Three")) << "the list left the screen";
-    std::string tree = driver->DumpViewTree(driver->Run([] { return Ref<UIView>(UIWindow::keyWindow()); }));
+    std::string tree
+        = driver->DumpViewTree(driver->Run([] { return Ref<UIView>(UIWindow::keyWindow()); }));
     EXPECT_NE(tree.find("UINavigationBar (0, 0, 320, 44) \"Two\""), std::string::npos) << tree;
 
     driver->PressBack(nav);
@@ -202,8 +220,8 @@ TEST(Application, TheSampleFileIsDrivenEndToEnd)
     EXPECT_EQ(driver->VisibleAlertTitle(), std::nullopt);
     EXPECT_EQ(driver->Terminate(), 0);
     EXPECT_EQ(Events(),
-        (std::vector<std::string> {
-            "didFinishLaunching", "didBecomeActive", "willShow Two", "willShow Sample", "clicked OK", "willTerminate" }));
+        (std::vector<std::string> { "didFinishLaunching", "didBecomeActive", "willShow Two",
+            "willShow Sample", "clicked OK", "willTerminate" }));
 }
 
 TEST(Application, AFailedLaunchIsStatusOneWithoutTerminating)

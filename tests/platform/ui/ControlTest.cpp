@@ -16,7 +16,8 @@ namespace {
 struct MaskCase {
     const char* name;
     unsigned sent;
-    std::vector<bool> reached; // for handlers on touch-up-inside, value-changed, editing-did-end, all editing
+    std::vector<bool>
+        reached; // for handlers on touch-up-inside, value-changed, editing-did-end, all editing
     friend void PrintTo(const MaskCase& c, std::ostream* out) { *out << c.name; }
 };
 
@@ -31,17 +32,20 @@ TEST_P(ControlEvents, ReachOnlyTheHandlersOfTheirMask)
     driver.Run([&] {
         auto control = std::make_shared<UIControl>();
         for (int i = 0; i < 4; ++i)
-            control->AddHandler(masks[i], [&reached, i](const std::shared_ptr<UIControl>&) { reached[i] = true; });
+            control->AddHandler(
+                masks[i], [&reached, i](const std::shared_ptr<UIControl>&) { reached[i] = true; });
         control->sendActionsForControlEvents(GetParam().sent);
     });
     EXPECT_EQ(reached, GetParam().reached);
 }
 
 INSTANTIATE_TEST_SUITE_P(Masks, ControlEvents,
-    testing::Values(MaskCase { "touchUpInside", UIControlEventTouchUpInside, { true, false, false, false } },
+    testing::Values(
+        MaskCase { "touchUpInside", UIControlEventTouchUpInside, { true, false, false, false } },
         MaskCase { "valueChanged", UIControlEventValueChanged, { false, true, false, false } },
         MaskCase { "editingDidEnd", UIControlEventEditingDidEnd, { false, false, true, true } },
-        MaskCase { "editingDidBegin", UIControlEventEditingDidBegin, { false, false, false, true } },
+        MaskCase {
+            "editingDidBegin", UIControlEventEditingDidBegin, { false, false, false, true } },
         MaskCase { "editingChanged", UIControlEventEditingChanged, { false, false, false, true } },
         MaskCase { "touchDown", UIControlEventTouchDown, { false, false, false, false } }),
     [](const testing::TestParamInfo<MaskCase>& info) { return std::string(info.param.name); });
@@ -53,12 +57,13 @@ TEST(Controls, DisabledOrHiddenControlsDeliverNothing)
     int clicks = 0;
     auto button = driver.Run([&] {
         auto b = UIButton::buttonWithType(UIButtonTypeCustom);
-        b->AddHandler(UIControlEventTouchUpInside, [&](const std::shared_ptr<UIControl>&) { ++taps; });
+        b->AddHandler(
+            UIControlEventTouchUpInside, [&](const std::shared_ptr<UIControl>&) { ++taps; });
         return Ref<UIButton>(b);
     });
     auto item = driver.Run([&] {
-        return Ref<UIBarButtonItem>(std::make_shared<UIBarButtonItem>(std::string("Play"), UIBarButtonItemStylePlain,
-            [&](const std::shared_ptr<UIBarButtonItem>&) { ++clicks; }));
+        return Ref<UIBarButtonItem>(std::make_shared<UIBarButtonItem>(std::string("Play"),
+            UIBarButtonItemStylePlain, [&](const std::shared_ptr<UIBarButtonItem>&) { ++clicks; }));
     });
 
     driver.Tap(button);
@@ -96,9 +101,11 @@ TEST(Controls, AFailingHandlerIsReportedAndTheNextStillRuns)
     bool second = false;
     driver.Run([&] {
         auto control = std::make_shared<UIControl>();
-        control->AddHandler(UIControlEventTouchUpInside,
-            [](const std::shared_ptr<UIControl>&) { throw Failure(FailureKind::General, "handler broke"); });
-        control->AddHandler(UIControlEventTouchUpInside, [&](const std::shared_ptr<UIControl>&) { second = true; });
+        control->AddHandler(UIControlEventTouchUpInside, [](const std::shared_ptr<UIControl>&) {
+            throw Failure(FailureKind::General, "handler broke");
+        });
+        control->AddHandler(
+            UIControlEventTouchUpInside, [&](const std::shared_ptr<UIControl>&) { second = true; });
         control->Tap();
     });
     EXPECT_TRUE(second);
@@ -112,8 +119,10 @@ TEST(TextFields, MovingFocusEndsTheFirstFieldsEditingBeforeTheSecondBegins)
     auto [first, second] = driver.Run([&] {
         auto a = std::make_shared<UITextField>();
         auto b = std::make_shared<UITextField>();
-        auto log = [&events](const char* name, unsigned mask, const std::shared_ptr<UITextField>& field) {
-            field->AddHandler(mask, [&events, name](const std::shared_ptr<UIControl>&) { events.push_back(name); });
+        auto log = [&events](
+                       const char* name, unsigned mask, const std::shared_ptr<UITextField>& field) {
+            field->AddHandler(mask,
+                [&events, name](const std::shared_ptr<UIControl>&) { events.push_back(name); });
         };
         log("a begin", UIControlEventEditingDidBegin, a);
         log("a end", UIControlEventEditingDidEnd, a);
@@ -125,7 +134,8 @@ TEST(TextFields, MovingFocusEndsTheFirstFieldsEditingBeforeTheSecondBegins)
 
     driver.Type(first, "ab");
     driver.Type(second, "");
-    EXPECT_EQ(events, (std::vector<std::string> { "a begin", "a changed", "a changed", "a end", "b begin" }));
+    EXPECT_EQ(events,
+        (std::vector<std::string> { "a begin", "a changed", "a changed", "a end", "b begin" }));
     // Read from the test's thread: these two are safe from any thread.
     EXPECT_EQ(first->text(), "ab");
     EXPECT_FALSE(first->isFirstResponder());

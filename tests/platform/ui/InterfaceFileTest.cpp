@@ -1,6 +1,6 @@
+#include "platform/ui/InterfaceFile.h"
 #include "platform/runtime/ClassInfo.h"
 #include "platform/runtime/Runtime.h"
-#include "platform/ui/InterfaceFile.h"
 #include "platform/ui/UIActivityIndicatorView.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UITableView.h"
@@ -87,19 +87,22 @@ TEST(InterfaceFiles, AnOutletTheOwnerDoesNotDeclareFailsNamingFileLineAndOutlet)
     RegisterClasses<TestListScreen>();
     auto owner = std::make_shared<TestListScreen>();
     FailureKind kind = FailureKind::General;
-    std::string text = FailureText(driver, [&] { LoadInterfaceFile("UndeclaredOutlet", owner); }, kind);
+    std::string text = FailureText(
+        driver, [&] { LoadInterfaceFile("UndeclaredOutlet", owner); }, kind);
     EXPECT_EQ(kind, FailureKind::InvalidOperation);
     EXPECT_NE(text.find("UndeclaredOutlet.xml:7:"), std::string::npos) << text;
     EXPECT_NE(text.find("tbl2"), std::string::npos) << text;
 
-    text = FailureText(driver, [&] { LoadInterfaceFile("WrongClassOutlet", owner); }, kind);
+    text = FailureText(
+        driver, [&] { LoadInterfaceFile("WrongClassOutlet", owner); }, kind);
     EXPECT_EQ(kind, FailureKind::InvalidCast);
     EXPECT_NE(text.find("WrongClassOutlet.xml:7:"), std::string::npos) << text;
     EXPECT_NE(text.find("tbl1"), std::string::npos) << text;
 
     // The list file insists on its owner's class.
     auto plain = std::make_shared<UIViewController>();
-    text = FailureText(driver, [&] { LoadInterfaceFile("ListScreen", plain); }, kind);
+    text = FailureText(
+        driver, [&] { LoadInterfaceFile("ListScreen", plain); }, kind);
     EXPECT_EQ(kind, FailureKind::InvalidCast);
     EXPECT_NE(text.find("ListScreen.xml:4:"), std::string::npos) << text;
 }
@@ -107,10 +110,9 @@ TEST(InterfaceFiles, AnOutletTheOwnerDoesNotDeclareFailsNamingFileLineAndOutlet)
 TEST(InterfaceFiles, PropertiesAndNestingFromText)
 {
     UITestDriver driver;
-    auto path = std::filesystem::temp_directory_path() / ("calyxo-ui-" + std::to_string(getpid()) + ".xml");
-    auto write = [&](const std::string& text) {
-        std::ofstream(path) << text;
-    };
+    auto path = std::filesystem::temp_directory_path()
+        / ("calyxo-ui-" + std::to_string(getpid()) + ".xml");
+    auto write = [&](const std::string& text) { std::ofstream(path) << text; };
     write(R"(<interface>
   <object class="UIToolbar" id="bar" frame="0 436 320 44">
     <object class="UIBarButtonItem" id="play" title="Play" enabled="false"/>
@@ -130,7 +132,8 @@ TEST(InterfaceFiles, PropertiesAndNestingFromText)
     });
     write("<interface>\n  <object class=\"UILabel\" frame=\"0 0 10\"/>\n</interface>");
     FailureKind kind = FailureKind::General;
-    std::string text = FailureText(driver, [&] { LoadInterfaceFileAtPath(path, nullptr); }, kind);
+    std::string text = FailureText(
+        driver, [&] { LoadInterfaceFileAtPath(path, nullptr); }, kind);
     EXPECT_EQ(kind, FailureKind::Format);
     EXPECT_NE(text.find(":2:"), std::string::npos) << text;
     std::filesystem::remove(path);

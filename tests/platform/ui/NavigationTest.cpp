@@ -72,7 +72,9 @@ TEST_F(NavigationFixture, PushAndPopCallTheLifecycleInOrderAndTopIsAlreadyTheNew
     EXPECT_EQ(b->topSeen, a.get());
     EXPECT_EQ(nav->visibleViewController().Get(), a.get());
     driver.Settle();
-    EXPECT_EQ(log, (std::vector<std::string> { "B willDisappear", "A willAppear", "B didDisappear", "A didAppear" }));
+    EXPECT_EQ(log,
+        (std::vector<std::string> {
+            "B willDisappear", "A willAppear", "B didDisappear", "A didAppear" }));
     EXPECT_FALSE(b->hadNavigationInDidDisappear);
     EXPECT_FALSE(driver.Run([&] { return b->navigationController(); }));
 }
@@ -89,7 +91,9 @@ TEST_F(NavigationFixture, ModalPresentAndDismissTreatTheCoveredScreenAsTheOneBel
 {
     auto m = std::make_shared<Screen>("M", log);
     driver.Run([&] { nav->presentModalViewController(m, false); });
-    EXPECT_EQ(log, (std::vector<std::string> { "A willDisappear", "M willAppear", "A didDisappear", "M didAppear" }));
+    EXPECT_EQ(log,
+        (std::vector<std::string> {
+            "A willDisappear", "M willAppear", "A didDisappear", "M didAppear" }));
     EXPECT_EQ(nav->visibleViewController().Get(), m.get());
     EXPECT_EQ(nav->topViewController().Get(), a.get());
 
@@ -99,7 +103,9 @@ TEST_F(NavigationFixture, ModalPresentAndDismissTreatTheCoveredScreenAsTheOneBel
         nav->dismissModalViewControllerAnimated(true); // nothing presented any more: harmless
     });
     driver.Settle();
-    EXPECT_EQ(log, (std::vector<std::string> { "M willDisappear", "A willAppear", "M didDisappear", "A didAppear" }));
+    EXPECT_EQ(log,
+        (std::vector<std::string> {
+            "M willDisappear", "A willAppear", "M didDisappear", "A didAppear" }));
     EXPECT_EQ(nav->visibleViewController().Get(), a.get());
     EXPECT_FALSE(driver.Run([&] { return m->parentViewController(); }));
 }
@@ -110,7 +116,8 @@ class LevelSource : public UITableViewSource {
 public:
     std::weak_ptr<UIViewController> screen;
     int numberOfRowsInSection(const Ref<UITableView>&, int) override { return 3; }
-    std::shared_ptr<UITableViewCell> cellForRowAtIndexPath(const Ref<UITableView>&, const NSIndexPath&) override
+    std::shared_ptr<UITableViewCell> cellForRowAtIndexPath(
+        const Ref<UITableView>&, const NSIndexPath&) override
     {
         return std::make_shared<UITableViewCell>();
     }

@@ -21,14 +21,19 @@ public:
     int cellsAsked = 0;
     std::vector<std::string> calls;
 
-    int numberOfRowsInSection(const Ref<UITableView>&, int) override { return static_cast<int>(rows.size()); }
-    std::shared_ptr<UITableViewCell> cellForRowAtIndexPath(const Ref<UITableView>& table, const NSIndexPath& path) override
+    int numberOfRowsInSection(const Ref<UITableView>&, int) override
+    {
+        return static_cast<int>(rows.size());
+    }
+    std::shared_ptr<UITableViewCell> cellForRowAtIndexPath(
+        const Ref<UITableView>& table, const NSIndexPath& path) override
     {
         ++cellsAsked;
         auto cell = table->dequeueReusableCellWithIdentifier("Row");
         if (!cell) {
             ++cellsMade;
-            cell = std::make_shared<UITableViewCell>(UITableViewCellStyleDefault, std::string("Row"));
+            cell = std::make_shared<UITableViewCell>(
+                UITableViewCellStyleDefault, std::string("Row"));
             auto mark = std::make_shared<UIView>(CGRectMake(0, 0, 10, 10));
             mark->setTag(5000);
             cell->addSubview(mark);
@@ -36,15 +41,20 @@ public:
         cell->textLabel()->setText(rows.at(path.row));
         return cell;
     }
-    bool canMoveRowAtIndexPath(const Ref<UITableView>&, const NSIndexPath&) override { return true; }
-    void moveRowAtIndexPath(const Ref<UITableView>&, const NSIndexPath& from, const NSIndexPath& to) override
+    bool canMoveRowAtIndexPath(const Ref<UITableView>&, const NSIndexPath&) override
+    {
+        return true;
+    }
+    void moveRowAtIndexPath(
+        const Ref<UITableView>&, const NSIndexPath& from, const NSIndexPath& to) override
     {
         calls.push_back("move " + std::to_string(from.row) + " " + std::to_string(to.row));
         std::string row = rows[from.row];
         rows.erase(rows.begin() + from.row);
         rows.insert(rows.begin() + to.row, row);
     }
-    void commitEditingStyle(const Ref<UITableView>& table, UITableViewCellEditingStyle style, const NSIndexPath& path) override
+    void commitEditingStyle(const Ref<UITableView>& table, UITableViewCellEditingStyle style,
+        const NSIndexPath& path) override
     {
         calls.push_back("commit " + std::to_string(style) + " " + std::to_string(path.row));
         rows.erase(rows.begin() + path.row);
@@ -54,13 +64,15 @@ public:
 
 const ClassInfo& RowSource::StaticClass()
 {
-    static const ClassInfo& info = ClassBuilder<RowSource, UITableViewSource>("TestRowSource")
-                                       .Selector("tableView:numberOfRowsInSection:", &RowSource::numberOfRowsInSection)
-                                       .Selector("tableView:cellForRowAtIndexPath:", &RowSource::cellForRowAtIndexPath)
-                                       .Selector("tableView:canMoveRowAtIndexPath:", &RowSource::canMoveRowAtIndexPath)
-                                       .Selector("tableView:moveRowAtIndexPath:toIndexPath:", &RowSource::moveRowAtIndexPath)
-                                       .Selector("tableView:commitEditingStyle:forRowAtIndexPath:", &RowSource::commitEditingStyle)
-                                       .Register();
+    static const ClassInfo& info
+        = ClassBuilder<RowSource, UITableViewSource>("TestRowSource")
+              .Selector("tableView:numberOfRowsInSection:", &RowSource::numberOfRowsInSection)
+              .Selector("tableView:cellForRowAtIndexPath:", &RowSource::cellForRowAtIndexPath)
+              .Selector("tableView:canMoveRowAtIndexPath:", &RowSource::canMoveRowAtIndexPath)
+              .Selector("tableView:moveRowAtIndexPath:toIndexPath:", &RowSource::moveRowAtIndexPath)
+              .Selector(
+                  "tableView:commitEditingStyle:forRowAtIndexPath:", &RowSource::commitEditingStyle)
+              .Register();
     return info;
 }
 
@@ -79,7 +91,8 @@ public:
 const ClassInfo& SizedRowSource::StaticClass()
 {
     static const ClassInfo& info = ClassBuilder<SizedRowSource, RowSource>("TestSizedRowSource")
-                                       .Selector("tableView:heightForRowAtIndexPath:", &SizedRowSource::heightForRowAtIndexPath)
+                                       .Selector("tableView:heightForRowAtIndexPath:",
+                                           &SizedRowSource::heightForRowAtIndexPath)
                                        .Register();
     return info;
 }
@@ -113,7 +126,8 @@ struct TableFixture : testing::Test {
         source = std::move(s);
         source->rows = Rows(rows);
         table = driver.Run([&] {
-            auto t = std::make_shared<UITableView>(CGRectMake(0, 0, 320, 400), UITableViewStylePlain);
+            auto t
+                = std::make_shared<UITableView>(CGRectMake(0, 0, 320, 400), UITableViewStylePlain);
             t->setDataSource(source);
             t->setDelegate(source);
             t->reloadData();
@@ -147,13 +161,17 @@ TEST_F(TableFixture, ScrollingToRowFiftyInTheMiddleShowsItAndReusesCellsWithThei
 {
     Make(std::make_shared<RowSource>(), 100);
     std::shared_ptr<UIView> markOfFirstCell = driver.Run([&] {
-        return table->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(0, 0))->viewWithTag(5000).Shared();
+        return table->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(0, 0))
+            ->viewWithTag(5000)
+            .Shared();
     });
     driver.Run([&] {
-        table->scrollToRowAtIndexPath(NSIndexPath::indexPathForRow(50, 0), UITableViewScrollPositionMiddle, true);
+        table->scrollToRowAtIndexPath(
+            NSIndexPath::indexPathForRow(50, 0), UITableViewScrollPositionMiddle, true);
     });
     auto visible = Visible();
-    EXPECT_TRUE(std::find(visible.begin(), visible.end(), NSIndexPath::indexPathForRow(50, 0)) != visible.end());
+    EXPECT_TRUE(std::find(visible.begin(), visible.end(), NSIndexPath::indexPathForRow(50, 0))
+        != visible.end());
     EXPECT_EQ(driver.Run([&] { return table->contentOffset().y; }), 50 * 44 + 22 - 200);
     // Every cell came back from the queue: no new cells were made for the new rows.
     EXPECT_EQ(source->cellsMade, 11);
@@ -178,7 +196,8 @@ TEST_F(TableFixture, HeightsAreAskedOnlyOfADelegateThatExportsTheCallback)
     Make(sized, 20);
     EXPECT_EQ(sized->heightsAsked, 20);
     driver.Run([&] {
-        EXPECT_EQ(table->rectForRowAtIndexPath(NSIndexPath::indexPathForRow(0, 0)).size.height, 100);
+        EXPECT_EQ(
+            table->rectForRowAtIndexPath(NSIndexPath::indexPathForRow(0, 0)).size.height, 100);
         EXPECT_EQ(table->rectForRowAtIndexPath(NSIndexPath::indexPathForRow(1, 0)).origin.y, 100);
         EXPECT_EQ(table->rectForRowAtIndexPath(NSIndexPath::indexPathForRow(1, 0)).size.height, 44);
     });
@@ -209,7 +228,8 @@ TEST_F(TableFixture, ACountThatChangedUnderTheTableReloadsInsteadOfFailing)
     Make(std::make_shared<RowSource>(), 30);
     source->rows = Rows(3); // changed without telling the table
     driver.Run([&] {
-        table->deleteRowsAtIndexPaths({ NSIndexPath::indexPathForRow(0, 0) }, UITableViewRowAnimationFade);
+        table->deleteRowsAtIndexPaths(
+            { NSIndexPath::indexPathForRow(0, 0) }, UITableViewRowAnimationFade);
         EXPECT_EQ(table->numberOfRowsInSection(0), 3);
         EXPECT_EQ(table->indexPathsForVisibleRows().size(), 3u);
     });
@@ -227,9 +247,12 @@ TEST_F(TableFixture, IndexPathsOutsideTheTableAreFailures)
         }
         return false;
     };
-    EXPECT_TRUE(failsOutOfRange([&] { table->scrollToRowAtIndexPath(outside, UITableViewScrollPositionMiddle, false); }));
-    EXPECT_TRUE(failsOutOfRange([&] { table->reloadRowsAtIndexPaths({ outside }, UITableViewRowAnimationNone); }));
-    EXPECT_TRUE(failsOutOfRange([&] { table->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(0, 1)); }));
+    EXPECT_TRUE(failsOutOfRange(
+        [&] { table->scrollToRowAtIndexPath(outside, UITableViewScrollPositionMiddle, false); }));
+    EXPECT_TRUE(failsOutOfRange(
+        [&] { table->reloadRowsAtIndexPaths({ outside }, UITableViewRowAnimationNone); }));
+    EXPECT_TRUE(
+        failsOutOfRange([&] { table->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(0, 1)); }));
     EXPECT_TRUE(failsOutOfRange([&] { table->numberOfRowsInSection(-1); }));
     EXPECT_EQ(driver.Run([&] { return table->numberOfRowsInSection(0); }), 3);
 }
@@ -265,14 +288,16 @@ class TapSource : public RowSource {
     CALYXO_OBJECT
 public:
     std::vector<std::string> events;
-    std::shared_ptr<UITableViewCell> cellForRowAtIndexPath(const Ref<UITableView>& t, const NSIndexPath& p) override
+    std::shared_ptr<UITableViewCell> cellForRowAtIndexPath(
+        const Ref<UITableView>& t, const NSIndexPath& p) override
     {
         auto cell = RowSource::cellForRowAtIndexPath(t, p);
         cell->setAccessoryType(p.row == 0 ? UITableViewCellAccessoryDetailDisclosureButton
                                           : UITableViewCellAccessoryDisclosureIndicator);
         return cell;
     }
-    std::optional<NSIndexPath> willSelectRowAtIndexPath(const Ref<UITableView>&, const NSIndexPath& p) override
+    std::optional<NSIndexPath> willSelectRowAtIndexPath(
+        const Ref<UITableView>&, const NSIndexPath& p) override
     {
         events.push_back("will " + std::to_string(p.row));
         return p;
@@ -285,7 +310,8 @@ public:
     {
         events.push_back("deselect " + std::to_string(p.row));
     }
-    void accessoryButtonTappedForRowWithIndexPath(const Ref<UITableView>&, const NSIndexPath& p) override
+    void accessoryButtonTappedForRowWithIndexPath(
+        const Ref<UITableView>&, const NSIndexPath& p) override
     {
         events.push_back("accessory " + std::to_string(p.row));
     }
@@ -293,13 +319,15 @@ public:
 
 const ClassInfo& TapSource::StaticClass()
 {
-    static const ClassInfo& info = ClassBuilder<TapSource, RowSource>("TestTapSource")
-                                       .Selector("tableView:willSelectRowAtIndexPath:", &TapSource::willSelectRowAtIndexPath)
-                                       .Selector("tableView:didSelectRowAtIndexPath:", &TapSource::didSelectRowAtIndexPath)
-                                       .Selector("tableView:didDeselectRowAtIndexPath:", &TapSource::didDeselectRowAtIndexPath)
-                                       .Selector("tableView:accessoryButtonTappedForRowWithIndexPath:",
-                                           &TapSource::accessoryButtonTappedForRowWithIndexPath)
-                                       .Register();
+    static const ClassInfo& info
+        = ClassBuilder<TapSource, RowSource>("TestTapSource")
+              .Selector("tableView:willSelectRowAtIndexPath:", &TapSource::willSelectRowAtIndexPath)
+              .Selector("tableView:didSelectRowAtIndexPath:", &TapSource::didSelectRowAtIndexPath)
+              .Selector(
+                  "tableView:didDeselectRowAtIndexPath:", &TapSource::didDeselectRowAtIndexPath)
+              .Selector("tableView:accessoryButtonTappedForRowWithIndexPath:",
+                  &TapSource::accessoryButtonTappedForRowWithIndexPath)
+              .Register();
     return info;
 }
 
@@ -320,8 +348,10 @@ TEST(TableTaps, ATapSelectsThroughTheDelegateAndOnlyTheDetailButtonReportsAccess
     driver.TapAccessoryButton(table, NSIndexPath::indexPathForRow(40, 0));
     driver.TapAccessoryButton(table, NSIndexPath::indexPathForRow(0, 0));
     EXPECT_EQ(source->events,
-        (std::vector<std::string> { "will 1", "did 1", "will 40", "deselect 1", "did 40", "accessory 0" }));
-    EXPECT_EQ(driver.Run([&] { return table->indexPathForSelectedRow(); }), NSIndexPath::indexPathForRow(40, 0));
+        (std::vector<std::string> {
+            "will 1", "did 1", "will 40", "deselect 1", "did 40", "accessory 0" }));
+    EXPECT_EQ(driver.Run([&] { return table->indexPathForSelectedRow(); }),
+        NSIndexPath::indexPathForRow(40, 0));
 }
 
 class Sections : public UITableViewSource {
@@ -329,29 +359,36 @@ class Sections : public UITableViewSource {
 public:
     int numberOfSectionsInTableView(const Ref<UITableView>&) override { return 2; }
     int numberOfRowsInSection(const Ref<UITableView>&, int section) override { return section + 1; }
-    std::shared_ptr<UITableViewCell> cellForRowAtIndexPath(const Ref<UITableView>&, const NSIndexPath&) override
+    std::shared_ptr<UITableViewCell> cellForRowAtIndexPath(
+        const Ref<UITableView>&, const NSIndexPath&) override
     {
         return std::make_shared<UITableViewCell>();
     }
-    std::optional<std::string> titleForHeaderInSection(const Ref<UITableView>&, int section) override
+    std::optional<std::string> titleForHeaderInSection(
+        const Ref<UITableView>&, int section) override
     {
         return "Section " + std::to_string(section);
     }
-    std::optional<std::string> titleForFooterInSection(const Ref<UITableView>&, int section) override
+    std::optional<std::string> titleForFooterInSection(
+        const Ref<UITableView>&, int section) override
     {
         return section == 1 ? std::optional<std::string>("the end") : std::nullopt;
     }
-    CGFloat heightForFooterInSection(const Ref<UITableView>&, int) override { return UITableViewDefaultHeight; }
+    CGFloat heightForFooterInSection(const Ref<UITableView>&, int) override
+    {
+        return UITableViewDefaultHeight;
+    }
 };
 
 const ClassInfo& Sections::StaticClass()
 {
-    static const ClassInfo& info = ClassBuilder<Sections, UITableViewSource>("TestSections")
-                                       .Selector("numberOfSectionsInTableView:", &Sections::numberOfSectionsInTableView)
-                                       .Selector("tableView:titleForHeaderInSection:", &Sections::titleForHeaderInSection)
-                                       .Selector("tableView:titleForFooterInSection:", &Sections::titleForFooterInSection)
-                                       .Selector("tableView:heightForFooterInSection:", &Sections::heightForFooterInSection)
-                                       .Register();
+    static const ClassInfo& info
+        = ClassBuilder<Sections, UITableViewSource>("TestSections")
+              .Selector("numberOfSectionsInTableView:", &Sections::numberOfSectionsInTableView)
+              .Selector("tableView:titleForHeaderInSection:", &Sections::titleForHeaderInSection)
+              .Selector("tableView:titleForFooterInSection:", &Sections::titleForFooterInSection)
+              .Selector("tableView:heightForFooterInSection:", &Sections::heightForFooterInSection)
+              .Register();
     return info;
 }
 
@@ -359,7 +396,8 @@ TEST(TableSections, GroupedSectionsTakeTheirTitlesAndFooterHeights)
 {
     UITestDriver driver;
     driver.Run([&] {
-        auto table = std::make_shared<UITableView>(CGRectMake(0, 0, 320, 400), UITableViewStyleGrouped);
+        auto table
+            = std::make_shared<UITableView>(CGRectMake(0, 0, 320, 400), UITableViewStyleGrouped);
         table->setDataSource(std::make_shared<Sections>());
         table->reloadData();
         EXPECT_EQ(table->numberOfSections(), 2);

@@ -31,8 +31,9 @@ namespace {
     void Dump(const UIView& view, int depth, std::ostringstream& out)
     {
         CGRect f = view.frame();
-        out << std::string(depth * 2, ' ') << view.Class().Name() << " (" << Number(f.origin.x) << ", "
-            << Number(f.origin.y) << ", " << Number(f.size.width) << ", " << Number(f.size.height) << ")";
+        out << std::string(depth * 2, ' ') << view.Class().Name() << " (" << Number(f.origin.x)
+            << ", " << Number(f.origin.y) << ", " << Number(f.size.width) << ", "
+            << Number(f.size.height) << ")";
         if (auto text = view.DisplayedText())
             out << " \"" << *text << "\"";
         if (view.isHidden())
@@ -74,7 +75,8 @@ UITestDriver::UITestDriver(ApplicationMode, std::vector<std::string> arguments)
         for (auto& t : texts)
             argv.push_back(t.data());
         argv.push_back(nullptr);
-        int status = UIApplicationMain(static_cast<int>(texts.size()), argv.data(), nullptr, nullptr);
+        int status
+            = UIApplicationMain(static_cast<int>(texts.size()), argv.data(), nullptr, nullptr);
         std::lock_guard lock(exitLock());
         exitStatus = status;
         exited.notify_all();
@@ -83,7 +85,8 @@ UITestDriver::UITestDriver(ApplicationMode, std::vector<std::string> arguments)
 
 std::unique_ptr<UITestDriver> UITestDriver::LaunchApplication(std::vector<std::string> arguments)
 {
-    std::unique_ptr<UITestDriver> driver(new UITestDriver(ApplicationMode {}, std::move(arguments)));
+    std::unique_ptr<UITestDriver> driver(
+        new UITestDriver(ApplicationMode {}, std::move(arguments)));
     // Launch is the first action the loop runs; once the loop has run anything posted after it,
     // launch is over (or the loop has stopped).
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -95,7 +98,8 @@ std::unique_ptr<UITestDriver> UITestDriver::LaunchApplication(std::vector<std::s
         }
         bool launched = false;
         try {
-            driver->Run([&] { launched = UIApplication::sharedApplication()->delegate() != nullptr; });
+            driver->Run(
+                [&] { launched = UIApplication::sharedApplication()->delegate() != nullptr; });
         } catch (const Failure&) {
             continue; // the loop stopped: launch failed, the status follows
         }
@@ -124,8 +128,8 @@ UITestDriver::~UITestDriver()
     mainThread.join();
     int counted = EscapedFailures();
     if (counted != expectedFailures)
-        ADD_FAILURE() << "the dispatch caught " << counted << " failure(s) escaping callbacks, expected "
-                      << expectedFailures;
+        ADD_FAILURE() << "the dispatch caught " << counted
+                      << " failure(s) escaping callbacks, expected " << expectedFailures;
 }
 
 int UITestDriver::WaitForExit()
@@ -144,7 +148,8 @@ int UITestDriver::Terminate()
     return WaitForExit();
 }
 
-bool UITestDriver::WaitFor(const std::function<bool()>& condition, std::chrono::steady_clock::duration timeout)
+bool UITestDriver::WaitFor(
+    const std::function<bool()>& condition, std::chrono::steady_clock::duration timeout)
 {
     auto deadline = std::chrono::steady_clock::now() + timeout;
     std::mutex m;
@@ -245,7 +250,8 @@ void UITestDriver::DeleteRow(const Ref<UITableView>& table, const NSIndexPath& p
     });
 }
 
-void UITestDriver::MoveRow(const Ref<UITableView>& table, const NSIndexPath& from, const NSIndexPath& to)
+void UITestDriver::MoveRow(
+    const Ref<UITableView>& table, const NSIndexPath& from, const NSIndexPath& to)
 {
     Run([&] {
         if (table->AcceptsTouches())

@@ -43,8 +43,7 @@ public:
     UITestDriver& operator=(const UITestDriver&) = delete;
 
     // Runs f on the main thread and gives back its result (or its failure).
-    template <typename F>
-    auto Run(F&& f) -> std::invoke_result_t<F&>
+    template <typename F> auto Run(F&& f) -> std::invoke_result_t<F&>
     {
         using R = std::invoke_result_t<F&>;
         if constexpr (std::is_void_v<R>) {
@@ -74,8 +73,7 @@ public:
     int EscapedFailures() const { return RunLoop::EscapedFailureCount() - failureBaseline; }
 
     // Finding views.
-    template <typename T = Object>
-    Ref<T> Outlet(const Ref<Object>& owner, const std::string& name)
+    template <typename T = Object> Ref<T> Outlet(const Ref<Object>& owner, const std::string& name)
     {
         return Run([&] { return owner->Outlet<T>(name); });
     }
