@@ -127,11 +127,18 @@ std::optional<std::vector<AppSettings>> LoadSettingsProfiles(const std::filesyst
 
 bool MoveClearPasswordsToStore(const std::filesystem::path& fileName)
 {
+    std::filesystem::path path;
+    std::vector<AppSettings> list;
     try {
-        auto path = ExistingFile(fileName);
-        if (!path)
+        auto existing = ExistingFile(fileName);
+        if (!existing)
             return false;
-        auto list = ReadSettingsAsStored(*path);
+        path = *existing;
+        list = ReadSettingsAsStored(path);
+    } catch (...) {
+        return false; // an unreadable file holds nothing to move; loading gave the defaults
+    }
+    try {
         platform::PasswordStore store(platform::DocumentsFolder());
         bool found = false;
         bool allAccepted = true;
@@ -153,7 +160,7 @@ bool MoveClearPasswordsToStore(const std::filesystem::path& fileName)
                                   "protected store took them, so the file is left as it is");
             return false;
         }
-        platform::WriteFileAtomically(*path, platform::XmlSerializer::Write(list));
+        platform::WriteFileAtomically(path, platform::XmlSerializer::Write(list));
         return true;
     } catch (...) {
         platform::ConsoleFailureLine(

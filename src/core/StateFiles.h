@@ -20,7 +20,8 @@
 // certificates, an empty list) stands for a missing, unreadable or malformed file.
 
 // The file a name stands for, or nothing when a relative name has a part that IsFileName
-// refuses (such as ".."), so no name reaches outside the documents folder.
+// refuses (such as ".."), so no name reaches outside the documents folder. Fails with Io when
+// the documents folder cannot be made.
 std::optional<std::filesystem::path> DocumentPath(const std::filesystem::path& fileName);
 
 // Writes the settings list without passwords; the passwords go to the protected password store,
