@@ -79,8 +79,8 @@ std::optional<std::filesystem::path> DocumentPath(const std::filesystem::path& f
         return fileName;
     if (fileName.empty())
         return std::nullopt;
-    for (const auto& part : fileName) {
-        if (!IsFileName(part.native()))
+    for (const auto& component : fileName) {
+        if (!IsFileName(component.native()))
             return std::nullopt;
     }
     return platform::DocumentsFolder() / fileName;

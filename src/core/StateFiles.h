@@ -19,7 +19,7 @@
 // never fail toward the caller. Loaders never fail either: nothing (or, for the trusted
 // certificates, an empty list) stands for a missing, unreadable or malformed file.
 
-// The file a name stands for, or nothing when a relative name has a part that IsFileName
+// The file a name stands for, or nothing when a relative name has a component that IsFileName
 // refuses (such as ".."), so no name reaches outside the documents folder. Fails with Io when
 // the documents folder cannot be made.
 std::optional<std::filesystem::path> DocumentPath(const std::filesystem::path& fileName);
