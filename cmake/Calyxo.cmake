@@ -43,13 +43,16 @@ function(calyxo_add_tests)
     target_link_libraries(${exe} PRIVATE ${arg_LIBS} GTest::gmock GTest::gtest_main Threads::Threads)
     target_include_directories(${exe} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
     calyxo_warnings(${exe})
+    # The environment travels as a launcher (cmake -E env ...), because a list-valued ENVIRONMENT
+    # does not survive gtest_discover_tests' PROPERTIES; it applies to discovery and every run.
+    set(launch ${CMAKE_COMMAND} -E env LANG=C.UTF-8 ${arg_ENVIRONMENT})
     if(arg_LAUNCHER)
-      set_target_properties(${exe} PROPERTIES CROSSCOMPILING_EMULATOR ${arg_LAUNCHER})
+      list(APPEND launch ${arg_LAUNCHER})
     endif()
+    set_target_properties(${exe} PROPERTIES CROSSCOMPILING_EMULATOR "${launch}")
     gtest_discover_tests(${exe}
       TEST_PREFIX "${arg_LABEL}."
       PROPERTIES LABELS ${arg_LABEL} TIMEOUT ${arg_TIMEOUT}
-                 ENVIRONMENT "LANG=C.UTF-8;${arg_ENVIRONMENT}"
       DISCOVERY_TIMEOUT 60)
   endforeach()
 endfunction()
