@@ -73,9 +73,11 @@ void AudioOutput::RemoveSource(AudioMixSource* source)
 
 void AudioOutput::Wake()
 {
+    wakePending.store(true);
+    if (!sinkWaiting.load())
+        return;
     {
         std::lock_guard lock(mutex);
-        wakePending = true;
     }
     woken.notify_all();
 }
@@ -83,8 +85,9 @@ void AudioOutput::Wake()
 bool AudioOutput::WaitForWake()
 {
     std::unique_lock lock(mutex);
-    woken.wait(lock, [&] { return wakePending || shuttingDown; });
-    wakePending = false;
+    sinkWaiting.store(true);
+    woken.wait(lock, [&] { return wakePending.exchange(false) || shuttingDown; });
+    sinkWaiting.store(false);
     return !shuttingDown;
 }
 

@@ -2,6 +2,7 @@
 
 // Private to the audio folder: the mixer between the output queues and the sink.
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -82,7 +83,11 @@ private:
     std::condition_variable woken;
     std::vector<AudioMixSource*> sources; // guarded by mutex
     std::unique_ptr<std::int32_t[]> mixBuffer; // used by Mix under mutex
-    bool wakePending = false; // guarded by mutex
+    // Wake is called for every decoded frame, so it touches the mutex only when the sink sleeps:
+    // it sets wakePending, then looks at sinkWaiting; the sink sets sinkWaiting, then looks at
+    // wakePending, so one of them always sees the other.
+    std::atomic<bool> wakePending { false };
+    std::atomic<bool> sinkWaiting { false };
     bool shuttingDown = false; // guarded by mutex
     std::unique_ptr<AudioSink> sink; // set once in Create, before any source is added
 };

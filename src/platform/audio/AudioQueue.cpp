@@ -77,6 +77,12 @@ private:
     void DecodeStepLocked(std::unique_lock<std::mutex>& lock);
     void AppendLocked(const std::int16_t* samples, std::size_t frames);
     void ResetDecoder();
+    // Tells the output that decoded audio waits; an output that drained sleeps until then.
+    void AnnounceLocked(std::unique_lock<std::mutex>& lock);
+
+    // Decoded audio is announced in batches of about this many frames (and whenever decoding
+    // pauses), so an output that runs as fast as it can is not woken for every frame.
+    static constexpr std::uint64_t AnnounceFrames = 8192;
 
     const AudioQueueOutputCallback callback;
     void* const userData;
@@ -95,6 +101,7 @@ private:
     bool disposed = false;
     bool resetPending = false; // the decoder must forget the stream before the next feed
     bool threadWaiting = false;
+    bool unannounced = false; // audio was decoded since the output was last woken
     std::uint64_t generation = 0; // advanced by stop and flush, so decoding in flight is dropped
     std::uint64_t framesWritten = 0;
     std::uint64_t framesPlayed = 0; // taken by the mixer
@@ -283,10 +290,24 @@ void AudioQueue::Run()
             DecodeStepLocked(lock);
             continue;
         }
+        if (unannounced && state == State::Playing) {
+            AnnounceLocked(lock);
+            continue;
+        }
         threadWaiting = true;
         changed.wait(lock);
         threadWaiting = false;
     }
+}
+
+void AudioQueue::AnnounceLocked(std::unique_lock<std::mutex>& lock)
+{
+    unannounced = false;
+    if (state != State::Playing)
+        return;
+    lock.unlock();
+    output.Wake();
+    lock.lock();
 }
 
 void AudioQueue::DecodeStepLocked(std::unique_lock<std::mutex>& lock)
@@ -323,11 +344,9 @@ void AudioQueue::DecodeStepLocked(std::unique_lock<std::mutex>& lock)
         if (bytes == 0)
             return;
         AppendLocked(reinterpret_cast<const std::int16_t*>(audio), bytes / (sizeof(std::int16_t) * channels));
-        if (state == State::Playing) {
-            lock.unlock();
-            output.Wake();
-            lock.lock();
-        }
+        unannounced = true;
+        if (framesWritten - framesPlayed >= AnnounceFrames)
+            AnnounceLocked(lock);
         return;
     }
     // Either the buffer is used up, or its data is too damaged to go on; a fresh decoder then
@@ -372,7 +391,9 @@ std::size_t AudioQueue::MixInto(std::int32_t* mix, std::size_t frames, float mas
             out[c] += gain == 1.0f ? frame[c] : std::int32_t(std::lrint(float(frame[c]) * gain));
     }
     framesPlayed += n;
-    if (threadWaiting && WantsDecodeLocked())
+    // The decoder is woken once half the ring is free, so it refills in bursts instead of
+    // waking for every frame the mixer takes.
+    if (threadWaiting && decodeCursor && SpaceLocked() >= ringFrames / 2)
         changed.notify_one();
     return n;
 }

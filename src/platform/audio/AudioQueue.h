@@ -13,8 +13,8 @@ namespace platform {
 // once, mixed. A buffer's completion callback runs on the queue's thread once the buffer's audio
 // has been played, or once the buffer was discarded by AudioQueueStop or AudioQueueFlush.
 //
-// Threads: every operation except AudioQueueDispose may be called from any thread, including from
-// inside the queue's own completion callback, and none waits for the callback thread. Callbacks
+// Threads: every operation may be called from any thread, including from inside the queue's own
+// completion callback, and none waits for the callback thread. Callbacks
 // run one at a time, in enqueue order, never inside the caller's call. A callback that blocks
 // holds back only its own queue.
 
@@ -30,8 +30,8 @@ struct AudioQueueBuffer {
 };
 using AudioQueueBufferRef = AudioQueueBuffer*;
 
-// Runs on the queue's own thread. It may call any queue operation but AudioQueueDispose of this
-// queue... which it may call too: the queue then ends after the callback returns.
+// Runs on the queue's own thread. It may call any operation on its queue; a dispose from there
+// ends the queue once the callback returns.
 using AudioQueueOutputCallback = void (*)(void* userData, AudioQueueRef queue, AudioQueueBufferRef buffer);
 
 using AudioQueueParameterId = std::uint32_t;
