@@ -1,0 +1,3 @@
+#include "core/AppEntry.h"
+
+int main(int argc, char* argv[]) { return AppEntry::Main(argc, argv); }
