@@ -15,17 +15,19 @@ using platform::FailureKind;
 
 namespace {
 
-void Check(int ok, const char* what)
-{
-    if (ok <= 0)
-        throw Failure(FailureKind::General, std::string("making the certificate failed at ") + what);
-}
+    void Check(int ok, const char* what)
+    {
+        if (ok <= 0)
+            throw Failure(
+                FailureKind::General, std::string("making the certificate failed at ") + what);
+    }
 
-bool IsIpAddress(const std::string& host)
-{
-    unsigned char buffer[16];
-    return inet_pton(AF_INET, host.c_str(), buffer) == 1 || inet_pton(AF_INET6, host.c_str(), buffer) == 1;
-}
+    bool IsIpAddress(const std::string& host)
+    {
+        unsigned char buffer[16];
+        return inet_pton(AF_INET, host.c_str(), buffer) == 1
+            || inet_pton(AF_INET6, host.c_str(), buffer) == 1;
+    }
 
 } // namespace
 
@@ -43,21 +45,23 @@ Certificate Certificate::SelfSigned(const std::string& host)
     Check(RAND_bytes(serial, sizeof serial), "serial");
     serial[0] &= 0x7F; // a positive serial
     BIGNUM* number = BN_bin2bn(serial, sizeof serial, nullptr);
-    Check(number != nullptr && BN_to_ASN1_INTEGER(number, X509_get_serialNumber(x509)) != nullptr, "serial");
+    Check(number != nullptr && BN_to_ASN1_INTEGER(number, X509_get_serialNumber(x509)) != nullptr,
+        "serial");
     BN_free(number);
     Check(X509_gmtime_adj(X509_getm_notBefore(x509), -3600) != nullptr, "validity");
     Check(X509_gmtime_adj(X509_getm_notAfter(x509), 365L * 24 * 3600) != nullptr, "validity");
     Check(X509_set_pubkey(x509, result.key.get()), "public key");
     X509_NAME* name = X509_get_subject_name(x509);
-    Check(X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_UTF8, reinterpret_cast<const unsigned char*>(host.c_str()), -1,
-              -1, 0),
+    Check(X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_UTF8,
+              reinterpret_cast<const unsigned char*>(host.c_str()), -1, -1, 0),
         "subject");
     Check(X509_set_issuer_name(x509, name), "issuer");
     X509V3_CTX context;
     X509V3_set_ctx_nodb(&context);
     X509V3_set_ctx(&context, x509, x509, nullptr, nullptr, 0);
     std::string alternative = (IsIpAddress(host) ? "IP:" : "DNS:") + host;
-    X509_EXTENSION* extension = X509V3_EXT_conf_nid(nullptr, &context, NID_subject_alt_name, alternative.c_str());
+    X509_EXTENSION* extension
+        = X509V3_EXT_conf_nid(nullptr, &context, NID_subject_alt_name, alternative.c_str());
     Check(extension != nullptr, "subject alternative name");
     int added = X509_add_ext(x509, extension, -1);
     X509_EXTENSION_free(extension);

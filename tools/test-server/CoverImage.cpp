@@ -14,35 +14,36 @@ using platform::FailureKind;
 
 namespace {
 
-constexpr int CoverSize = 96;
+    constexpr int CoverSize = 96;
 
-std::vector<unsigned char> DrawCover(std::uint64_t pattern)
-{
-    unsigned char first[3] = { static_cast<unsigned char>(pattern), static_cast<unsigned char>(pattern >> 8),
-        static_cast<unsigned char>(pattern >> 16) };
-    unsigned char second[3] = { static_cast<unsigned char>(255 - first[0]), static_cast<unsigned char>(255 - first[1]),
-        static_cast<unsigned char>(255 - first[2]) };
-    int band = 8 + static_cast<int>((pattern >> 24) % 16);
-    std::vector<unsigned char> pixels(CoverSize * CoverSize * 3);
-    for (int y = 0; y < CoverSize; ++y)
-        for (int x = 0; x < CoverSize; ++x) {
-            const unsigned char* colour = ((x + y) / band) % 2 ? second : first;
-            for (int c = 0; c < 3; ++c)
-                pixels[(y * CoverSize + x) * 3 + c] = colour[c];
-        }
-    return pixels;
-}
-
-struct OpenFile {
-    explicit OpenFile(const std::filesystem::path& path)
-        : file(std::fopen(path.c_str(), "wb"))
+    std::vector<unsigned char> DrawCover(std::uint64_t pattern)
     {
-        if (!file)
-            throw Failure(FailureKind::Io, "can't write " + path.string());
+        unsigned char first[3] = { static_cast<unsigned char>(pattern),
+            static_cast<unsigned char>(pattern >> 8), static_cast<unsigned char>(pattern >> 16) };
+        unsigned char second[3] = { static_cast<unsigned char>(255 - first[0]),
+            static_cast<unsigned char>(255 - first[1]),
+            static_cast<unsigned char>(255 - first[2]) };
+        int band = 8 + static_cast<int>((pattern >> 24) % 16);
+        std::vector<unsigned char> pixels(CoverSize * CoverSize * 3);
+        for (int y = 0; y < CoverSize; ++y)
+            for (int x = 0; x < CoverSize; ++x) {
+                const unsigned char* colour = ((x + y) / band) % 2 ? second : first;
+                for (int c = 0; c < 3; ++c)
+                    pixels[(y * CoverSize + x) * 3 + c] = colour[c];
+            }
+        return pixels;
     }
-    ~OpenFile() { std::fclose(file); }
-    FILE* file;
-};
+
+    struct OpenFile {
+        explicit OpenFile(const std::filesystem::path& path)
+            : file(std::fopen(path.c_str(), "wb"))
+        {
+            if (!file)
+                throw Failure(FailureKind::Io, "can't write " + path.string());
+        }
+        ~OpenFile() { std::fclose(file); }
+        FILE* file;
+    };
 
 } // namespace
 
@@ -85,8 +86,8 @@ void WritePngCover(const std::filesystem::path& path, std::uint64_t pattern)
         throw Failure(FailureKind::Io, "writing " + path.string() + " failed");
     }
     png_init_io(png, out.file);
-    png_set_IHDR(png, info, CoverSize, CoverSize, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-        PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, CoverSize, CoverSize, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+        PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     for (int y = 0; y < CoverSize; ++y)
         png_write_row(png, &pixels[y * CoverSize * 3]);

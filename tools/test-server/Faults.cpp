@@ -14,69 +14,72 @@ using platform::FailureKind;
 
 namespace {
 
-constexpr std::array<std::string_view, 6> FlagNames { "ignore-range", "no-stamp", "upper-status", "folder-cycle",
-    "cover-not-image", "stream-xml" };
-constexpr std::array<std::string_view, 7> ValueNames { "delay-ms", "stall-after", "drop-after", "answer-500", "malformed",
-    "refuse", "no-length" };
+    constexpr std::array<std::string_view, 6> FlagNames { "ignore-range", "no-stamp",
+        "upper-status", "folder-cycle", "cover-not-image", "stream-xml" };
+    constexpr std::array<std::string_view, 7> ValueNames { "delay-ms", "stall-after", "drop-after",
+        "answer-500", "malformed", "refuse", "no-length" };
 
-long long ParseCount(std::string_view name, std::string_view value)
-{
-    long long count = 0;
-    auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), count);
-    if (error != std::errc() || end != value.data() + value.size() || count < 0)
-        throw Failure(FailureKind::Format, std::string(name) + " takes a byte or millisecond count, not '" + std::string(value) + "'");
-    return count;
-}
-
-std::bitset<OperationCount> ParseOperations(std::string_view name, std::string_view value)
-{
-    std::bitset<OperationCount> operations;
-    while (!value.empty()) {
-        auto comma = value.find(',');
-        auto item = value.substr(0, comma);
-        if (item == "all") {
-            operations.set();
-        } else if (auto operation = OperationNamed(item)) {
-            operations.set(static_cast<std::size_t>(*operation));
-        } else {
-            throw Failure(FailureKind::Format, std::string(name) + ": no operation is named '" + std::string(item) + "'");
-        }
-        value = comma == std::string_view::npos ? std::string_view() : value.substr(comma + 1);
+    long long ParseCount(std::string_view name, std::string_view value)
+    {
+        long long count = 0;
+        auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), count);
+        if (error != std::errc() || end != value.data() + value.size() || count < 0)
+            throw Failure(FailureKind::Format,
+                std::string(name) + " takes a byte or millisecond count, not '" + std::string(value)
+                    + "'");
+        return count;
     }
-    if (operations.none())
-        throw Failure(FailureKind::Format, std::string(name) + " takes operation names or all");
-    return operations;
-}
 
-bool* Flag(FaultSwitches& switches, std::string_view name)
-{
-    if (name == "ignore-range")
-        return &switches.ignoreRange;
-    if (name == "no-stamp")
-        return &switches.noStamp;
-    if (name == "upper-status")
-        return &switches.upperStatus;
-    if (name == "folder-cycle")
-        return &switches.folderCycle;
-    if (name == "cover-not-image")
-        return &switches.coverNotImage;
-    if (name == "stream-xml")
-        return &switches.streamXml;
-    return nullptr;
-}
+    std::bitset<OperationCount> ParseOperations(std::string_view name, std::string_view value)
+    {
+        std::bitset<OperationCount> operations;
+        while (!value.empty()) {
+            auto comma = value.find(',');
+            auto item = value.substr(0, comma);
+            if (item == "all") {
+                operations.set();
+            } else if (auto operation = OperationNamed(item)) {
+                operations.set(static_cast<std::size_t>(*operation));
+            } else {
+                throw Failure(FailureKind::Format,
+                    std::string(name) + ": no operation is named '" + std::string(item) + "'");
+            }
+            value = comma == std::string_view::npos ? std::string_view() : value.substr(comma + 1);
+        }
+        if (operations.none())
+            throw Failure(FailureKind::Format, std::string(name) + " takes operation names or all");
+        return operations;
+    }
 
-std::bitset<OperationCount>* OperationSet(FaultSwitches& switches, std::string_view name)
-{
-    if (name == "answer-500")
-        return &switches.answer500;
-    if (name == "malformed")
-        return &switches.malformed;
-    if (name == "refuse")
-        return &switches.refuse;
-    if (name == "no-length")
-        return &switches.noLength;
-    return nullptr;
-}
+    bool* Flag(FaultSwitches& switches, std::string_view name)
+    {
+        if (name == "ignore-range")
+            return &switches.ignoreRange;
+        if (name == "no-stamp")
+            return &switches.noStamp;
+        if (name == "upper-status")
+            return &switches.upperStatus;
+        if (name == "folder-cycle")
+            return &switches.folderCycle;
+        if (name == "cover-not-image")
+            return &switches.coverNotImage;
+        if (name == "stream-xml")
+            return &switches.streamXml;
+        return nullptr;
+    }
+
+    std::bitset<OperationCount>* OperationSet(FaultSwitches& switches, std::string_view name)
+    {
+        if (name == "answer-500")
+            return &switches.answer500;
+        if (name == "malformed")
+            return &switches.malformed;
+        if (name == "refuse")
+            return &switches.refuse;
+        if (name == "no-length")
+            return &switches.noLength;
+        return nullptr;
+    }
 
 } // namespace
 
@@ -179,9 +182,9 @@ bool Faults::Stall()
 bool Faults::AwaitStalled(int count, long long timeoutMs)
 {
     std::unique_lock lock(mutex);
-    return Clock::WaitFor(changed, lock, std::chrono::milliseconds(timeoutMs),
-        [&] { return stopping || stalled >= count; })
-        && !stopping;
+    return Clock::WaitFor(changed, lock, std::chrono::milliseconds(timeoutMs), [&] {
+        return stopping || stalled >= count;
+    }) && !stopping;
 }
 
 int Faults::Stalled() const

@@ -16,7 +16,8 @@ namespace testserver {
 struct FaultSwitches {
     long long delayMs = 0; // before every reply of an operation
     std::optional<long long> stallAfter; // a stream body stops after this many bytes until released
-    std::optional<long long> dropAfter; // a stream's connection is closed after this many body bytes
+    std::optional<long long>
+        dropAfter; // a stream's connection is closed after this many body bytes
     std::bitset<OperationCount> answer500; // these operations answer HTTP 500
     std::bitset<OperationCount> malformed; // their XML replies are cut in half
     std::bitset<OperationCount> refuse; // they answer with a failed reply (code 50)
@@ -65,8 +66,10 @@ private:
     std::condition_variable changed;
     FaultSwitches switches; // guarded by mutex
     int stalled = 0; // guarded by mutex
-    unsigned long long stallGeneration = 0; // guarded by mutex; bumped by every release of the stall
-    unsigned long long delayGeneration = 0; // guarded by mutex; bumped by every release of the delay
+    unsigned long long stallGeneration
+        = 0; // guarded by mutex; bumped by every release of the stall
+    unsigned long long delayGeneration
+        = 0; // guarded by mutex; bumped by every release of the delay
     bool stopping = false; // guarded by mutex
 };
 

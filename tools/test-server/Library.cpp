@@ -19,99 +19,103 @@ using platform::FailureKind;
 
 namespace {
 
-// Ids are a stable hash of the path inside the library folder, so they don't depend on where the
-// folder lies or on the order in which it was read.
-std::string MakeId(std::string_view prefix, const fs::path& relative)
-{
-    std::uint64_t hash = 0xcbf29ce484222325ull;
-    for (unsigned char c : relative.generic_string()) {
-        hash ^= c;
-        hash *= 0x100000001b3ull;
+    // Ids are a stable hash of the path inside the library folder, so they don't depend on where
+    // the folder lies or on the order in which it was read.
+    std::string MakeId(std::string_view prefix, const fs::path& relative)
+    {
+        std::uint64_t hash = 0xcbf29ce484222325ull;
+        for (unsigned char c : relative.generic_string()) {
+            hash ^= c;
+            hash *= 0x100000001b3ull;
+        }
+        static constexpr char Digits[] = "0123456789abcdef";
+        std::string id(prefix);
+        for (int shift = 60; shift >= 0; shift -= 4)
+            id += Digits[(hash >> shift) & 0xF];
+        return id;
     }
-    static constexpr char Digits[] = "0123456789abcdef";
-    std::string id(prefix);
-    for (int shift = 60; shift >= 0; shift -= 4)
-        id += Digits[(hash >> shift) & 0xF];
-    return id;
-}
 
-std::string LowerAscii(std::string text)
-{
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
-
-bool IsHidden(const fs::path& path) { return path.filename().string().starts_with('.'); }
-
-// Entries of a folder sorted by name; hidden entries are left out.
-std::vector<fs::directory_entry> SortedEntries(const fs::path& folder)
-{
-    std::vector<fs::directory_entry> entries;
-    std::error_code error;
-    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
-        if (!IsHidden(it->path()))
-            entries.push_back(*it);
-    if (error)
-        throw Failure(FailureKind::Io, "can't read the library folder " + folder.string() + ": " + error.message());
-    std::sort(entries.begin(), entries.end(),
-        [](const auto& a, const auto& b) { return a.path().filename() < b.path().filename(); });
-    return entries;
-}
-
-long long ModifiedMs(const fs::path& path)
-{
-    struct stat info { };
-    if (::stat(path.c_str(), &info) != 0)
-        return 0;
-    return static_cast<long long>(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000;
-}
-
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw Failure(FailureKind::Io, "can't read " + path.string());
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-// "07 - Title" gives track 7 and "Title"; a name without a leading number is all title.
-void SplitTrackName(const std::string& stem, int& track, std::string& title)
-{
-    std::size_t digits = 0;
-    while (digits < stem.size() && digits < 4 && std::isdigit(static_cast<unsigned char>(stem[digits])))
-        ++digits;
-    std::size_t rest = digits;
-    while (rest < stem.size() && (stem[rest] == ' ' || stem[rest] == '-' || stem[rest] == '.' || stem[rest] == '_'))
-        ++rest;
-    if (digits == 0 || rest == digits || rest == stem.size()) {
-        track = 0;
-        title = stem;
-        return;
+    std::string LowerAscii(std::string text)
+    {
+        for (char& c : text)
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
+        return text;
     }
-    track = std::stoi(stem.substr(0, digits));
-    title = stem.substr(rest);
-}
 
-void ReadAlbumInfo(const fs::path& file, Album& album)
-{
-    std::ifstream in(file);
-    std::string line;
-    while (std::getline(in, line)) {
-        auto eq = line.find('=');
-        if (eq == std::string::npos)
-            continue;
-        auto key = line.substr(0, eq);
-        auto value = line.substr(eq + 1);
-        if (key == "year")
-            album.year = value;
-        else if (key == "genre")
-            album.genre = value;
+    bool IsHidden(const fs::path& path) { return path.filename().string().starts_with('.'); }
+
+    // Entries of a folder sorted by name; hidden entries are left out.
+    std::vector<fs::directory_entry> SortedEntries(const fs::path& folder)
+    {
+        std::vector<fs::directory_entry> entries;
+        std::error_code error;
+        for (fs::directory_iterator it(folder, error), end; !error && it != end;
+             it.increment(error))
+            if (!IsHidden(it->path()))
+                entries.push_back(*it);
+        if (error)
+            throw Failure(FailureKind::Io,
+                "can't read the library folder " + folder.string() + ": " + error.message());
+        std::sort(entries.begin(), entries.end(),
+            [](const auto& a, const auto& b) { return a.path().filename() < b.path().filename(); });
+        return entries;
     }
-}
+
+    long long ModifiedMs(const fs::path& path)
+    {
+        struct stat info { };
+        if (::stat(path.c_str(), &info) != 0)
+            return 0;
+        return static_cast<long long>(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000;
+    }
+
+    std::string ReadFile(const fs::path& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        if (!in)
+            throw Failure(FailureKind::Io, "can't read " + path.string());
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        return bytes.str();
+    }
+
+    // "07 - Title" gives track 7 and "Title"; a name without a leading number is all title.
+    void SplitTrackName(const std::string& stem, int& track, std::string& title)
+    {
+        std::size_t digits = 0;
+        while (digits < stem.size() && digits < 4
+            && std::isdigit(static_cast<unsigned char>(stem[digits])))
+            ++digits;
+        std::size_t rest = digits;
+        while (rest < stem.size()
+            && (stem[rest] == ' ' || stem[rest] == '-' || stem[rest] == '.' || stem[rest] == '_'))
+            ++rest;
+        if (digits == 0 || rest == digits || rest == stem.size()) {
+            track = 0;
+            title = stem;
+            return;
+        }
+        track = std::stoi(stem.substr(0, digits));
+        title = stem.substr(rest);
+    }
+
+    void ReadAlbumInfo(const fs::path& file, Album& album)
+    {
+        std::ifstream in(file);
+        std::string line;
+        while (std::getline(in, line)) {
+            auto eq = line.find('=');
+            if (eq == std::string::npos)
+                continue;
+            auto key = line.substr(0, eq);
+            auto value = line.substr(eq + 1);
+            if (key == "year")
+                album.year = value;
+            else if (key == "genre")
+                album.genre = value;
+        }
+    }
 
 } // namespace
 
@@ -182,7 +186,8 @@ Library Library::Load(const fs::path& root)
                     songFiles.push_back(fileEntry.path());
                 } else if (fileEntry.path().filename() == "album.txt") {
                     ReadAlbumInfo(fileEntry.path(), album);
-                } else if (album.coverId.empty() && (extension == ".jpg" || extension == ".jpeg" || extension == ".png")) {
+                } else if (album.coverId.empty()
+                    && (extension == ".jpg" || extension == ".jpeg" || extension == ".png")) {
                     Cover cover;
                     cover.id = MakeId("c", fs::relative(fileEntry.path(), root));
                     cover.file = fileEntry.path();

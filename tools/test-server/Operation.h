@@ -27,7 +27,10 @@ inline constexpr std::array<OperationInfo, OperationCount> Operations { {
     { Operation::Cover, "cover", "/rest/getCoverArt.view" },
 } };
 
-inline std::string_view OperationName(Operation operation) { return Operations[static_cast<std::size_t>(operation)].name; }
+inline std::string_view OperationName(Operation operation)
+{
+    return Operations[static_cast<std::size_t>(operation)].name;
+}
 
 inline std::optional<Operation> OperationNamed(std::string_view name)
 {

@@ -36,15 +36,15 @@ cover) or all. Prints its base address as its first line; stops on SIGTERM.
 
 namespace {
 
-template <typename Number>
-Number ParseNumber(std::string_view option, std::string_view text)
-{
-    Number value {};
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size())
-        throw Failure(FailureKind::Format, std::string(option) + " takes a number, not '" + std::string(text) + "'");
-    return value;
-}
+    template <typename Number> Number ParseNumber(std::string_view option, std::string_view text)
+    {
+        Number value {};
+        auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (error != std::errc() || end != text.data() + text.size())
+            throw Failure(FailureKind::Format,
+                std::string(option) + " takes a number, not '" + std::string(text) + "'");
+        return value;
+    }
 
 } // namespace
 

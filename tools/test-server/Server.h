@@ -36,10 +36,14 @@ public:
 
 private:
     void Route();
-    void HandleOperation(Operation operation, const httplib::Request& request, httplib::Response& response);
-    void HandleControl(const std::string& action, const httplib::Request& request, httplib::Response& response);
-    void SendXml(Operation operation, std::string body, const FaultSwitches& switches, httplib::Response& response);
-    void SendStream(const Song& song, const std::string& range, const FaultSwitches& switches, httplib::Response& response);
+    void HandleOperation(
+        Operation operation, const httplib::Request& request, httplib::Response& response);
+    void HandleControl(
+        const std::string& action, const httplib::Request& request, httplib::Response& response);
+    void SendXml(Operation operation, std::string body, const FaultSwitches& switches,
+        httplib::Response& response);
+    void SendStream(const Song& song, const std::string& range, const FaultSwitches& switches,
+        httplib::Response& response);
     void SendCover(const Cover& cover, const FaultSwitches& switches, httplib::Response& response);
     std::string RandomSongs(const httplib::Request& request, const FaultSwitches& switches);
 
@@ -49,6 +53,7 @@ private:
     Stats stats;
     std::unique_ptr<httplib::Server> http;
     int port = 0;
+    std::string certificatePem; // the HTTPS certificate, empty for HTTP
     std::mutex randomMutex;
     std::mt19937_64 random; // guarded by randomMutex
 };
