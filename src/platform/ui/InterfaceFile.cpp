@@ -81,22 +81,25 @@ namespace {
     private:
         [[noreturn]] void Fail(xmlNodePtr node, FailureKind kind, const std::string& what) const
         {
-            throw Failure(kind, file + ":" + std::to_string(node ? xmlGetLineNo(node) : 0) + ": " + what);
+            throw Failure(
+                kind, file + ":" + std::to_string(node ? xmlGetLineNo(node) : 0) + ": " + what);
         }
 
         std::shared_ptr<Object> Build(xmlNodePtr node);
-        void Nest(xmlNodePtr node, const std::shared_ptr<Object>& parent, const std::shared_ptr<Object>& child,
-            const std::string& role);
-        void ApplyProperty(xmlNodePtr node, Object& object, const std::string& name, const std::string& value);
+        void Nest(xmlNodePtr node, const std::shared_ptr<Object>& parent,
+            const std::shared_ptr<Object>& child, const std::string& role);
+        void ApplyProperty(
+            xmlNodePtr node, Object& object, const std::string& name, const std::string& value);
         void Connect(xmlNodePtr node);
-        bool ConnectPlatform(xmlNodePtr node, const std::shared_ptr<Object>& source, const std::string& outlet,
-            const std::shared_ptr<Object>& destination);
+        bool ConnectPlatform(xmlNodePtr node, const std::shared_ptr<Object>& source,
+            const std::string& outlet, const std::shared_ptr<Object>& destination);
         std::shared_ptr<Object> Find(xmlNodePtr node, const std::string& id) const;
 
         double Number(xmlNodePtr node, const std::string& name, const std::string& value) const;
         int Integer(xmlNodePtr node, const std::string& name, const std::string& value) const;
         bool Boolean(xmlNodePtr node, const std::string& name, const std::string& value) const;
-        std::vector<double> Numbers(xmlNodePtr node, const std::string& name, const std::string& value, size_t count) const;
+        std::vector<double> Numbers(
+            xmlNodePtr node, const std::string& name, const std::string& value, size_t count) const;
         CGRect Rect(xmlNodePtr node, const std::string& name, const std::string& value) const;
         UIColor Color(xmlNodePtr node, const std::string& name, const std::string& value) const;
         UIFontRef Font(xmlNodePtr node, const std::string& name, const std::string& value) const;
@@ -105,7 +108,9 @@ namespace {
         std::string file;
         std::shared_ptr<Object> owner;
         InterfaceFileObjects result;
-        std::map<std::shared_ptr<UINavigationController>, std::vector<std::shared_ptr<UIViewController>>> screens;
+        std::map<std::shared_ptr<UINavigationController>,
+            std::vector<std::shared_ptr<UIViewController>>>
+            screens;
         std::vector<std::shared_ptr<UITableView>> tablesToLoad;
     };
 
@@ -137,7 +142,8 @@ namespace {
         Fail(node, FailureKind::Format, "property `" + name + "` is no boolean: " + value);
     }
 
-    std::vector<double> Loader::Numbers(xmlNodePtr node, const std::string& name, const std::string& value, size_t count) const
+    std::vector<double> Loader::Numbers(
+        xmlNodePtr node, const std::string& name, const std::string& value, size_t count) const
     {
         std::istringstream in(value);
         std::vector<double> out;
@@ -179,7 +185,8 @@ namespace {
     {
         size_t space = value.rfind(' ');
         std::string face = space == std::string::npos ? "" : value.substr(0, space);
-        double size = Number(node, name, space == std::string::npos ? value : value.substr(space + 1));
+        double size
+            = Number(node, name, space == std::string::npos ? value : value.substr(space + 1));
         UIFontRef font = face.empty() ? UIFont::systemFontOfSize(size)
             : face == "bold"          ? UIFont::boldSystemFontOfSize(size)
                                       : UIFont::fontWithName(face, size);
@@ -188,15 +195,18 @@ namespace {
         return font;
     }
 
-    UIImageRef Loader::Image(xmlNodePtr node, const std::string& name, const std::string& value) const
+    UIImageRef Loader::Image(
+        xmlNodePtr node, const std::string& name, const std::string& value) const
     {
         UIImageRef image = UIImage::imageNamed(value);
         if (!image)
-            Fail(node, FailureKind::Format, "property `" + name + "` names no bundle image: " + value);
+            Fail(node, FailureKind::Format,
+                "property `" + name + "` names no bundle image: " + value);
         return image;
     }
 
-    void Loader::ApplyProperty(xmlNodePtr node, Object& object, const std::string& name, const std::string& value)
+    void Loader::ApplyProperty(
+        xmlNodePtr node, Object& object, const std::string& name, const std::string& value)
     {
         auto* view = dynamic_cast<UIView*>(&object);
         if (auto* label = dynamic_cast<UILabel*>(&object)) {
@@ -207,9 +217,11 @@ namespace {
             if (name == "font")
                 return label->setFont(Font(node, name, value));
             if (name == "textAlignment")
-                return label->setTextAlignment(static_cast<UITextAlignment>(Integer(node, name, value)));
+                return label->setTextAlignment(
+                    static_cast<UITextAlignment>(Integer(node, name, value)));
             if (name == "lineBreakMode")
-                return label->setLineBreakMode(static_cast<UILineBreakMode>(Integer(node, name, value)));
+                return label->setLineBreakMode(
+                    static_cast<UILineBreakMode>(Integer(node, name, value)));
             if (name == "numberOfLines")
                 return label->setNumberOfLines(Integer(node, name, value));
             if (name == "adjustsFontSizeToFitWidth")
@@ -232,9 +244,11 @@ namespace {
                 return field->setAutocapitalizationType(
                     static_cast<UITextAutocapitalizationType>(Integer(node, name, value)));
             if (name == "autocorrectionType")
-                return field->setAutocorrectionType(static_cast<UITextAutocorrectionType>(Integer(node, name, value)));
+                return field->setAutocorrectionType(
+                    static_cast<UITextAutocorrectionType>(Integer(node, name, value)));
             if (name == "returnKeyType")
-                return field->setReturnKeyType(static_cast<UIReturnKeyType>(Integer(node, name, value)));
+                return field->setReturnKeyType(
+                    static_cast<UIReturnKeyType>(Integer(node, name, value)));
         }
         if (auto* slider = dynamic_cast<UISlider*>(&object)) {
             if (name == "minimumValue")
@@ -262,7 +276,8 @@ namespace {
         }
         if (auto* table = dynamic_cast<UITableView*>(&object)) {
             if (name == "style")
-                return table->SetStyleBeforeLoad(static_cast<UITableViewStyle>(Integer(node, name, value)));
+                return table->SetStyleBeforeLoad(
+                    static_cast<UITableViewStyle>(Integer(node, name, value)));
             if (name == "rowHeight")
                 return table->setRowHeight(Number(node, name, value));
             if (name == "sectionHeaderHeight")
@@ -280,7 +295,8 @@ namespace {
             if (name == "hidesWhenStopped")
                 return spinner->setHidesWhenStopped(Boolean(node, name, value));
             if (name == "animating")
-                return Boolean(node, name, value) ? spinner->startAnimating() : spinner->stopAnimating();
+                return Boolean(node, name, value) ? spinner->startAnimating()
+                                                  : spinner->stopAnimating();
         }
         if (view) {
             if (name == "frame")
@@ -302,7 +318,8 @@ namespace {
             if (name == "autoresizesSubviews")
                 return view->setAutoresizesSubviews(Boolean(node, name, value));
             if (name == "contentMode")
-                return view->setContentMode(static_cast<UIViewContentMode>(Integer(node, name, value)));
+                return view->setContentMode(
+                    static_cast<UIViewContentMode>(Integer(node, name, value)));
         }
         if (auto* item = dynamic_cast<UIBarButtonItem*>(&object)) {
             if (name == "title")
@@ -310,7 +327,8 @@ namespace {
             if (name == "image")
                 return item->setImage(Image(node, name, value));
             if (name == "style")
-                return item->setStyle(static_cast<UIBarButtonItemStyle>(Integer(node, name, value)));
+                return item->setStyle(
+                    static_cast<UIBarButtonItemStyle>(Integer(node, name, value)));
             if (name == "enabled")
                 return item->setEnabled(Boolean(node, name, value));
             if (name == "tag")
@@ -332,7 +350,8 @@ namespace {
             if (name == "nibName")
                 return; // taken by initWithCoder:
             if (name == "modalTransitionStyle")
-                return controller->setModalTransitionStyle(static_cast<UIModalTransitionStyle>(Integer(node, name, value)));
+                return controller->setModalTransitionStyle(
+                    static_cast<UIModalTransitionStyle>(Integer(node, name, value)));
         }
         Fail(node, FailureKind::InvalidOperation,
             object.Class().Name() + " has no property `" + name + "` an interface file can set");
@@ -375,7 +394,8 @@ namespace {
             if (child->type != XML_ELEMENT_NODE)
                 continue;
             if (!Named(child, "object"))
-                Fail(child, FailureKind::Format, "unexpected element <" + Text(child->name) + "> inside an object");
+                Fail(child, FailureKind::Format,
+                    "unexpected element <" + Text(child->name) + "> inside an object");
             std::shared_ptr<Object> inner = Build(child);
             xmlChar* role = xmlGetProp(child, BAD_CAST "role");
             std::string roleText = Text(role);
@@ -385,8 +405,8 @@ namespace {
         return object;
     }
 
-    void Loader::Nest(xmlNodePtr node, const std::shared_ptr<Object>& parent, const std::shared_ptr<Object>& child,
-        const std::string& role)
+    void Loader::Nest(xmlNodePtr node, const std::shared_ptr<Object>& parent,
+        const std::shared_ptr<Object>& child, const std::string& role)
     {
         auto childView = std::dynamic_pointer_cast<UIView>(child);
         auto childController = std::dynamic_pointer_cast<UIViewController>(child);
@@ -397,12 +417,13 @@ namespace {
         if (!role.empty()) {
             if (role == "delegate" || role == "dataSource") {
                 if (!ConnectPlatform(node, parent, role, child))
-                    Fail(node, FailureKind::InvalidOperation, parent->Class().Name() + " has no " + role);
+                    Fail(node, FailureKind::InvalidOperation,
+                        parent->Class().Name() + " has no " + role);
                 return;
             }
             Ref<UINavigationItem> target = parentNavItem ? Ref<UINavigationItem>(parentNavItem)
-                : parentController                    ? parentController->navigationItem()
-                                                      : nullptr;
+                : parentController                       ? parentController->navigationItem()
+                                                         : nullptr;
             if (target && role == "rightBarButtonItem" && childItem)
                 return target->setRightBarButtonItem(childItem);
             if (target && role == "leftBarButtonItem" && childItem)
@@ -410,9 +431,11 @@ namespace {
             if (target && role == "titleView" && childView)
                 return target->setTitleView(childView);
             Fail(node, FailureKind::InvalidOperation,
-                "role " + role + " means nothing for a " + child->Class().Name() + " in a " + parent->Class().Name());
+                "role " + role + " means nothing for a " + child->Class().Name() + " in a "
+                    + parent->Class().Name());
         }
-        if (auto nav = std::dynamic_pointer_cast<UINavigationController>(parent); nav && childController) {
+        if (auto nav = std::dynamic_pointer_cast<UINavigationController>(parent);
+            nav && childController) {
             screens[nav].push_back(childController);
             return;
         }
@@ -446,12 +469,13 @@ namespace {
         return it->second;
     }
 
-    bool Loader::ConnectPlatform(xmlNodePtr node, const std::shared_ptr<Object>& source, const std::string& outlet,
-        const std::shared_ptr<Object>& destination)
+    bool Loader::ConnectPlatform(xmlNodePtr node, const std::shared_ptr<Object>& source,
+        const std::string& outlet, const std::shared_ptr<Object>& destination)
     {
         auto wrongClass = [&](const char* wanted) {
             Fail(node, FailureKind::InvalidCast,
-                "outlet `" + outlet + "` of " + source->Class().Name() + " takes a " + wanted + ", not a "
+                "outlet `" + outlet + "` of " + source->Class().Name() + " takes a " + wanted
+                    + ", not a "
                     + (destination ? destination->Class().Name() : std::string("nothing")));
         };
         if (auto table = std::dynamic_pointer_cast<UITableView>(source)) {
@@ -472,7 +496,8 @@ namespace {
                 return true;
             }
         }
-        if (auto nav = std::dynamic_pointer_cast<UINavigationController>(source); nav && outlet == "delegate") {
+        if (auto nav = std::dynamic_pointer_cast<UINavigationController>(source);
+            nav && outlet == "delegate") {
             auto d = std::dynamic_pointer_cast<UINavigationControllerDelegate>(destination);
             if (!d)
                 wrongClass("UINavigationControllerDelegate");
@@ -480,7 +505,8 @@ namespace {
             nav->setDelegate(d);
             return true;
         }
-        if (auto field = std::dynamic_pointer_cast<UITextField>(source); field && outlet == "delegate") {
+        if (auto field = std::dynamic_pointer_cast<UITextField>(source);
+            field && outlet == "delegate") {
             auto d = std::dynamic_pointer_cast<UITextFieldDelegate>(destination);
             if (!d)
                 wrongClass("UITextFieldDelegate");
@@ -502,7 +528,8 @@ namespace {
         else
             source = owner;
         if (!source)
-            Fail(node, FailureKind::ArgumentNone, "outlet `" + outlet + "` is connected on an owner, and there is none");
+            Fail(node, FailureKind::ArgumentNone,
+                "outlet `" + outlet + "` is connected on an owner, and there is none");
         auto destinationId = attributes.find("destination");
         if (destinationId == attributes.end())
             Fail(node, FailureKind::Format, "outlet `" + outlet + "` has no destination");
@@ -517,8 +544,8 @@ namespace {
         }
         if (!destination->IsKindOfClass(ivar->DeclaredClassName()))
             Fail(node, FailureKind::InvalidCast,
-                "outlet `" + outlet + "` of " + source->Class().Name() + " holds a " + ivar->DeclaredClassName() + ", not a "
-                    + destination->Class().Name());
+                "outlet `" + outlet + "` of " + source->Class().Name() + " holds a "
+                    + ivar->DeclaredClassName() + ", not a " + destination->Class().Name());
         auto controller = std::dynamic_pointer_cast<UIViewController>(source);
         auto view = std::dynamic_pointer_cast<UIView>(destination);
         if (controller && outlet == "view" && view)
@@ -531,12 +558,13 @@ namespace {
     {
         XmlDocument document;
         // No network, no DTD, no entity expansion: the file is data, not a program.
-        document.doc = xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), file.c_str(), nullptr,
-            XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+        document.doc = xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), file.c_str(),
+            nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
         if (!document.doc) {
             const xmlError* error = xmlGetLastError();
             throw Failure(FailureKind::Format,
-                file + ":" + std::to_string(error ? error->line : 0) + ": not a well-formed interface file");
+                file + ":" + std::to_string(error ? error->line : 0)
+                    + ": not a well-formed interface file");
         }
         xmlNodePtr root = xmlDocGetRootElement(document.doc);
         if (!root || !Named(root, "interface"))
@@ -550,7 +578,8 @@ namespace {
                 auto attributes = Attributes(node);
                 const std::string& expected = attributes["class"];
                 if (!owner)
-                    Fail(node, FailureKind::ArgumentNone, "the file needs an owner of class " + expected);
+                    Fail(node, FailureKind::ArgumentNone,
+                        "the file needs an owner of class " + expected);
                 if (!expected.empty() && !owner->IsKindOfClass(expected))
                     Fail(node, FailureKind::InvalidCast,
                         "the owner is a " + owner->Class().Name() + ", not a " + expected);
@@ -576,35 +605,41 @@ namespace {
 
 } // namespace
 
-InterfaceFileObjects LoadInterfaceFileAtPath(const std::filesystem::path& path, const std::shared_ptr<Object>& owner)
+InterfaceFileObjects LoadInterfaceFileAtPath(
+    const std::filesystem::path& path, const std::shared_ptr<Object>& owner)
 {
     CALYXO_ASSERT_MAIN_THREAD();
     RegisterPlatformClasses();
     std::ifstream in(path, std::ios::binary);
     if (!in)
-        throw Failure(FailureKind::Io, "interface file " + path.filename().string() + " cannot be read");
+        throw Failure(
+            FailureKind::Io, "interface file " + path.filename().string() + " cannot be read");
     std::ostringstream bytes;
     bytes << in.rdbuf();
     Loader loader(path.filename().string(), owner);
     return loader.Load(bytes.str());
 }
 
-InterfaceFileObjects LoadInterfaceFile(std::string_view name, const std::shared_ptr<Object>& owner, const NSBundle& bundle)
+InterfaceFileObjects LoadInterfaceFile(
+    std::string_view name, const std::shared_ptr<Object>& owner, const NSBundle& bundle)
 {
     auto path = bundle.pathForResource(name, "xml", "interface");
     if (!path)
-        throw Failure(FailureKind::Io, "no interface file " + std::string(name) + ".xml in the bundle");
+        throw Failure(
+            FailureKind::Io, "no interface file " + std::string(name) + ".xml in the bundle");
     return LoadInterfaceFileAtPath(*path, owner);
 }
 
 void RegisterPlatformClasses()
 {
-    RegisterClasses<UIView, UIWindow, UIControl, UIButton, UILabel, UIImageView, UITextField, UITextFieldDelegate,
-        UISlider, UISwitch, MPVolumeView, UIScrollView, UITableView, UITableViewCell, UITableViewDataSource,
-        UITableViewDelegate, UITableViewSource, UIToolbar, UIBarButtonItem, UIActivityIndicatorView,
-        UINavigationItem, UINavigationBar, UIViewController, UITableViewController, UINavigationController,
-        UINavigationControllerDelegate, UIAlertView, UIAlertViewDelegate, UIApplication, UIApplicationDelegate,
-        UIDatePicker, UIWebView, UIImagePickerController, UIImagePickerControllerDelegate>();
+    RegisterClasses<UIView, UIWindow, UIControl, UIButton, UILabel, UIImageView, UITextField,
+        UITextFieldDelegate, UISlider, UISwitch, MPVolumeView, UIScrollView, UITableView,
+        UITableViewCell, UITableViewDataSource, UITableViewDelegate, UITableViewSource, UIToolbar,
+        UIBarButtonItem, UIActivityIndicatorView, UINavigationItem, UINavigationBar,
+        UIViewController, UITableViewController, UINavigationController,
+        UINavigationControllerDelegate, UIAlertView, UIAlertViewDelegate, UIApplication,
+        UIApplicationDelegate, UIDatePicker, UIWebView, UIImagePickerController,
+        UIImagePickerControllerDelegate>();
 }
 
 } // namespace platform

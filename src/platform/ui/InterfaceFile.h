@@ -49,8 +49,8 @@ struct InterfaceFileObjects {
 // connects nothing to it).
 InterfaceFileObjects LoadInterfaceFile(std::string_view name, const std::shared_ptr<Object>& owner,
     const NSBundle& bundle = NSBundle::mainBundle());
-InterfaceFileObjects LoadInterfaceFileAtPath(const std::filesystem::path& path,
-    const std::shared_ptr<Object>& owner);
+InterfaceFileObjects LoadInterfaceFileAtPath(
+    const std::filesystem::path& path, const std::shared_ptr<Object>& owner);
 
 // Makes sure the platform's classes are registered, so files can create them by name.
 void RegisterPlatformClasses();

@@ -12,15 +12,17 @@ struct NSIndexPath {
     int section = 0;
     int row = 0;
 
-    static NSIndexPath indexPathForRow(int row, int section) { return NSIndexPath { section, row }; }
+    static NSIndexPath indexPathForRow(int row, int section)
+    {
+        return NSIndexPath { section, row };
+    }
 
     friend auto operator<=>(const NSIndexPath&, const NSIndexPath&) = default;
 };
 
 } // namespace platform
 
-template <>
-struct std::hash<platform::NSIndexPath> {
+template <> struct std::hash<platform::NSIndexPath> {
     std::size_t operator()(const platform::NSIndexPath& path) const noexcept
     {
         return std::hash<long long>()((static_cast<long long>(path.section) << 32) ^ path.row);

@@ -90,7 +90,8 @@ std::string UIAlertView::buttonTitleAtIndex(int index) const
 {
     if (index < 0 || index >= numberOfButtons())
         throw Failure(FailureKind::ArgumentOutOfRange,
-            "button " + std::to_string(index) + " of an alert with " + std::to_string(numberOfButtons()) + " buttons");
+            "button " + std::to_string(index) + " of an alert with "
+                + std::to_string(numberOfButtons()) + " buttons");
     return buttons[index];
 }
 
@@ -100,7 +101,8 @@ void UIAlertView::show()
 {
     CALYXO_ASSERT_MAIN_THREAD();
     auto self = SharedAs<UIAlertView>();
-    if (shownAlert == self || std::find(waitingAlerts.begin(), waitingAlerts.end(), self) != waitingAlerts.end())
+    if (shownAlert == self
+        || std::find(waitingAlerts.begin(), waitingAlerts.end(), self) != waitingAlerts.end())
         return;
     if (shownAlert) {
         waitingAlerts.push_back(self);
@@ -120,8 +122,8 @@ void UIAlertView::Present()
         return;
     CGSize size = sizeThatFits(CGSizeMake(1, 1));
     CGRect screen = UIScreen::mainScreen().bounds();
-    setFrame(CGRectMake((screen.size.width - size.width) / 2, (screen.size.height - size.height) / 2,
-        size.width, size.height));
+    setFrame(CGRectMake((screen.size.width - size.width) / 2,
+        (screen.size.height - size.height) / 2, size.width, size.height));
     setHidden(false);
     if (auto window = UIWindow::keyWindow())
         window->addSubview(self.Shared());
@@ -132,7 +134,8 @@ void UIAlertView::dismissWithClickedButtonIndex(int index, bool)
     CALYXO_ASSERT_MAIN_THREAD();
     auto self = SharedAs<UIAlertView>();
     if (Ref<UIAlertViewDelegate> d = alertDelegate)
-        uidetail::Dispatch("alert view delegate", [&] { d->clickedButtonAtIndex(Ref<UIAlertView>(self), index); });
+        uidetail::Dispatch(
+            "alert view delegate", [&] { d->clickedButtonAtIndex(Ref<UIAlertView>(self), index); });
     std::erase(waitingAlerts, self);
     if (shownAlert != self)
         return;
@@ -155,10 +158,14 @@ CGSize UIAlertView::sizeThatFits(CGSize) const
     CGFloat height = AlertPadding;
     if (alertTitle && !alertTitle->empty())
         height += platform::sizeWithFont(*alertTitle, UIFont::boldSystemFontOfSize(17),
-            CGSizeMake(textWidth, UnboundedTextExtent * 2), UILineBreakModeWordWrap).height + 8;
+                      CGSizeMake(textWidth, UnboundedTextExtent * 2), UILineBreakModeWordWrap)
+                      .height
+            + 8;
     if (alertMessage && !alertMessage->empty())
         height += platform::sizeWithFont(*alertMessage, UIFont::systemFontOfSize(15),
-            CGSizeMake(textWidth, UnboundedTextExtent * 2), UILineBreakModeWordWrap).height + 8;
+                      CGSizeMake(textWidth, UnboundedTextExtent * 2), UILineBreakModeWordWrap)
+                      .height
+            + 8;
     // Two buttons sit side by side; more are stacked.
     int rows = numberOfButtons() == 2 ? 1 : numberOfButtons();
     height += rows * (AlertButtonHeight + 6) + AlertPadding / 2;

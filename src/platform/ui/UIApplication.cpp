@@ -41,13 +41,14 @@ namespace {
         SignalWatcher()
         {
             if (pipe2(signalPipe, O_CLOEXEC) != 0)
-                throw Failure(FailureKind::Io, std::string("no signal pipe: ") + std::strerror(errno));
+                throw Failure(
+                    FailureKind::Io, std::string("no signal pipe: ") + std::strerror(errno));
             watcher = std::thread([] {
                 char byte = 0;
                 while (read(signalPipe[0], &byte, 1) == 1 && byte == 1)
                     UIApplication::sharedApplication()->RequestTermination();
             });
-            struct sigaction action {};
+            struct sigaction action { };
             action.sa_handler = OnTerminationSignal;
             sigemptyset(&action.sa_mask);
             action.sa_flags = SA_RESTART;
@@ -68,8 +69,8 @@ namespace {
 
     private:
         std::thread watcher;
-        struct sigaction oldInt {};
-        struct sigaction oldTerm {};
+        struct sigaction oldInt { };
+        struct sigaction oldTerm { };
     };
 
 } // namespace
@@ -81,7 +82,11 @@ const ClassInfo& UIApplicationDelegate::StaticClass()
     return info;
 }
 
-bool UIApplicationDelegate::didFinishLaunchingWithOptions(const Ref<UIApplication>&, const Ref<Object>&) { return true; }
+bool UIApplicationDelegate::didFinishLaunchingWithOptions(
+    const Ref<UIApplication>&, const Ref<Object>&)
+{
+    return true;
+}
 void UIApplicationDelegate::applicationDidBecomeActive(const Ref<UIApplication>&) { }
 void UIApplicationDelegate::applicationWillTerminate(const Ref<UIApplication>&) { }
 void UIApplicationDelegate::applicationDidReceiveMemoryWarning(const Ref<UIApplication>&) { }
@@ -103,9 +108,15 @@ Ref<UIApplication> UIApplication::sharedApplication()
     return Ref<UIApplication>(application);
 }
 
-Ref<UIApplicationDelegate> UIApplication::delegate() const { return Outlet<UIApplicationDelegate>("delegate"); }
+Ref<UIApplicationDelegate> UIApplication::delegate() const
+{
+    return Outlet<UIApplicationDelegate>("delegate");
+}
 
-void UIApplication::setDelegate(std::shared_ptr<UIApplicationDelegate> value) { SetIvar("delegate", std::move(value)); }
+void UIApplication::setDelegate(std::shared_ptr<UIApplicationDelegate> value)
+{
+    SetIvar("delegate", std::move(value));
+}
 
 void UIApplication::setNetworkActivityIndicatorVisible(bool visible)
 {
@@ -165,7 +176,8 @@ void UIApplication::SendMemoryWarning()
     CALYXO_ASSERT_MAIN_THREAD();
     if (auto d = delegate()) {
         Ref<UIApplication> self(SharedAs<UIApplication>());
-        uidetail::Dispatch("application delegate", [&] { d->applicationDidReceiveMemoryWarning(self); });
+        uidetail::Dispatch(
+            "application delegate", [&] { d->applicationDidReceiveMemoryWarning(self); });
     }
 }
 
@@ -175,10 +187,12 @@ void UIApplication::SetSnapshotWriter(SnapshotWriter writer)
     snapshotWriter = std::move(writer);
 }
 
-int UIApplicationMain(int argc, char* argv[], const char* principalClassName, const char* delegateClassName)
+int UIApplicationMain(
+    int argc, char* argv[], const char* principalClassName, const char* delegateClassName)
 {
     if (principalClassName || delegateClassName) {
-        ConsoleLine("UIApplicationMain: the main interface file names the application delegate; class names are not used");
+        ConsoleLine("UIApplicationMain: the main interface file names the application delegate; "
+                    "class names are not used");
         return 1;
     }
     std::optional<std::string> snapshotPath;
@@ -198,7 +212,8 @@ int UIApplicationMain(int argc, char* argv[], const char* principalClassName, co
             Ref<UIApplicationDelegate> delegate = app->delegate();
             if (!delegate)
                 throw Failure(FailureKind::UsedNothing,
-                    std::string("interface file ") + MainInterfaceFileName + " connects no application delegate");
+                    std::string("interface file ") + MainInterfaceFileName
+                        + " connects no application delegate");
             delegate->didFinishLaunchingWithOptions(app, nullptr);
             delegate->applicationDidBecomeActive(app);
             if (snapshotPath) {
@@ -208,7 +223,8 @@ int UIApplicationMain(int argc, char* argv[], const char* principalClassName, co
                     writer = snapshotWriter;
                 }
                 if (!writer)
-                    throw Failure(FailureKind::InvalidOperation, "--snapshot needs the screen, which is not linked");
+                    throw Failure(FailureKind::InvalidOperation,
+                        "--snapshot needs the screen, which is not linked");
                 // After what launch posted has run.
                 loop.Post([writer, path = *snapshotPath] {
                     writer(path);

@@ -19,7 +19,8 @@ class UIApplicationDelegate : public virtual Object {
     CALYXO_OBJECT
 public:
     // "application:didFinishLaunchingWithOptions:", once; the options are nothing.
-    virtual bool didFinishLaunchingWithOptions(const Ref<UIApplication>& application, const Ref<Object>& options);
+    virtual bool didFinishLaunchingWithOptions(
+        const Ref<UIApplication>& application, const Ref<Object>& options);
     // "applicationDidBecomeActive:", after launch and each time the window regains focus.
     virtual void applicationDidBecomeActive(const Ref<UIApplication>& application);
     // "applicationWillTerminate:", exactly once at an orderly end.
@@ -83,6 +84,7 @@ inline constexpr const char* MainInterfaceFileName = "MainWindow";
 // loop end it: applicationWillTerminate: once, then it returns 0. A failure that escapes launch
 // is one console line and status 1, without the terminate callback. The class names are
 // accepted for the platform's signature and must be nothing: the main file names the delegate.
-int UIApplicationMain(int argc, char* argv[], const char* principalClassName, const char* delegateClassName);
+int UIApplicationMain(
+    int argc, char* argv[], const char* principalClassName, const char* delegateClassName);
 
 } // namespace platform

@@ -33,8 +33,8 @@ public:
     UIBarButtonItem();
     UIBarButtonItem(std::optional<std::string> title, UIBarButtonItemStyle style,
         UIBarButtonItemHandler clicked = nullptr);
-    UIBarButtonItem(UIImageRef image, UIBarButtonItemStyle style,
-        UIBarButtonItemHandler clicked = nullptr);
+    UIBarButtonItem(
+        UIImageRef image, UIBarButtonItemStyle style, UIBarButtonItemHandler clicked = nullptr);
 
     const std::optional<std::string>& title() const { return itemTitle; }
     void setTitle(std::optional<std::string> title);

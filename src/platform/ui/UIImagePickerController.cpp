@@ -20,24 +20,31 @@ namespace {
         CALYXO_OBJECT
     public:
         PictureListSource() = default;
-        PictureListSource(std::weak_ptr<UIImagePickerController> picker, std::vector<std::filesystem::path> files)
+        PictureListSource(
+            std::weak_ptr<UIImagePickerController> picker, std::vector<std::filesystem::path> files)
             : picker(std::move(picker))
             , files(std::move(files))
         {
         }
 
-        int numberOfRowsInSection(const Ref<UITableView>&, int) override { return static_cast<int>(files.size()); }
+        int numberOfRowsInSection(const Ref<UITableView>&, int) override
+        {
+            return static_cast<int>(files.size());
+        }
 
-        std::shared_ptr<UITableViewCell> cellForRowAtIndexPath(const Ref<UITableView>& table, const NSIndexPath& path) override
+        std::shared_ptr<UITableViewCell> cellForRowAtIndexPath(
+            const Ref<UITableView>& table, const NSIndexPath& path) override
         {
             auto cell = table->dequeueReusableCellWithIdentifier(PictureCellId);
             if (!cell)
-                cell = std::make_shared<UITableViewCell>(UITableViewCellStyleDefault, PictureCellId);
+                cell
+                    = std::make_shared<UITableViewCell>(UITableViewCellStyleDefault, PictureCellId);
             cell->textLabel()->setText(files.at(path.row).filename().string());
             return cell;
         }
 
-        void didSelectRowAtIndexPath(const Ref<UITableView>& table, const NSIndexPath& path) override
+        void didSelectRowAtIndexPath(
+            const Ref<UITableView>& table, const NSIndexPath& path) override
         {
             table->deselectRowAtIndexPath(path, true);
             if (auto p = picker.lock())
@@ -53,9 +60,12 @@ namespace {
     {
         static const ClassInfo& info
             = ClassBuilder<PictureListSource, UITableViewSource>("UIImagePickerController+Source")
-                  .Selector("tableView:numberOfRowsInSection:", &PictureListSource::numberOfRowsInSection)
-                  .Selector("tableView:cellForRowAtIndexPath:", &PictureListSource::cellForRowAtIndexPath)
-                  .Selector("tableView:didSelectRowAtIndexPath:", &PictureListSource::didSelectRowAtIndexPath)
+                  .Selector(
+                      "tableView:numberOfRowsInSection:", &PictureListSource::numberOfRowsInSection)
+                  .Selector(
+                      "tableView:cellForRowAtIndexPath:", &PictureListSource::cellForRowAtIndexPath)
+                  .Selector("tableView:didSelectRowAtIndexPath:",
+                      &PictureListSource::didSelectRowAtIndexPath)
                   .Register();
         return info;
     }
@@ -63,7 +73,8 @@ namespace {
     bool IsPictureName(const std::filesystem::path& file)
     {
         std::string ext = file.extension().string();
-        std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+        std::transform(
+            ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
         return ext == ".png" || ext == ".jpg" || ext == ".jpeg" || ext == ".gif" || ext == ".bmp";
     }
 
@@ -72,7 +83,8 @@ namespace {
 const ClassInfo& UIImagePickerControllerDelegate::StaticClass()
 {
     static const ClassInfo& info
-        = ClassBuilder<UIImagePickerControllerDelegate, Object>("UIImagePickerControllerDelegate").Register();
+        = ClassBuilder<UIImagePickerControllerDelegate, Object>("UIImagePickerControllerDelegate")
+              .Register();
     return info;
 }
 
@@ -84,7 +96,8 @@ void UIImagePickerControllerDelegate::didFinishPickingImage(
 const ClassInfo& UIImagePickerController::StaticClass()
 {
     static const ClassInfo& info
-        = ClassBuilder<UIImagePickerController, UINavigationController>("UIImagePickerController").Register();
+        = ClassBuilder<UIImagePickerController, UINavigationController>("UIImagePickerController")
+              .Register();
     return info;
 }
 
@@ -110,7 +123,8 @@ void UIImagePickerController::loadView()
         return;
     auto list = std::make_shared<UITableViewController>();
     list->setTitle(std::string(PicturesFolderName));
-    auto source = std::make_shared<PictureListSource>(SharedAs<UIImagePickerController>(), PictureFiles());
+    auto source
+        = std::make_shared<PictureListSource>(SharedAs<UIImagePickerController>(), PictureFiles());
     list->tableView()->setDataSource(source);
     list->tableView()->setDelegate(source);
     list->tableView()->reloadData();
@@ -125,7 +139,8 @@ void UIImagePickerController::PickFile(const std::filesystem::path& file)
     if (!image || !d)
         return;
     Ref<UIImagePickerController> self(SharedAs<UIImagePickerController>());
-    uidetail::Dispatch("image picker delegate", [&] { d->didFinishPickingImage(self, image, nullptr); });
+    uidetail::Dispatch(
+        "image picker delegate", [&] { d->didFinishPickingImage(self, image, nullptr); });
 }
 
 } // namespace platform

@@ -15,8 +15,8 @@ class UIImagePickerControllerDelegate : public virtual Object {
     CALYXO_OBJECT
 public:
     // "imagePickerController:didFinishPickingImage:editingInfo:" — the editing info is nothing.
-    virtual void didFinishPickingImage(const Ref<UIImagePickerController>& picker, const UIImageRef& image,
-        const Ref<Object>& editingInfo);
+    virtual void didFinishPickingImage(const Ref<UIImagePickerController>& picker,
+        const UIImageRef& image, const Ref<Object>& editingInfo);
 };
 
 // A navigation controller, shown modally, whose screen lists the image files in the Pictures
@@ -31,7 +31,10 @@ public:
     {
         return Ref<UIImagePickerControllerDelegate>(pickerDelegate.lock());
     }
-    void setDelegate(const std::shared_ptr<UIImagePickerControllerDelegate>& delegate) { pickerDelegate = delegate; }
+    void setDelegate(const std::shared_ptr<UIImagePickerControllerDelegate>& delegate)
+    {
+        pickerDelegate = delegate;
+    }
 
     // The files listed, by name; files that are not PNG, JPEG, GIF or BMP by extension are left
     // out. A missing folder lists nothing.

@@ -7,7 +7,8 @@ namespace platform {
 
 const ClassInfo& UINavigationBar::StaticClass()
 {
-    static const ClassInfo& info = ClassBuilder<UINavigationBar, UIView>("UINavigationBar").Register();
+    static const ClassInfo& info
+        = ClassBuilder<UINavigationBar, UIView>("UINavigationBar").Register();
     return info;
 }
 
@@ -55,7 +56,8 @@ Ref<UINavigationItem> UINavigationBar::backItem() const
 
 bool UINavigationBar::ShowsBackButton() const
 {
-    return stack.size() >= 2 && !stack.back()->hidesBackButton() && !stack.back()->leftBarButtonItem();
+    return stack.size() >= 2 && !stack.back()->hidesBackButton()
+        && !stack.back()->leftBarButtonItem();
 }
 
 std::optional<std::string> UINavigationBar::BackButtonTitle() const

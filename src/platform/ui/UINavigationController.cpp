@@ -15,9 +15,9 @@ namespace {
 
 const ClassInfo& UINavigationControllerDelegate::StaticClass()
 {
-    static const ClassInfo& info = ClassBuilder<UINavigationControllerDelegate, Object>(
-        "UINavigationControllerDelegate")
-                                       .Register();
+    static const ClassInfo& info
+        = ClassBuilder<UINavigationControllerDelegate, Object>("UINavigationControllerDelegate")
+              .Register();
     return info;
 }
 
@@ -29,7 +29,8 @@ void UINavigationControllerDelegate::willShowViewController(
 const ClassInfo& UINavigationController::StaticClass()
 {
     static const ClassInfo& info
-        = ClassBuilder<UINavigationController, UIViewController>("UINavigationController").Register();
+        = ClassBuilder<UINavigationController, UIViewController>("UINavigationController")
+              .Register();
     return info;
 }
 
@@ -89,8 +90,8 @@ CGRect UINavigationController::ContentFrame()
 
 void UINavigationController::loadView()
 {
-    auto container = std::make_shared<UIView>(
-        CGRect { {}, UIScreen::mainScreen().applicationFrame().size });
+    auto container
+        = std::make_shared<UIView>(CGRect { {}, UIScreen::mainScreen().applicationFrame().size });
     container->addSubview(bar.Shared());
     bar->setHidden(barHidden);
     setView(container);
@@ -133,7 +134,8 @@ void UINavigationController::UpdateBar()
     bar->setItems(std::move(items));
 }
 
-void UINavigationController::WillShow(const std::shared_ptr<UIViewController>& controller, bool animated)
+void UINavigationController::WillShow(
+    const std::shared_ptr<UIViewController>& controller, bool animated)
 {
     auto d = navigationDelegate.lock();
     if (!d)
@@ -143,7 +145,8 @@ void UINavigationController::WillShow(const std::shared_ptr<UIViewController>& c
         [&] { d->willShowViewController(self, Ref<UIViewController>(controller), animated); });
 }
 
-void UINavigationController::pushViewController(const std::shared_ptr<UIViewController>& controller, bool animated)
+void UINavigationController::pushViewController(
+    const std::shared_ptr<UIViewController>& controller, bool animated)
 {
     CALYXO_ASSERT_MAIN_THREAD();
     if (!controller)
@@ -155,7 +158,8 @@ void UINavigationController::pushViewController(const std::shared_ptr<UIViewCont
     {
         auto lock = LockLinks();
         if (ContainsLocked(*controller))
-            throw Failure(FailureKind::InvalidOperation, "the controller is already on this navigation stack");
+            throw Failure(FailureKind::InvalidOperation,
+                "the controller is already on this navigation stack");
     }
     // A failure to load the new screen's view leaves the stack as it was.
     controller->view();
@@ -214,7 +218,8 @@ Ref<UIViewController> UINavigationController::popViewControllerAnimated(bool ani
     return Ref<UIViewController>(leaving);
 }
 
-std::vector<std::shared_ptr<UIViewController>> UINavigationController::popToRootViewControllerAnimated(bool animated)
+std::vector<std::shared_ptr<UIViewController>>
+UINavigationController::popToRootViewControllerAnimated(bool animated)
 {
     CALYXO_ASSERT_MAIN_THREAD();
     view();
@@ -258,7 +263,8 @@ std::vector<std::shared_ptr<UIViewController>> UINavigationController::popToRoot
     return popped;
 }
 
-void UINavigationController::setViewControllers(std::vector<std::shared_ptr<UIViewController>> controllers, bool)
+void UINavigationController::setViewControllers(
+    std::vector<std::shared_ptr<UIViewController>> controllers, bool)
 {
     CALYXO_ASSERT_MAIN_THREAD();
     view();

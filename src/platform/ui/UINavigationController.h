@@ -34,7 +34,8 @@ public:
     Ref<UIViewController> popViewControllerAnimated(bool animated);
     // Nothing at the root (no lifecycle calls); otherwise the controllers taken off.
     std::vector<std::shared_ptr<UIViewController>> popToRootViewControllerAnimated(bool animated);
-    void setViewControllers(std::vector<std::shared_ptr<UIViewController>> controllers, bool animated);
+    void setViewControllers(
+        std::vector<std::shared_ptr<UIViewController>> controllers, bool animated);
 
     Ref<UIViewController> topViewController() const;
     Ref<UIViewController> visibleViewController() const { return VisibleController(); }

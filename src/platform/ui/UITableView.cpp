@@ -25,7 +25,8 @@ namespace {
 
 const ClassInfo& UITableView::StaticClass()
 {
-    static const ClassInfo& info = ClassBuilder<UITableView, UIScrollView>("UITableView").Register();
+    static const ClassInfo& info
+        = ClassBuilder<UITableView, UIScrollView>("UITableView").Register();
     return info;
 }
 
@@ -98,7 +99,8 @@ int UITableView::AskRowCount(int section)
     int rows = 0;
     if (source) {
         auto self = Self();
-        uidetail::Dispatch("table data source", [&] { rows = source->numberOfRowsInSection(self, section); });
+        uidetail::Dispatch(
+            "table data source", [&] { rows = source->numberOfRowsInSection(self, section); });
     }
     return std::max(0, rows);
 }
@@ -133,16 +135,20 @@ void UITableView::AskSectionDetails(int section)
     s.footerView.reset();
     auto self = Self();
     if (Asks(source, "tableView:titleForHeaderInSection:"))
-        uidetail::Dispatch("table data source", [&] { s.headerTitle = source->titleForHeaderInSection(self, section); });
+        uidetail::Dispatch("table data source",
+            [&] { s.headerTitle = source->titleForHeaderInSection(self, section); });
     if (Asks(source, "tableView:titleForFooterInSection:"))
-        uidetail::Dispatch("table data source", [&] { s.footerTitle = source->titleForFooterInSection(self, section); });
+        uidetail::Dispatch("table data source",
+            [&] { s.footerTitle = source->titleForFooterInSection(self, section); });
     if (Asks(tableDelegate, "tableView:viewForHeaderInSection:"))
-        uidetail::Dispatch("table delegate", [&] { s.headerView = tableDelegate->viewForHeaderInSection(self, section); });
+        uidetail::Dispatch("table delegate",
+            [&] { s.headerView = tableDelegate->viewForHeaderInSection(self, section); });
     if (Asks(tableDelegate, "tableView:viewForFooterInSection:"))
-        uidetail::Dispatch("table delegate", [&] { s.footerView = tableDelegate->viewForFooterInSection(self, section); });
+        uidetail::Dispatch("table delegate",
+            [&] { s.footerView = tableDelegate->viewForFooterInSection(self, section); });
 
-    auto defaultHeight = [&](const std::shared_ptr<UIView>& view, const std::optional<std::string>& title,
-                             CGFloat titled) -> CGFloat {
+    auto defaultHeight = [&](const std::shared_ptr<UIView>& view,
+                             const std::optional<std::string>& title, CGFloat titled) -> CGFloat {
         if (view)
             return view->frame().size.height;
         if (title)
@@ -153,13 +159,15 @@ void UITableView::AskSectionDetails(int section)
     s.footer = defaultHeight(s.footerView, s.footerTitle, footerHeight);
     if (Asks(tableDelegate, "tableView:heightForHeaderInSection:")) {
         CGFloat h = UITableViewDefaultHeight;
-        uidetail::Dispatch("table delegate", [&] { h = tableDelegate->heightForHeaderInSection(self, section); });
+        uidetail::Dispatch(
+            "table delegate", [&] { h = tableDelegate->heightForHeaderInSection(self, section); });
         if (h != UITableViewDefaultHeight)
             s.header = UsableHeight(h);
     }
     if (Asks(tableDelegate, "tableView:heightForFooterInSection:")) {
         CGFloat h = UITableViewDefaultHeight;
-        uidetail::Dispatch("table delegate", [&] { h = tableDelegate->heightForFooterInSection(self, section); });
+        uidetail::Dispatch(
+            "table delegate", [&] { h = tableDelegate->heightForFooterInSection(self, section); });
         if (h != UITableViewDefaultHeight)
             s.footer = UsableHeight(h);
     }
@@ -188,7 +196,8 @@ bool UITableView::CountsAgree()
     int count = 1;
     if (Asks(source, "numberOfSectionsInTableView:")) {
         auto self = Self();
-        uidetail::Dispatch("table data source", [&] { count = source->numberOfSectionsInTableView(self); });
+        uidetail::Dispatch(
+            "table data source", [&] { count = source->numberOfSectionsInTableView(self); });
     }
     if (std::max(0, count) != numberOfSections())
         return false;
@@ -217,7 +226,8 @@ void UITableView::reloadData()
     int count = source ? 1 : 0;
     if (Asks(source, "numberOfSectionsInTableView:")) {
         auto self = Self();
-        uidetail::Dispatch("table data source", [&] { count = source->numberOfSectionsInTableView(self); });
+        uidetail::Dispatch(
+            "table data source", [&] { count = source->numberOfSectionsInTableView(self); });
     }
     sections.resize(std::max(0, count));
     for (int section = 0; section < numberOfSections(); ++section) {
@@ -278,7 +288,9 @@ std::vector<NSIndexPath> UITableView::VisiblePaths() const
         // The first row whose bottom lies below the top edge.
         int first = 0;
         if (s.rowTops.empty()) {
-            first = defaultRowHeight > 0 ? static_cast<int>(std::floor((top - RowTop(s, 0)) / defaultRowHeight)) : 0;
+            first = defaultRowHeight > 0
+                ? static_cast<int>(std::floor((top - RowTop(s, 0)) / defaultRowHeight))
+                : 0;
             first = std::clamp(first, 0, s.rows - 1);
         } else {
             CGFloat local = top - RowTop(s, 0);
@@ -416,7 +428,8 @@ std::vector<std::shared_ptr<UITableViewCell>> UITableView::visibleCells() const
     return cells;
 }
 
-std::shared_ptr<UITableViewCell> UITableView::dequeueReusableCellWithIdentifier(const std::string& identifier)
+std::shared_ptr<UITableViewCell> UITableView::dequeueReusableCellWithIdentifier(
+    const std::string& identifier)
 {
     CALYXO_ASSERT_MAIN_THREAD();
     auto it = reuse.find(identifier);
@@ -428,7 +441,8 @@ std::shared_ptr<UITableViewCell> UITableView::dequeueReusableCellWithIdentifier(
     return cell;
 }
 
-void UITableView::reloadRowsAtIndexPaths(const std::vector<NSIndexPath>& paths, UITableViewRowAnimation)
+void UITableView::reloadRowsAtIndexPaths(
+    const std::vector<NSIndexPath>& paths, UITableViewRowAnimation)
 {
     CALYXO_ASSERT_MAIN_THREAD();
     for (const NSIndexPath& path : paths)
@@ -453,7 +467,8 @@ void UITableView::reloadRowsAtIndexPaths(const std::vector<NSIndexPath>& paths, 
     LayoutVisibleCells();
 }
 
-void UITableView::deleteRowsAtIndexPaths(const std::vector<NSIndexPath>& paths, UITableViewRowAnimation)
+void UITableView::deleteRowsAtIndexPaths(
+    const std::vector<NSIndexPath>& paths, UITableViewRowAnimation)
 {
     CALYXO_ASSERT_MAIN_THREAD();
     for (const NSIndexPath& path : paths)
@@ -493,7 +508,8 @@ void UITableView::deleteRowsAtIndexPaths(const std::vector<NSIndexPath>& paths, 
     LayoutVisibleCells();
 }
 
-void UITableView::insertRowsAtIndexPaths(const std::vector<NSIndexPath>& paths, UITableViewRowAnimation)
+void UITableView::insertRowsAtIndexPaths(
+    const std::vector<NSIndexPath>& paths, UITableViewRowAnimation)
 {
     CALYXO_ASSERT_MAIN_THREAD();
     std::vector<NSIndexPath> order = paths;
@@ -507,7 +523,8 @@ void UITableView::insertRowsAtIndexPaths(const std::vector<NSIndexPath>& paths, 
         CheckSection(path.section, "insertRowsAtIndexPaths:withRowAnimation:");
         if (path.row < 0 || path.row > rows[path.section])
             throw Failure(FailureKind::ArgumentOutOfRange,
-                "insertRowsAtIndexPaths:withRowAnimation:: " + PathText(path) + " is past the section's end");
+                "insertRowsAtIndexPaths:withRowAnimation:: " + PathText(path)
+                    + " is past the section's end");
         ++rows[path.section];
     }
     for (const NSIndexPath& path : order) {
@@ -542,7 +559,8 @@ void UITableView::insertSections(const NSIndexSet& indexes, UITableViewRowAnimat
     for (int index : indexes.Indexes()) {
         if (index > count)
             throw Failure(FailureKind::ArgumentOutOfRange,
-                "insertSections:withRowAnimation:: section " + std::to_string(index) + " is past the table's end");
+                "insertSections:withRowAnimation:: section " + std::to_string(index)
+                    + " is past the table's end");
         ++count;
     }
     for (int index : indexes.Indexes()) {
@@ -598,7 +616,8 @@ void UITableView::deleteSections(const NSIndexSet& indexes, UITableViewRowAnimat
     LayoutVisibleCells();
 }
 
-void UITableView::scrollToRowAtIndexPath(const NSIndexPath& path, UITableViewScrollPosition position, bool)
+void UITableView::scrollToRowAtIndexPath(
+    const NSIndexPath& path, UITableViewScrollPosition position, bool)
 {
     CALYXO_ASSERT_MAIN_THREAD();
     CheckPath(path, "scrollToRowAtIndexPath:atScrollPosition:animated:");
@@ -626,7 +645,8 @@ void UITableView::scrollToRowAtIndexPath(const NSIndexPath& path, UITableViewScr
     setContentOffset(CGPointMake(contentOffset().x, std::clamp(y, 0.0, maxOffset)));
 }
 
-void UITableView::selectRowAtIndexPath(const NSIndexPath& path, bool, UITableViewScrollPosition position)
+void UITableView::selectRowAtIndexPath(
+    const NSIndexPath& path, bool, UITableViewScrollPosition position)
 {
     CALYXO_ASSERT_MAIN_THREAD();
     CheckPath(path, "selectRowAtIndexPath:animated:scrollPosition:");
@@ -719,7 +739,8 @@ void UITableView::TapRow(const NSIndexPath& path)
     Ref<UITableViewDelegate> delegate = tableDelegate;
     std::optional<NSIndexPath> target = path;
     if (Asks(delegate, "tableView:willSelectRowAtIndexPath:")) {
-        bool answered = uidetail::Dispatch("table delegate", [&] { target = delegate->willSelectRowAtIndexPath(self, path); });
+        bool answered = uidetail::Dispatch(
+            "table delegate", [&] { target = delegate->willSelectRowAtIndexPath(self, path); });
         if (!answered)
             return;
     }
@@ -730,11 +751,13 @@ void UITableView::TapRow(const NSIndexPath& path)
         NSIndexPath previous = *selected;
         deselectRowAtIndexPath(previous, false);
         if (Asks(delegate, "tableView:didDeselectRowAtIndexPath:"))
-            uidetail::Dispatch("table delegate", [&] { delegate->didDeselectRowAtIndexPath(self, previous); });
+            uidetail::Dispatch(
+                "table delegate", [&] { delegate->didDeselectRowAtIndexPath(self, previous); });
     }
     selectRowAtIndexPath(*target, false, UITableViewScrollPositionNone);
     if (Asks(delegate, "tableView:didSelectRowAtIndexPath:"))
-        uidetail::Dispatch("table delegate", [&] { delegate->didSelectRowAtIndexPath(self, *target); });
+        uidetail::Dispatch(
+            "table delegate", [&] { delegate->didSelectRowAtIndexPath(self, *target); });
 }
 
 void UITableView::TapAccessoryButton(const NSIndexPath& path)
@@ -747,7 +770,8 @@ void UITableView::TapAccessoryButton(const NSIndexPath& path)
     if (!Asks(delegate, "tableView:accessoryButtonTappedForRowWithIndexPath:"))
         return;
     auto self = Self();
-    uidetail::Dispatch("table delegate", [&] { delegate->accessoryButtonTappedForRowWithIndexPath(self, path); });
+    uidetail::Dispatch(
+        "table delegate", [&] { delegate->accessoryButtonTappedForRowWithIndexPath(self, path); });
 }
 
 void UITableView::DeleteRow(const NSIndexPath& path)
@@ -760,12 +784,12 @@ void UITableView::DeleteRow(const NSIndexPath& path)
     Ref<UITableViewDataSource> dataSource = source;
     bool canEdit = true;
     if (Asks(dataSource, "tableView:canEditRowAtIndexPath:"))
-        uidetail::Dispatch("table data source", [&] { canEdit = dataSource->canEditRowAtIndexPath(self, path); });
+        uidetail::Dispatch(
+            "table data source", [&] { canEdit = dataSource->canEditRowAtIndexPath(self, path); });
     if (!canEdit)
         return;
-    uidetail::Dispatch("table data source", [&] {
-        dataSource->commitEditingStyle(self, UITableViewCellEditingStyleDelete, path);
-    });
+    uidetail::Dispatch("table data source",
+        [&] { dataSource->commitEditingStyle(self, UITableViewCellEditingStyleDelete, path); });
 }
 
 void UITableView::MoveRow(const NSIndexPath& from, const NSIndexPath& to)
@@ -775,14 +799,16 @@ void UITableView::MoveRow(const NSIndexPath& from, const NSIndexPath& to)
     CheckSection(to.section, "a move in editing mode");
     int limit = sections[to.section].rows - (to.section == from.section ? 1 : 0);
     if (to.row < 0 || to.row > limit)
-        throw Failure(FailureKind::ArgumentOutOfRange, "a move in editing mode: " + PathText(to) + " is past the section's end");
+        throw Failure(FailureKind::ArgumentOutOfRange,
+            "a move in editing mode: " + PathText(to) + " is past the section's end");
     if (!editing || !source)
         return;
     auto self = Self();
     Ref<UITableViewDataSource> dataSource = source;
     bool canMove = false;
     if (Asks(dataSource, "tableView:canMoveRowAtIndexPath:"))
-        uidetail::Dispatch("table data source", [&] { canMove = dataSource->canMoveRowAtIndexPath(self, from); });
+        uidetail::Dispatch(
+            "table data source", [&] { canMove = dataSource->canMoveRowAtIndexPath(self, from); });
     if (!canMove || from == to)
         return;
     // The table shows the row at its new place before the data source hears of it.
@@ -806,7 +832,8 @@ void UITableView::MoveRow(const NSIndexPath& from, const NSIndexPath& to)
     selected.reset();
     --sections[from.section].rows;
     ++sections[to.section].rows;
-    uidetail::Dispatch("table data source", [&] { dataSource->moveRowAtIndexPath(self, from, to); });
+    uidetail::Dispatch(
+        "table data source", [&] { dataSource->moveRowAtIndexPath(self, from, to); });
     if (!CountsAgree()) {
         reloadData();
         return;

@@ -79,20 +79,24 @@ public:
     std::vector<NSIndexPath> indexPathsForVisibleRows() const;
     std::vector<std::shared_ptr<UITableViewCell>> visibleCells() const;
     // A cell handed back earlier under the identifier, or nothing.
-    std::shared_ptr<UITableViewCell> dequeueReusableCellWithIdentifier(const std::string& identifier);
+    std::shared_ptr<UITableViewCell> dequeueReusableCellWithIdentifier(
+        const std::string& identifier);
 
-    void reloadRowsAtIndexPaths(const std::vector<NSIndexPath>& paths, UITableViewRowAnimation animation);
-    void deleteRowsAtIndexPaths(const std::vector<NSIndexPath>& paths, UITableViewRowAnimation animation);
-    void insertRowsAtIndexPaths(const std::vector<NSIndexPath>& paths, UITableViewRowAnimation animation);
+    void reloadRowsAtIndexPaths(
+        const std::vector<NSIndexPath>& paths, UITableViewRowAnimation animation);
+    void deleteRowsAtIndexPaths(
+        const std::vector<NSIndexPath>& paths, UITableViewRowAnimation animation);
+    void insertRowsAtIndexPaths(
+        const std::vector<NSIndexPath>& paths, UITableViewRowAnimation animation);
     void insertSections(const NSIndexSet& sections, UITableViewRowAnimation animation);
     void deleteSections(const NSIndexSet& sections, UITableViewRowAnimation animation);
 
-    void scrollToRowAtIndexPath(const NSIndexPath& indexPath, UITableViewScrollPosition position,
-        bool animated);
+    void scrollToRowAtIndexPath(
+        const NSIndexPath& indexPath, UITableViewScrollPosition position, bool animated);
 
     std::optional<NSIndexPath> indexPathForSelectedRow() const { return selected; }
-    void selectRowAtIndexPath(const NSIndexPath& indexPath, bool animated,
-        UITableViewScrollPosition position);
+    void selectRowAtIndexPath(
+        const NSIndexPath& indexPath, bool animated, UITableViewScrollPosition position);
     void deselectRowAtIndexPath(const NSIndexPath& indexPath, bool animated);
 
     bool isEditing() const { return editing; }

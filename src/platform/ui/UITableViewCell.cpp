@@ -28,7 +28,8 @@ UITableViewCell::UITableViewCell()
     image = std::make_shared<UIImageView>();
 }
 
-UITableViewCell::UITableViewCell(UITableViewCellStyle style, std::optional<std::string> reuseIdentifier)
+UITableViewCell::UITableViewCell(
+    UITableViewCellStyle style, std::optional<std::string> reuseIdentifier)
     : UITableViewCell()
 {
     if (style != UITableViewCellStyleDefault && style != UITableViewCellStyleValue1

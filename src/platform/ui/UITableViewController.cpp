@@ -21,7 +21,10 @@ UITableViewController::UITableViewController(UITableViewStyle style)
 
 Ref<UITableView> UITableViewController::tableView() { return view().As<UITableView>(); }
 
-void UITableViewController::setTableView(std::shared_ptr<UITableView> table) { setView(std::move(table)); }
+void UITableViewController::setTableView(std::shared_ptr<UITableView> table)
+{
+    setView(std::move(table));
+}
 
 void UITableViewController::loadView()
 {

@@ -32,12 +32,14 @@ public:
     virtual std::optional<std::string> titleForFooterInSection(
         const Ref<UITableView>& tableView, int section);
     // "tableView:canEditRowAtIndexPath:" (absent: true)
-    virtual bool canEditRowAtIndexPath(const Ref<UITableView>& tableView, const NSIndexPath& indexPath);
+    virtual bool canEditRowAtIndexPath(
+        const Ref<UITableView>& tableView, const NSIndexPath& indexPath);
     // "tableView:canMoveRowAtIndexPath:" (absent: false)
-    virtual bool canMoveRowAtIndexPath(const Ref<UITableView>& tableView, const NSIndexPath& indexPath);
+    virtual bool canMoveRowAtIndexPath(
+        const Ref<UITableView>& tableView, const NSIndexPath& indexPath);
     // "tableView:moveRowAtIndexPath:toIndexPath:", after the user moved a row in editing mode.
-    virtual void moveRowAtIndexPath(const Ref<UITableView>& tableView, const NSIndexPath& from,
-        const NSIndexPath& to);
+    virtual void moveRowAtIndexPath(
+        const Ref<UITableView>& tableView, const NSIndexPath& from, const NSIndexPath& to);
     // "tableView:commitEditingStyle:forRowAtIndexPath:", after the user deleted a row.
     virtual void commitEditingStyle(const Ref<UITableView>& tableView,
         UITableViewCellEditingStyle style, const NSIndexPath& indexPath);

@@ -26,17 +26,22 @@ public:
     virtual std::optional<NSIndexPath> willSelectRowAtIndexPath(
         const Ref<UITableView>& tableView, const NSIndexPath& indexPath);
     // "tableView:didSelectRowAtIndexPath:", "tableView:didDeselectRowAtIndexPath:"
-    virtual void didSelectRowAtIndexPath(const Ref<UITableView>& tableView, const NSIndexPath& indexPath);
-    virtual void didDeselectRowAtIndexPath(const Ref<UITableView>& tableView, const NSIndexPath& indexPath);
+    virtual void didSelectRowAtIndexPath(
+        const Ref<UITableView>& tableView, const NSIndexPath& indexPath);
+    virtual void didDeselectRowAtIndexPath(
+        const Ref<UITableView>& tableView, const NSIndexPath& indexPath);
     // "tableView:accessoryButtonTappedForRowWithIndexPath:", only for the detail-disclosure
     // button accessory.
     virtual void accessoryButtonTappedForRowWithIndexPath(
         const Ref<UITableView>& tableView, const NSIndexPath& indexPath);
     // "tableView:heightForRowAtIndexPath:" (absent: the table's rowHeight)
-    virtual CGFloat heightForRowAtIndexPath(const Ref<UITableView>& tableView, const NSIndexPath& indexPath);
+    virtual CGFloat heightForRowAtIndexPath(
+        const Ref<UITableView>& tableView, const NSIndexPath& indexPath);
     // "tableView:viewForHeaderInSection:", "tableView:viewForFooterInSection:" (absent: none)
-    virtual std::shared_ptr<UIView> viewForHeaderInSection(const Ref<UITableView>& tableView, int section);
-    virtual std::shared_ptr<UIView> viewForFooterInSection(const Ref<UITableView>& tableView, int section);
+    virtual std::shared_ptr<UIView> viewForHeaderInSection(
+        const Ref<UITableView>& tableView, int section);
+    virtual std::shared_ptr<UIView> viewForFooterInSection(
+        const Ref<UITableView>& tableView, int section);
     // "tableView:heightForHeaderInSection:", "tableView:heightForFooterInSection:" (absent or
     // UITableViewDefaultHeight: the table's default for what the section shows)
     virtual CGFloat heightForHeaderInSection(const Ref<UITableView>& tableView, int section);

@@ -66,8 +66,14 @@ public:
     UIReturnKeyType returnKeyType() const { return returnKey; }
     void setReturnKeyType(UIReturnKeyType type) { returnKey = type; }
 
-    Ref<UITextFieldDelegate> delegate() const { return Ref<UITextFieldDelegate>(fieldDelegate.lock()); }
-    void setDelegate(const std::shared_ptr<UITextFieldDelegate>& delegate) { fieldDelegate = delegate; }
+    Ref<UITextFieldDelegate> delegate() const
+    {
+        return Ref<UITextFieldDelegate>(fieldDelegate.lock());
+    }
+    void setDelegate(const std::shared_ptr<UITextFieldDelegate>& delegate)
+    {
+        fieldDelegate = delegate;
+    }
 
     bool isFirstResponder() const { return firstResponder.load(); }
     // A disabled field refuses (false). The delegate hears textFieldDidBeginEditing: and the

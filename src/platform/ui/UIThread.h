@@ -21,8 +21,7 @@ namespace platform::uidetail {
 // Calls a callback of the program (a control handler, a table, alert, navigation or animation
 // callback). A failure escaping it ends here: one console line, counted, and the toolkit goes
 // on as if the callback had answered nothing.
-template <typename F>
-bool Dispatch(std::string_view context, F&& callback)
+template <typename F> bool Dispatch(std::string_view context, F&& callback)
 {
     try {
         callback();

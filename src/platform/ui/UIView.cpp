@@ -32,8 +32,8 @@ namespace {
     AnimationBlock& OpenBlock(const char* call)
     {
         if (openBlocks.empty())
-            throw Failure(FailureKind::InvalidOperation,
-                std::string(call) + " outside an animation block");
+            throw Failure(
+                FailureKind::InvalidOperation, std::string(call) + " outside an animation block");
         return openBlocks.back();
     }
 
@@ -201,8 +201,8 @@ Ref<UIWindow> UIView::window() const
 {
     for (const UIView* v = this; v;) {
         if (auto* w = dynamic_cast<const UIWindow*>(v))
-            return Ref<UIWindow>(std::dynamic_pointer_cast<UIWindow>(
-                const_cast<UIWindow*>(w)->shared_from_this()));
+            return Ref<UIWindow>(
+                std::dynamic_pointer_cast<UIWindow>(const_cast<UIWindow*>(w)->shared_from_this()));
         auto up = v->superviewLink.lock();
         v = up.get();
     }
@@ -318,7 +318,8 @@ void UIView::RecordAnimation()
     if (animation && animationBlock == block.serial)
         return;
     animationBlock = block.serial;
-    animation = UIViewAnimationState { frameRect, viewAlpha, block.curve, block.start, block.duration };
+    animation
+        = UIViewAnimationState { frameRect, viewAlpha, block.curve, block.start, block.duration };
 }
 
 void UIView::beginAnimations(const std::string& animationID, std::shared_ptr<Object> context)
@@ -396,9 +397,6 @@ void UIView::RequestRedraw()
         redrawHandler();
 }
 
-void UIView::SetRedrawHandler(std::function<void()> handler)
-{
-    redrawHandler = std::move(handler);
-}
+void UIView::SetRedrawHandler(std::function<void()> handler) { redrawHandler = std::move(handler); }
 
 } // namespace platform

@@ -156,12 +156,12 @@ public:
     // arguments: the block's identifier (text), then the block's context (an object) when it has
     // one, else the finished flag (true). A method taking its second argument as std::any takes
     // either. A failure it raises is reported and dropped.
-    static void beginAnimations(const std::string& animationID,
-        std::shared_ptr<Object> context = nullptr);
+    static void beginAnimations(
+        const std::string& animationID, std::shared_ptr<Object> context = nullptr);
     static void setAnimationDuration(double seconds);
     static void setAnimationCurve(UIViewAnimationCurve curve);
-    static void setAnimationTransition(UIViewAnimationTransition transition,
-        const std::shared_ptr<UIView>& view, bool cache);
+    static void setAnimationTransition(
+        UIViewAnimationTransition transition, const std::shared_ptr<UIView>& view, bool cache);
     static void setAnimationDelegate(std::shared_ptr<Object> delegate);
     static void setAnimationDidStopSelector(const std::string& selector);
     // A commit without a block is an invalid-operation failure.

@@ -52,7 +52,10 @@ void UIViewController::initWithCoder(const NSCoder& coder)
 
 std::unique_lock<std::mutex> UIViewController::LockLinks() { return std::unique_lock(links); }
 
-void UIViewController::SetParentLocked(const std::shared_ptr<UIViewController>& value) { parent = value; }
+void UIViewController::SetParentLocked(const std::shared_ptr<UIViewController>& value)
+{
+    parent = value;
+}
 
 Ref<UIView> UIViewController::view()
 {
@@ -60,7 +63,8 @@ Ref<UIView> UIViewController::view()
     if (!rootView) {
         loadView();
         if (!rootView)
-            setView(std::make_shared<UIView>(CGRect { {}, UIScreen::mainScreen().applicationFrame().size }));
+            setView(std::make_shared<UIView>(
+                CGRect { {}, UIScreen::mainScreen().applicationFrame().size }));
         uidetail::Dispatch("view controller viewDidLoad", [&] { viewDidLoad(); });
     }
     return Ref<UIView>(rootView);
@@ -77,7 +81,8 @@ void UIViewController::loadView()
 {
     CALYXO_ASSERT_MAIN_THREAD();
     if (!nib) {
-        setView(std::make_shared<UIView>(CGRect { {}, UIScreen::mainScreen().applicationFrame().size }));
+        setView(std::make_shared<UIView>(
+            CGRect { {}, UIScreen::mainScreen().applicationFrame().size }));
         return;
     }
     std::shared_ptr<Object> self = shared_from_this();
@@ -87,7 +92,8 @@ void UIViewController::loadView()
         LoadInterfaceFile(*nib, self);
     Ref<UIView> loaded = Outlet<UIView>("view");
     if (!loaded)
-        throw Failure(FailureKind::UsedNothing, "interface file " + *nib + " connects no view outlet");
+        throw Failure(
+            FailureKind::UsedNothing, "interface file " + *nib + " connects no view outlet");
     rootView = loaded.Shared();
 }
 
@@ -119,13 +125,13 @@ Ref<UIViewController> UIViewController::parentViewController() const
 Ref<UINavigationController> UIViewController::navigationController() const
 {
     auto lock = LockLinks();
-    for (auto up = parent.lock(); up; up = up->parent.lock()) {
-        if (auto nav = std::dynamic_pointer_cast<UINavigationController>(up)) {
-            // A presented controller's parent is its presenter, which is no container of it.
-            if (nav->ContainsLocked(*this))
-                return Ref<UINavigationController>(nav);
-            return nullptr;
-        }
+    // The parent link stays until the pop has ended, so a leaving screen still knows its
+    // navigation controller in viewWillDisappear:. A presenter is no container.
+    for (const UIViewController* c = this; c && !c->presentedModally;) {
+        auto up = c->parent.lock();
+        if (auto nav = std::dynamic_pointer_cast<UINavigationController>(up))
+            return Ref<UINavigationController>(nav);
+        c = up.get();
     }
     return nullptr;
 }
@@ -199,7 +205,8 @@ void UIViewController::PlacePresentedView(const std::shared_ptr<UIView>& view)
     }
 }
 
-void UIViewController::presentModalViewController(const std::shared_ptr<UIViewController>& controller, bool animated)
+void UIViewController::presentModalViewController(
+    const std::shared_ptr<UIViewController>& controller, bool animated)
 {
     CALYXO_ASSERT_MAIN_THREAD();
     if (!controller)
@@ -209,7 +216,8 @@ void UIViewController::presentModalViewController(const std::shared_ptr<UIViewCo
     {
         auto lock = LockLinks();
         if (presented)
-            throw Failure(FailureKind::InvalidOperation, "a controller already presents another one");
+            throw Failure(
+                FailureKind::InvalidOperation, "a controller already presents another one");
     }
     std::shared_ptr<UIView> shownView = controller->view().Shared();
     std::shared_ptr<UIViewController> covered = VisibleController().Shared();
@@ -217,6 +225,7 @@ void UIViewController::presentModalViewController(const std::shared_ptr<UIViewCo
         auto lock = LockLinks();
         presented = controller;
         controller->parent = self;
+        controller->presentedModally = true;
     }
     Lifecycle(covered, &UIViewController::viewWillDisappear, animated);
     PlacePresentedView(shownView);
@@ -257,6 +266,7 @@ void UIViewController::dismissModalViewControllerAnimated(bool animated)
         {
             auto lock = LockLinks();
             shown->parent.reset();
+            shown->presentedModally = false;
         }
         Lifecycle(shown, &UIViewController::viewDidDisappear, animated);
         Lifecycle(uncovered, &UIViewController::viewDidAppear, animated);

@@ -83,7 +83,8 @@ public:
 
     // Shows the controller over this one's screen (over the top screen of a navigation
     // controller). A controller already presenting one is an invalid-operation failure.
-    void presentModalViewController(const std::shared_ptr<UIViewController>& controller, bool animated);
+    void presentModalViewController(
+        const std::shared_ptr<UIViewController>& controller, bool animated);
     // Takes away the controller this one presents; sent to the presented one itself, it asks its
     // presenter. Nothing presented: nothing happens.
     void dismissModalViewControllerAnimated(bool animated);
@@ -124,6 +125,7 @@ private:
     UIModalTransitionStyle transitionStyle = UIModalTransitionStyleCoverVertical;
     std::weak_ptr<UIViewController> parent; // guarded by LockLinks
     std::shared_ptr<UIViewController> presented; // guarded by LockLinks
+    bool presentedModally = false; // parent is the presenter; guarded by LockLinks
 };
 
 } // namespace platform

@@ -70,7 +70,8 @@ std::string UIWebView::TextOfHtml(const std::string& html)
             continue;
         if (c == '&') {
             static const std::pair<const char*, char> entities[]
-                = { { "&amp;", '&' }, { "&lt;", '<' }, { "&gt;", '>' }, { "&quot;", '"' }, { "&#39;", '\'' }, { "&nbsp;", ' ' } };
+                = { { "&amp;", '&' }, { "&lt;", '<' }, { "&gt;", '>' }, { "&quot;", '"' },
+                      { "&#39;", '\'' }, { "&nbsp;", ' ' } };
             bool matched = false;
             for (const auto& [name, ch] : entities) {
                 if (html.compare(i, std::char_traits<char>::length(name), name) == 0) {

@@ -23,7 +23,8 @@ class UIWebView : public UIView {
     CALYXO_OBJECT
 public:
     using Handler = std::function<void(const std::shared_ptr<UIWebView>& sender)>;
-    using FailureHandler = std::function<void(const std::shared_ptr<UIWebView>& sender, const NSError& error)>;
+    using FailureHandler
+        = std::function<void(const std::shared_ptr<UIWebView>& sender, const NSError& error)>;
     // Fetches the page at an address; runs on a pool thread; a failure it raises becomes
     // load-failed with the failure's text.
     using URLLoader = std::function<std::string(const NSURL& url)>;

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/Failure.h"
+#include "platform/net/HttpRequest.h"
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace platform {
+
+class HttpTransfer;
+
+// The response of an HttpRequest: its head and a pull-based body stream. The body is pulled
+// from the network only as Read asks for it; while the caller does not read, the transfer is
+// paused and the TCP window holds the server back, so at most one network chunk is buffered.
+//
+// Owned and used by one thread at a time (the one that reads drives the transfer). Move-only.
+class HttpResponse {
+public:
+    // The read time-out of a new response.
+    static constexpr std::chrono::milliseconds DefaultReadTimeout { 60'000 };
+
+    explicit HttpResponse(std::unique_ptr<HttpTransfer> transfer);
+    HttpResponse(HttpResponse&&) noexcept;
+    HttpResponse& operator=(HttpResponse&&) noexcept;
+    ~HttpResponse();
+
+    int StatusCode() const;
+    // The Content-Type header's value, empty when absent.
+    const std::string& ContentType() const;
+    // The announced body length (Content-Length), none when the server announced none.
+    std::optional<std::int64_t> ContentLength() const;
+    // Offset in the whole resource of the body's first byte: the Content-Range start of a 206,
+    // else 0.
+    std::int64_t FirstByteOffset() const;
+    // Size of the whole resource when the server names it (Content-Range total of a 206, the
+    // length of a 200), else none.
+    std::optional<std::int64_t> TotalSize() const;
+
+    // Longest wait for the next body bytes in Read (program time).
+    void SetReadTimeout(Clock::duration timeout);
+
+    // Copies up to capacity body bytes into buffer and returns how many; 0 only at the end of
+    // the body. Blocks until at least one byte arrived. Throws a Failure: Timeout when nothing
+    // arrived within the read time-out, Network when the connection broke or the body was cut
+    // short, InvalidOperation after Close.
+    std::size_t Read(void* buffer, std::size_t capacity);
+
+    // Ends the transfer and frees its connection (an unfinished one is closed, not pooled).
+    // Cheap at any point; a second Close does nothing.
+    void Close();
+
+private:
+    std::unique_ptr<HttpTransfer> transfer;
+};
+
+// A status of 400 or above, for requests that asked for it (kind Network).
+class HttpStatusFailure : public Failure {
+public:
+    HttpStatusFailure(int status, const std::string& text);
+    int Status() const { return status; }
+
+private:
+    int status;
+};
+
+// Reads the rest of the body into memory. Throws a Failure (Format) as soon as the body would
+// exceed limit bytes, and the failures of Read. Closes the response on every path.
+std::string ReadWholeBody(HttpResponse& response, std::size_t limit);
+
+// Sends the request with failing error statuses and reads its whole body (see ReadWholeBody);
+// used for XML replies and cover images.
+std::string LoadBody(const HttpRequest& request, std::size_t limit);
+
+} // namespace platform

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+namespace platform {
+
+// Replaces the file at `path` with `contents` so that readers and a crash see either the old
+// file or the complete new one: the bytes go to a temporary file in the same folder, which is
+// flushed to disk, renamed over `path`, and then the folder itself is flushed.
+//
+// Fails with Io. A failure before the rename leaves the previous file exactly as it was (or no
+// file when there was none) and removes the temporary file; a failure to flush the folder after
+// the rename is reported too, though the new file is then already in place. The new file is
+// readable and writable by its owner only. Safe from any thread; two writers of the same path
+// at once end with one of the two contents.
+void WriteFileAtomically(const std::filesystem::path& path, std::string_view contents);
+
+} // namespace platform

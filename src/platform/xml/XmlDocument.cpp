@@ -1,0 +1,154 @@
+#include "platform/xml/XmlDocument.h"
+
+#include "platform/foundation/Failure.h"
+#include "platform/xml/XmlInternal.h"
+#include "platform/xml/XmlLibrary.h"
+
+#include <libxml/parser.h>
+#include <libxml/parserInternals.h>
+#include <libxml/xpath.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+namespace platform {
+
+namespace {
+
+    struct ParseState {
+        bool doctype = false;
+    };
+
+    // Replies never carry a document type declaration; stopping at its name means no entity
+    // declaration, internal or external, is ever read.
+    void RefuseDoctype(void* context, const xmlChar*, const xmlChar*, const xmlChar*)
+    {
+        auto* parser = static_cast<xmlParserCtxtPtr>(context);
+        static_cast<ParseState*>(parser->_private)->doctype = true;
+        parser->wellFormed = 0;
+        xmlStopParser(parser);
+    }
+
+    // Network access off, no entity substitution, no DTD loading, nothing printed. Small texts
+    // are stored inside their nodes, which is faster and fine because parsed trees never change.
+    constexpr int ParseOptions
+        = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_COMPACT;
+
+} // namespace
+
+namespace detail {
+
+    void MarkUtf8(xmlDocPtr doc)
+    {
+        // Trees hold UTF-8 whatever the source declared; marked so, the writer puts characters
+        // out as they are instead of as character references.
+        if (doc->encoding)
+            xmlFree(const_cast<xmlChar*>(doc->encoding));
+        doc->encoding = xmlStrdup(XmlText("UTF-8"));
+    }
+
+    std::shared_ptr<const XmlTree> ShareTree(xmlDocPtr doc)
+    {
+        MarkUtf8(doc);
+        // Looking up the xml: prefix creates its declaration on first use; done here, a copy
+        // made later on any thread only reads the tree.
+        xmlSearchNs(doc, xmlDocGetRootElement(doc), XmlText("xml"));
+        // Numbering the elements once makes document-order sorting of query results cheap;
+        // it is the last change the tree ever sees.
+        xmlXPathOrderDocElems(doc);
+        return std::make_shared<const XmlTree>(doc);
+    }
+
+    xmlDocPtr CopyToNewDocument(xmlNodePtr element)
+    {
+        InitializeXml();
+        XmlErrorCapture errors;
+        xmlDocPtr doc = xmlNewDoc(XmlText("1.0"));
+        // Copying into a document of its own declares on the copy every namespace it takes from
+        // outside the element, exactly as its outer XML would.
+        xmlNodePtr copy = doc ? xmlDocCopyNode(element, doc, 1) : nullptr;
+        if (!copy) {
+            xmlFreeDoc(doc);
+            throw Failure(FailureKind::General, errors.Describe("cannot copy XML element"));
+        }
+        xmlDocSetRootElement(doc, copy);
+        MarkUtf8(doc);
+        return doc;
+    }
+
+} // namespace detail
+
+XmlDocument XmlDocument::Parse(std::string_view bytes)
+{
+    InitializeXml();
+    if (bytes.empty())
+        throw Failure(FailureKind::Format, "XML document is empty");
+    if (bytes.size() > MaxDocumentBytes)
+        throw Failure(FailureKind::Format,
+            "XML document is larger than " + std::to_string(MaxDocumentBytes) + " bytes");
+
+    detail::XmlErrorCapture errors;
+    xmlParserCtxtPtr parser
+        = xmlCreateMemoryParserCtxt(bytes.data(), static_cast<int>(bytes.size()));
+    if (!parser)
+        throw Failure(FailureKind::Format, errors.Describe("XML document cannot be parsed"));
+    ParseState state;
+    xmlCtxtUseOptions(parser, ParseOptions);
+    parser->sax->internalSubset = &RefuseDoctype;
+    parser->_private = &state;
+
+    xmlParseDocument(parser);
+    xmlDocPtr doc = parser->myDoc;
+    // An undeclared prefix is only a namespace error to libxml2; for us it is malformed.
+    bool wellFormed = parser->wellFormed != 0 && parser->nsWellFormed != 0;
+    parser->myDoc = nullptr;
+    xmlFreeParserCtxt(parser);
+
+    if (state.doctype) {
+        xmlFreeDoc(doc);
+        throw Failure(FailureKind::Format, "XML document with a document type declaration refused");
+    }
+    if (!wellFormed || !doc || !xmlDocGetRootElement(doc)) {
+        xmlFreeDoc(doc);
+        throw Failure(FailureKind::Format, errors.Describe("XML document is malformed"));
+    }
+    return XmlDocument(detail::ShareTree(doc));
+}
+
+XmlDocument XmlDocument::ParseFile(const std::filesystem::path& path)
+{
+    std::error_code error;
+    auto size = std::filesystem::file_size(path, error);
+    if (error)
+        throw Failure(
+            FailureKind::Io, "cannot read " + path.filename().string() + ": " + error.message());
+    if (size > MaxDocumentBytes)
+        throw Failure(FailureKind::Format,
+            "XML document is larger than " + std::to_string(MaxDocumentBytes) + " bytes");
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad() || !in.is_open())
+        throw Failure(FailureKind::Io, "cannot read " + path.filename().string());
+    return Parse(bytes);
+}
+
+XmlDocument XmlDocument::Load(const XmlNavigator& element)
+{
+    if (element.Kind() != XmlNodeKind::Element)
+        throw Failure(FailureKind::InvalidOperation, "only an element can become a document");
+    return XmlDocument(detail::ShareTree(detail::CopyToNewDocument(element.node)));
+}
+
+XmlNavigator XmlDocument::Navigator() const
+{
+    return XmlNavigator(tree, reinterpret_cast<xmlNodePtr>(tree->doc));
+}
+
+XmlNavigator XmlDocument::Root() const
+{
+    return XmlNavigator(tree, xmlDocGetRootElement(tree->doc));
+}
+
+} // namespace platform

@@ -1,0 +1,75 @@
+#pragma once
+
+// Shared by the files of this folder only.
+
+#include <libxml/tree.h>
+#include <libxml/xmlerror.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform::detail {
+
+// Owns one libxml2 document. Never changed after it is shared.
+struct XmlTree {
+    explicit XmlTree(xmlDocPtr doc)
+        : doc(doc)
+    {
+    }
+    XmlTree(const XmlTree&) = delete;
+    XmlTree& operator=(const XmlTree&) = delete;
+    ~XmlTree() { xmlFreeDoc(doc); }
+
+    xmlDocPtr doc;
+};
+
+// Numbers the elements for fast document-order sorting and hands the tree out; nothing may
+// change it afterwards.
+std::shared_ptr<const XmlTree> ShareTree(xmlDocPtr doc);
+
+// A new document whose root is a deep copy of `element`, declaring every namespace the copy
+// takes from outside the element. Fails with General when the library runs out of memory.
+xmlDocPtr CopyToNewDocument(xmlNodePtr element);
+
+// While alive, routes every libxml2 error and warning of the calling thread here instead of
+// the console, and keeps the first one for a failure text. libxml2 keeps these handlers per
+// thread, so captures on different threads do not meet; they nest on one thread.
+class XmlErrorCapture {
+public:
+    XmlErrorCapture();
+    XmlErrorCapture(const XmlErrorCapture&) = delete;
+    XmlErrorCapture& operator=(const XmlErrorCapture&) = delete;
+    ~XmlErrorCapture();
+
+    // For libxml2 contexts that take a structured handler of their own (XPath).
+    static void Record(void* capture, xmlErrorPtr error);
+
+    // "<what>: <first error>", or `what` alone when the library reported nothing.
+    std::string Describe(std::string_view what) const;
+
+private:
+    static void RecordGeneric(void* capture, const char* format, ...);
+
+    xmlStructuredErrorFunc previousStructured;
+    void* previousStructuredContext;
+    xmlGenericErrorFunc previousGeneric;
+    void* previousGenericContext;
+    std::optional<std::string> first;
+};
+
+inline std::string_view View(const xmlChar* text)
+{
+    return text ? std::string_view(reinterpret_cast<const char*>(text)) : std::string_view();
+}
+
+inline const xmlChar* XmlText(const char* text) { return reinterpret_cast<const xmlChar*>(text); }
+
+// A libxml2 buffer, freed with xmlFree, as text.
+std::string TakeXmlString(xmlChar* text);
+
+// The UTF-8 XML form of one element, without a declaration.
+std::string DumpElement(xmlNodePtr element);
+
+} // namespace platform::detail
