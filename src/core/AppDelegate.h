@@ -255,5 +255,18 @@ public:
     // The output queue was paused because the player ran out of data.
     bool bufferStalled = false;
 
+    // ---- Wiring of control events (AppDelegateLaunch.cpp), main thread ----
+    // A handler of a control event: runs on the main thread with the controller and the control
+    // (button, text field, slider or bar button item) that raised it. Member functions of the
+    // form void Method(const platform::Ref<platform::Object>& sender) fit.
+    using ControlAction = std::function<void(AppDelegate&, const platform::Ref<platform::Object>&)>;
+    // Adds the action as a handler of the control's events (platform masks: touch-up-inside
+    // 0x40, editing-did-end 0x40000, all editing events 0xF0000) or of the item's clicks, in the
+    // order of the calls. The handler holds the controller weakly: once it is gone the event does
+    // nothing. A control or item that is nothing is a used-nothing failure.
+    void WireControl(
+        const platform::Ref<platform::UIControl>& control, unsigned events, ControlAction action);
+    void WireItem(const platform::Ref<platform::UIBarButtonItem>& item, ControlAction action);
+
     // ---- Each further subject adds its declarations below, in a block of its own ----
 };

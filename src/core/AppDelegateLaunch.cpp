@@ -88,6 +88,26 @@ bool AppDelegate::didFinishLaunchingWithOptions(const Ref<UIApplication>&, const
     return true;
 }
 
+void AppDelegate::WireControl(const Ref<UIControl>& control, unsigned events, ControlAction action)
+{
+    control->AddHandler(events,
+        [weakSelf = std::weak_ptr(SharedAs<AppDelegate>()), action = std::move(action)](
+            const std::shared_ptr<UIControl>& sender) {
+            if (auto self = weakSelf.lock())
+                action(*self, Ref<Object>(sender));
+        });
+}
+
+void AppDelegate::WireItem(const Ref<UIBarButtonItem>& item, ControlAction action)
+{
+    item->AddHandler(
+        [weakSelf = std::weak_ptr(SharedAs<AppDelegate>()), action = std::move(action)](
+            const std::shared_ptr<UIBarButtonItem>& sender) {
+            if (auto self = weakSelf.lock())
+                action(*self, Ref<Object>(sender));
+        });
+}
+
 void AppDelegate::RunProgressTicker(BackgroundWorker&, BackgroundWorker::DoWorkEventArgs&)
 {
     AutoreleasePool pool;

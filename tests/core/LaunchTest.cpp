@@ -10,6 +10,8 @@
 #include "platform/foundation/Failure.h"
 #include "platform/runtime/ClassInfo.h"
 #include "platform/ui/UIApplication.h"
+#include "platform/ui/UIButton.h"
+#include "platform/ui/UITextField.h"
 #include "platform/ui/testing/UITestDriver.h"
 
 #include <gtest/gtest.h>
@@ -446,6 +448,40 @@ TEST_F(LaunchTest, TheNavigationDelegateLetsScreensBeShown)
     driver->Settle();
     EXPECT_EQ(driver->Run([&] { return controller->ncMain()->topViewController(); }),
         driver->Run([&] { return controller->vcSearch(); }));
+}
+
+TEST_F(LaunchTest, WiredEventsReachTheControllerWithTheirSenderInWiringOrder)
+{
+    Launch();
+    std::vector<std::string> heard; // main thread
+    auto note = [&](std::string what) {
+        return [&heard, what](AppDelegate& self, const Ref<Object>& sender) {
+            EXPECT_TRUE(RunLoop::IsMainThread());
+            heard.push_back(
+                what + (sender.Get() == self.Outlet(what).Get() ? "" : " from elsewhere"));
+        };
+    };
+    driver->Run([&] {
+        controller->WireItem(controller->btnArtists(), note("btnArtists"));
+        controller->WireItem(controller->btnArtists(), note("btnArtists"));
+        controller->WireControl(controller->btnGetRandomPlaylist(), UIControlEventTouchUpInside,
+            note("btnGetRandomPlaylist"));
+        controller->WireControl(
+            controller->txtGenre(), UIControlEventEditingDidEnd, note("txtGenre"));
+        controller->ncMain()->pushViewController(controller->vcRandomPlaylist().Shared(), false);
+    });
+    driver->Settle();
+    driver->Tap(driver->Outlet<UIButton>(Ref<Object>(controller), "btnGetRandomPlaylist"));
+    auto genre = driver->Outlet<UITextField>(Ref<Object>(controller), "txtGenre");
+    driver->Type(genre, "Jazz");
+    driver->EndEditing(genre);
+    driver->Run([&] { controller->ncMain()->popToRootViewControllerAnimated(false); });
+    driver->Settle();
+    driver->Click(driver->Outlet<UIBarButtonItem>(Ref<Object>(controller), "btnArtists"));
+
+    EXPECT_EQ(driver->Run([&] { return heard; }),
+        (std::vector<std::string> {
+            "btnGetRandomPlaylist", "txtGenre", "btnArtists", "btnArtists" }));
 }
 
 } // namespace
