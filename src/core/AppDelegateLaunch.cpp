@@ -74,6 +74,8 @@ bool AppDelegate::didFinishLaunchingWithOptions(const Ref<UIApplication>&, const
         }
     }
 
+    InstallCertificateValidation();
+
     // The ticker keeps the controller alive: it runs until the process ends.
     auto ticker = BackgroundWorker::Create();
     ticker->AddDoWork(

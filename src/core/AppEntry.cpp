@@ -5,8 +5,14 @@
 #include "platform/runtime/Runtime.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/xml/XmlLibrary.h"
+#include "screens/DummyUIAlertViewDelegate.h"
+#include "screens/GeneralAlertDelegate.h"
 
-void RegisterApplicationClasses() { platform::RegisterClasses<AppDelegate, NavContDelegate>(); }
+void RegisterApplicationClasses()
+{
+    platform::RegisterClasses<AppDelegate, NavContDelegate, GeneralAlertDelegate,
+        DummyUIAlertViewDelegate>();
+}
 
 int AppEntry::Main(int argc, char* argv[])
 {
