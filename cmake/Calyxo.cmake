@@ -30,12 +30,15 @@ endmacro()
 # ctest fixture `test-library` (tests/tools). Tests that use it say FIXTURES test-library.
 set(CALYXO_TEST_LIBRARY_DIR ${PROJECT_BINARY_DIR}/test-library)
 
-# calyxo_add_tests(LABEL label LIBS ... SOURCES file... [FIXTURES name])
+# calyxo_add_tests(LABEL label LIBS ... SOURCES file... [ENVIRONMENT ...] [TIMEOUT s] [LAUNCHER cmd]
+#                  [FIXTURES name])
 # One executable per test file; every test case becomes its own ctest test (its own process),
-# labelled after its folder so one area runs alone with `ctest -L label`. FIXTURES names the ctest
-# fixture the cases need (its setup runs first, also when only this label runs).
+# labelled after its folder so one area runs alone with `ctest -L label`. LAUNCHER wraps both the
+# discovery and every run of the program (for tests that need a private service around them).
+# FIXTURES names the ctest fixture the cases need (its setup runs first, also when only this
+# label runs).
 function(calyxo_add_tests)
-  cmake_parse_arguments(arg "" "LABEL;TIMEOUT;FIXTURES" "LIBS;SOURCES;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(arg "" "LABEL;TIMEOUT;LAUNCHER;FIXTURES" "LIBS;SOURCES;ENVIRONMENT" ${ARGN})
   if(NOT arg_TIMEOUT)
     set(arg_TIMEOUT 120)
   endif()
@@ -51,10 +54,16 @@ function(calyxo_add_tests)
     target_link_libraries(${exe} PRIVATE ${arg_LIBS} GTest::gmock GTest::gtest_main Threads::Threads)
     target_include_directories(${exe} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
     calyxo_warnings(${exe})
+    # The environment travels as a launcher (cmake -E env ...), because a list-valued ENVIRONMENT
+    # does not survive gtest_discover_tests' PROPERTIES; it applies to discovery and every run.
+    set(launch ${CMAKE_COMMAND} -E env LANG=C.UTF-8 ${arg_ENVIRONMENT})
+    if(arg_LAUNCHER)
+      list(APPEND launch ${arg_LAUNCHER})
+    endif()
+    set_target_properties(${exe} PROPERTIES CROSSCOMPILING_EMULATOR "${launch}")
     gtest_discover_tests(${exe}
       TEST_PREFIX "${arg_LABEL}."
-      PROPERTIES LABELS ${arg_LABEL} TIMEOUT ${arg_TIMEOUT}
-                 ENVIRONMENT "LANG=C.UTF-8;${arg_ENVIRONMENT}" ${fixture_properties}
+      PROPERTIES LABELS ${arg_LABEL} TIMEOUT ${arg_TIMEOUT} ${fixture_properties}
       DISCOVERY_TIMEOUT 60)
   endforeach()
 endfunction()

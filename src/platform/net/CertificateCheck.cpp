@@ -71,23 +71,27 @@ namespace {
             d2i_OCSP_RESPONSE(nullptr, &stapled, length));
         if (!response || OCSP_response_status(response.get()) != OCSP_RESPONSE_STATUS_SUCCESSFUL)
             return false;
-        std::unique_ptr<OCSP_BASICRESP, OcspBasicRelease> basic(OCSP_response_get1_basic(response.get()));
+        std::unique_ptr<OCSP_BASICRESP, OcspBasicRelease> basic(
+            OCSP_response_get1_basic(response.get()));
         std::unique_ptr<OCSP_CERTID, OcspIdRelease> id(OCSP_cert_to_id(nullptr, leaf, issuer));
         if (!basic || !id)
             return false;
         int status = -1;
-        if (OCSP_resp_find_status(basic.get(), id.get(), &status, nullptr, nullptr, nullptr, nullptr) != 1)
+        if (OCSP_resp_find_status(
+                basic.get(), id.get(), &status, nullptr, nullptr, nullptr, nullptr)
+            != 1)
             return false;
         return status == V_OCSP_CERTSTATUS_REVOKED;
     }
 
-    PolicyErrors ChainErrorsOf(X509_STORE_CTX* presented, X509* leaf, const ConnectionSettings& settings)
+    PolicyErrors ChainErrorsOf(
+        X509_STORE_CTX* presented, X509* leaf, const ConnectionSettings& settings)
     {
         std::unique_ptr<X509_STORE, StoreRelease> roots(AcquireTrustStore());
         std::unique_ptr<X509_STORE_CTX, StoreContextRelease> check(X509_STORE_CTX_new());
         if (!check
-            || X509_STORE_CTX_init(check.get(), roots.get(), leaf,
-                   X509_STORE_CTX_get0_untrusted(presented))
+            || X509_STORE_CTX_init(
+                   check.get(), roots.get(), leaf, X509_STORE_CTX_get0_untrusted(presented))
                 != 1)
             return PolicyErrors::ChainErrors;
         X509_STORE_CTX_set_purpose(check.get(), X509_PURPOSE_SSL_SERVER);

@@ -9,6 +9,7 @@
 #include <openssl/x509.h>
 
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,11 @@ struct ConnectionSettings {
 };
 
 ConnectionSettings CurrentSettings();
+
+// Every call into libcurl holds this lock: a connection cache shared between threads is not
+// safe in libcurl while transfers run concurrently, so no two threads are ever inside it at
+// once. Nobody waits while holding it. Taken before settings' own lock when both are needed.
+std::mutex& CurlLock();
 
 // The one connection cache of the process. Initialises libcurl on first use; that first use
 // happens during static initialisation, before any thread starts.

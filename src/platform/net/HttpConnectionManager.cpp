@@ -24,6 +24,8 @@ namespace {
     std::string extraTrustFile;
     X509_STORE* trustStore = nullptr; // built on demand, dropped when extraTrustFile changes
 
+    std::mutex curlLock;
+
     // One mutex per kind of data curl shares; only connections are shared.
     std::array<std::mutex, CURL_LOCK_DATA_LAST> shareMutexes;
 
@@ -116,6 +118,8 @@ namespace net_detail {
 
     CURLSH* SharedConnections() { return share; }
 
+    std::mutex& CurlLock() { return curlLock; }
+
     X509_STORE* AcquireTrustStore()
     {
         std::lock_guard lock(settingsMutex);
@@ -125,7 +129,8 @@ namespace net_detail {
                 throw Failure(FailureKind::Trust, "no memory for the certificate store");
             // The system store; a missing one leaves no roots, so every chain fails to verify.
             X509_STORE_set_default_paths(store);
-            if (!extraTrustFile.empty() && X509_STORE_load_file(store, extraTrustFile.c_str()) != 1) {
+            if (!extraTrustFile.empty()
+                && X509_STORE_load_file(store, extraTrustFile.c_str()) != 1) {
                 X509_STORE_free(store);
                 throw Failure(FailureKind::Trust, "the extra trusted certificates do not load");
             }

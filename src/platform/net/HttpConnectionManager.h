@@ -36,10 +36,11 @@ using CertificateBytes = std::vector<std::uint8_t>;
 // leaf certificate, the chain the server presented with the leaf first, the policy errors).
 // Called on the request's thread for every TLS handshake, also when the certificate is trusted
 // (errors None). Returning false refuses the connection; the request then fails with a Trust
-// failure. Must not throw; a throwing callback counts as a refusal.
-using ServerCertificateValidationCallback = std::function<bool(const HttpRequest& sender,
-    const CertificateBytes& certificate, std::span<const CertificateBytes> chain,
-    PolicyErrors errors)>;
+// failure. A throwing callback counts as a refusal. It runs while the HTTP library is locked for
+// the whole process, so it must be quick and must not send requests itself.
+using ServerCertificateValidationCallback
+    = std::function<bool(const HttpRequest& sender, const CertificateBytes& certificate,
+        std::span<const CertificateBytes> chain, PolicyErrors errors)>;
 
 // Process-wide settings of every HTTP connection. All members are safe from any thread; a
 // change applies to requests sent afterwards.
@@ -58,7 +59,8 @@ public:
 
     // Adds a callback; earlier ones stay. A connection is accepted only when every registered
     // callback accepts it. With none registered only an error-free certificate is accepted.
-    static void AddServerCertificateValidationCallback(ServerCertificateValidationCallback callback);
+    static void AddServerCertificateValidationCallback(
+        ServerCertificateValidationCallback callback);
 
     // Tests only: certificates of this PEM file are trusted as roots besides the system store.
     // An empty path removes it.

@@ -10,7 +10,8 @@ namespace platform {
 inline constexpr std::size_t XmlReplyLimitBytes = 64u * 1024u * 1024u;
 inline constexpr std::size_t CoverLimitBytes = 16u * 1024u * 1024u;
 
-// The request time-out of XML replies (also the client's default request time-out).
+// Request time-outs of the whole-body loads. The XML one is also the client's default.
 inline constexpr std::chrono::milliseconds XmlReplyTimeout { 30'000 };
+inline constexpr std::chrono::milliseconds CoverTimeout { 10'000 };
 
 } // namespace platform

@@ -26,7 +26,10 @@ HttpResponse::~HttpResponse() = default;
 
 int HttpResponse::StatusCode() const { return Use(transfer).status; }
 const std::string& HttpResponse::ContentType() const { return Use(transfer).contentType; }
-std::optional<std::int64_t> HttpResponse::ContentLength() const { return Use(transfer).contentLength; }
+std::optional<std::int64_t> HttpResponse::ContentLength() const
+{
+    return Use(transfer).contentLength;
+}
 std::int64_t HttpResponse::FirstByteOffset() const { return Use(transfer).firstByteOffset; }
 std::optional<std::int64_t> HttpResponse::TotalSize() const { return Use(transfer).totalSize; }
 
@@ -55,13 +58,16 @@ std::string ReadWholeBody(HttpResponse& response, std::size_t limit)
         HttpResponse& response;
         ~CloseScope() { response.Close(); }
     } scope { response };
-    if (auto announced = response.ContentLength(); announced && static_cast<std::uint64_t>(*announced) > limit)
-        throw Failure(FailureKind::Format, "the reply is larger than " + std::to_string(limit) + " bytes");
+    if (auto announced = response.ContentLength();
+        announced && static_cast<std::uint64_t>(*announced) > limit)
+        throw Failure(
+            FailureKind::Format, "the reply is larger than " + std::to_string(limit) + " bytes");
     std::string body;
     char chunk[16384];
     while (std::size_t n = response.Read(chunk, sizeof chunk)) {
         if (body.size() + n > limit)
-            throw Failure(FailureKind::Format, "the reply is larger than " + std::to_string(limit) + " bytes");
+            throw Failure(FailureKind::Format,
+                "the reply is larger than " + std::to_string(limit) + " bytes");
         body.append(chunk, n);
     }
     return body;

@@ -67,8 +67,7 @@ namespace {
         return text;
     }
 
-    template <typename T>
-    void SetOption(CURL* easy, CURLoption option, T value)
+    template <typename T> void SetOption(CURL* easy, CURLoption option, T value)
     {
         if (curl_easy_setopt(easy, option, value) != CURLE_OK)
             throw Failure(FailureKind::Network, "the HTTP library refused a request setting");
@@ -83,10 +82,11 @@ HttpTransfer::HttpTransfer(const HttpRequest& request)
     , shownAddress(AddressForDisplay(request.Url()))
 {
     CURLSH* share = net_detail::SharedConnections();
+    std::lock_guard lock(net_detail::CurlLock());
     easy = curl_easy_init();
     multi = curl_multi_init();
     if (!easy || !multi) {
-        Close();
+        CloseLocked();
         throw Failure(FailureKind::Network, "the HTTP library could not start a request");
     }
     try {
@@ -130,10 +130,14 @@ HttpTransfer::HttpTransfer(const HttpRequest& request)
             headers = curl_slist_append(headers, "Connection: close");
             SetOption(easy, CURLOPT_HTTPHEADER, headers);
         }
+        curl_multi_setopt(multi, CURLMOPT_SOCKETFUNCTION, &HttpTransfer::OnSocket);
+        curl_multi_setopt(multi, CURLMOPT_SOCKETDATA, this);
+        curl_multi_setopt(multi, CURLMOPT_TIMERFUNCTION, &HttpTransfer::OnTimer);
+        curl_multi_setopt(multi, CURLMOPT_TIMERDATA, this);
         if (curl_multi_add_handle(multi, easy) != CURLM_OK)
             throw Failure(FailureKind::Network, "the HTTP library could not start a request");
     } catch (...) {
-        Close();
+        CloseLocked();
         throw;
     }
 }
@@ -141,6 +145,12 @@ HttpTransfer::HttpTransfer(const HttpRequest& request)
 HttpTransfer::~HttpTransfer() { Close(); }
 
 void HttpTransfer::Close()
+{
+    std::lock_guard lock(net_detail::CurlLock());
+    CloseLocked();
+}
+
+void HttpTransfer::CloseLocked()
 {
     if (multi && easy)
         curl_multi_remove_handle(multi, easy);
@@ -155,12 +165,12 @@ void HttpTransfer::Close()
     headers = nullptr;
     pending.clear();
     pendingOffset = 0;
+    sockets.clear();
+    timerDue.reset();
 }
 
-void HttpTransfer::Perform()
+void HttpTransfer::NoteFinishedLocked()
 {
-    int running = 0;
-    curl_multi_perform(multi, &running);
     int left = 0;
     while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
         if (message->msg == CURLMSG_DONE) {
@@ -170,19 +180,82 @@ void HttpTransfer::Perform()
     }
 }
 
-void HttpTransfer::Poll(Clock::time_point deadline)
+void HttpTransfer::Step(Clock::time_point deadline)
 {
-    auto remaining = Clock::ToReal(deadline) - std::chrono::steady_clock::now();
-    auto ms = std::chrono::ceil<std::chrono::milliseconds>(remaining).count();
-    curl_multi_poll(multi, nullptr, 0, static_cast<int>(std::clamp<decltype(ms)>(ms, 1, INT_MAX)), nullptr);
+    auto until = Clock::ToReal(deadline);
+    if (timerDue && *timerDue < until)
+        until = *timerDue;
+    auto wait
+        = std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now())
+              .count();
+    for (auto& watched : sockets)
+        watched.revents = 0;
+    std::vector<pollfd> ready;
+    if (poll(sockets.data(), sockets.size(),
+            static_cast<int>(std::clamp<decltype(wait)>(wait, 0, INT_MAX)))
+        > 0) {
+        for (const auto& watched : sockets)
+            if (watched.revents != 0)
+                ready.push_back(watched);
+    }
+
+    std::lock_guard lock(net_detail::CurlLock());
+    int running = 0;
+    // Copied first: curl changes the watched set while it acts.
+    for (const auto& watched : ready) {
+        int mask = 0;
+        if (watched.revents & (POLLIN | POLLHUP | POLLERR))
+            mask |= CURL_CSELECT_IN;
+        if (watched.revents & POLLOUT)
+            mask |= CURL_CSELECT_OUT;
+        if (watched.revents & POLLERR)
+            mask |= CURL_CSELECT_ERR;
+        curl_multi_socket_action(multi, watched.fd, mask, &running);
+    }
+    if (timerDue && std::chrono::steady_clock::now() >= *timerDue) {
+        timerDue.reset();
+        curl_multi_socket_action(multi, CURL_SOCKET_TIMEOUT, 0, &running);
+    }
+    NoteFinishedLocked();
+}
+
+int HttpTransfer::OnSocket(CURL*, curl_socket_t socket, int what, void* self, void*)
+{
+    auto& sockets = static_cast<HttpTransfer*>(self)->sockets;
+    auto it = std::find_if(
+        sockets.begin(), sockets.end(), [&](const pollfd& p) { return p.fd == socket; });
+    if (what == CURL_POLL_REMOVE) {
+        if (it != sockets.end())
+            sockets.erase(it);
+        return 0;
+    }
+    short events = static_cast<short>(
+        ((what & CURL_POLL_IN) ? POLLIN : 0) | ((what & CURL_POLL_OUT) ? POLLOUT : 0));
+    if (it == sockets.end())
+        sockets.push_back(pollfd { socket, events, 0 });
+    else
+        it->events = events;
+    return 0;
+}
+
+int HttpTransfer::OnTimer(CURLM*, long timeoutMs, void* self)
+{
+    auto& transfer = *static_cast<HttpTransfer*>(self);
+    if (timeoutMs < 0)
+        transfer.timerDue.reset();
+    else
+        transfer.timerDue = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    return 0;
 }
 
 void HttpTransfer::ThrowResult()
 {
     if (refused || result == CURLE_PEER_FAILED_VERIFICATION)
-        throw Failure(FailureKind::Trust, "the server certificate of " + shownAddress + " was refused");
+        throw Failure(
+            FailureKind::Trust, "the server certificate of " + shownAddress + " was refused");
     if (result == CURLE_OPERATION_TIMEDOUT)
-        throw Failure(FailureKind::Timeout, "no connection to " + shownAddress + " within the time-out");
+        throw Failure(
+            FailureKind::Timeout, "no connection to " + shownAddress + " within the time-out");
     std::string reason = errorText[0] ? errorText : curl_easy_strerror(result);
     throw Failure(FailureKind::Network, shownAddress + ": " + WithoutQueries(reason));
 }
@@ -190,24 +263,24 @@ void HttpTransfer::ThrowResult()
 void HttpTransfer::WaitForHead()
 {
     auto deadline = Clock::Now() + request.Timeout();
-    for (;;) {
-        Perform();
-        if (headDone || finished)
-            break;
+    while (!headDone && !finished) {
         if (Clock::Now() >= deadline)
-            throw Failure(FailureKind::Timeout, "no response from " + shownAddress + " within the time-out");
-        Poll(deadline);
+            throw Failure(
+                FailureKind::Timeout, "no response from " + shownAddress + " within the time-out");
+        Step(deadline);
     }
     if (!headDone && result != CURLE_OK)
         ThrowResult();
     headDone = true;
     TakeHead();
     if (request.FailOnErrorStatus() && status >= 400)
-        throw HttpStatusFailure(status, "status " + std::to_string(status) + " from " + shownAddress);
+        throw HttpStatusFailure(
+            status, "status " + std::to_string(status) + " from " + shownAddress);
 }
 
 void HttpTransfer::TakeHead()
 {
+    std::lock_guard lock(net_detail::CurlLock());
     long code = 0;
     curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code);
     status = static_cast<int>(code);
@@ -215,7 +288,8 @@ void HttpTransfer::TakeHead()
     if (curl_easy_getinfo(easy, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type)
         contentType = type;
     curl_off_t length = -1;
-    if (curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length >= 0)
+    if (curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK
+        && length >= 0)
         contentLength = static_cast<std::int64_t>(length);
 
     if (status == 206) {
@@ -272,17 +346,17 @@ std::size_t HttpTransfer::Read(void* buffer, std::size_t capacity)
     targetFilled = 0;
     if (paused) {
         // Resuming may hand over held bytes at once, into target.
+        std::lock_guard lock(net_detail::CurlLock());
         paused = false;
         curl_easy_pause(easy, CURLPAUSE_CONT);
+        NoteFinishedLocked();
     }
     auto deadline = Clock::Now() + readTimeout;
-    while (targetFilled == 0 && pending.empty()) {
-        Perform();
-        if (targetFilled > 0 || !pending.empty() || finished)
-            break;
+    while (targetFilled == 0 && pending.empty() && !finished) {
         if (Clock::Now() >= deadline)
-            throw Failure(FailureKind::Timeout, "no data from " + shownAddress + " within the read time-out");
-        Poll(deadline);
+            throw Failure(
+                FailureKind::Timeout, "no data from " + shownAddress + " within the read time-out");
+        Step(deadline);
     }
     if (targetFilled > 0)
         return targetFilled;
@@ -366,7 +440,8 @@ int HttpTransfer::OnVerifyCertificate(X509_STORE_CTX* store, void* self)
     std::string host;
     char* current = nullptr;
     try {
-        if (curl_easy_getinfo(transfer.easy, CURLINFO_EFFECTIVE_URL, &current) == CURLE_OK && current)
+        if (curl_easy_getinfo(transfer.easy, CURLINFO_EFFECTIVE_URL, &current) == CURLE_OK
+            && current)
             host = HostOf(current);
         else
             host = HostOf(transfer.request.Url());

@@ -7,6 +7,9 @@
 #include "platform/net/HttpRequest.h"
 
 #include <curl/curl.h>
+#include <poll.h>
+
+#include <chrono>
 
 #include <cstdint>
 #include <optional>
@@ -40,16 +43,20 @@ private:
     static std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* self);
     static CURLcode OnSslContext(CURL* easy, void* sslContext, void* self);
     static int OnVerifyCertificate(X509_STORE_CTX* store, void* self);
+    static int OnSocket(CURL* easy, curl_socket_t socket, int what, void* self, void* socketData);
+    static int OnTimer(CURLM* multi, long timeoutMs, void* self);
 
-    // One round: lets curl work, then notes a finished transfer.
-    void Perform();
-    // Waits for socket activity or curl's own timer, never past deadline.
-    void Poll(Clock::time_point deadline);
+    // One round: waits (without the curl lock) for the sockets curl watches or its timer, never
+    // past deadline, then lets curl act on what happened.
+    void Step(Clock::time_point deadline);
+    void NoteFinishedLocked();
+    void CloseLocked();
     [[noreturn]] void ThrowResult();
     void TakeHead();
     std::size_t TakePending(char* buffer, std::size_t capacity);
 
-    // Everything below is owned by the thread that drives the transfer.
+    // Everything below is owned by the thread that drives the transfer; curl's callbacks touch
+    // it only from inside calls that thread makes.
     HttpRequest request;
     net_detail::ConnectionSettings settings;
     std::string shownAddress; // what failure texts may name
@@ -57,6 +64,10 @@ private:
     CURLM* multi = nullptr;
     curl_slist* headers = nullptr;
     char errorText[CURL_ERROR_SIZE] = {};
+
+    // What curl asked to be woken for.
+    std::vector<pollfd> sockets;
+    std::optional<std::chrono::steady_clock::time_point> timerDue;
 
     bool finished = false;
     CURLcode result = CURLE_OK;

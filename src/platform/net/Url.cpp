@@ -2,7 +2,6 @@
 
 #include "platform/foundation/Failure.h"
 
-
 namespace platform {
 
 namespace {

@@ -33,8 +33,8 @@ namespace {
 
     // Network access off, no entity substitution, no DTD loading, nothing printed. Small texts
     // are stored inside their nodes, which is faster and fine because parsed trees never change.
-    constexpr int ParseOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING
-        | XML_PARSE_NOXINCNODE | XML_PARSE_COMPACT;
+    constexpr int ParseOptions
+        = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_COMPACT;
 
 } // namespace
 

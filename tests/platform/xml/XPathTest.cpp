@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
+#include <thread>
 
 #include <string>
 #include <vector>
@@ -251,4 +253,41 @@ TEST(XmlNamespaceResolver, BindsOneLetterPrefixesToNonEmptyUris)
     for (char prefix : { '1', ':', '\0', '-' })
         EXPECT_THROW(resolver.Bind(prefix, "urn:a"), Failure);
     EXPECT_THROW(resolver.Bind('u', ""), Failure);
+}
+
+TEST(XPath, ThreadsShareADocumentAndKeepTheirOwnErrors)
+{
+    XmlDocument doc = XmlDocument::Parse(Replies()[0].text);
+    const auto expected = (std::vector<std::string> { "a1", "a2", "b1" });
+    std::atomic<int> wrong { 0 };
+    testing::internal::CaptureStderr();
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 6; ++t) {
+        threads.emplace_back([&, t] {
+            // Each thread's malformed text names its own elements, so a failure text taken
+            // from another thread's error shows.
+            std::string open = "open" + std::to_string(t), close = "close" + std::to_string(t);
+            for (int i = 0; i < 100; ++i) {
+                XmlSelection selection(doc.Root().Children().at(0), 's');
+                if (Ids(selection.Select("//s:artist")) != expected)
+                    ++wrong;
+                if (XmlDocument::Parse(doc.Root().Children().at(0).OuterXml()).Root().LocalName()
+                    != "indexes")
+                    ++wrong;
+                try {
+                    XmlDocument::Parse("<" + open + "></" + close + ">");
+                    ++wrong;
+                } catch (const Failure& failure) {
+                    std::string text = failure.what();
+                    if (text.find(open) == std::string::npos
+                        || text.find(close) == std::string::npos)
+                        ++wrong;
+                }
+            }
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(wrong.load(), 0);
 }

@@ -118,6 +118,14 @@ TEST(XmlDocument, OuterXmlKeepsCharactersAndEscapesMarkup)
     EXPECT_EQ(XmlDocument::Parse(song.OuterXml()).Root().Attribute("title"), title);
 }
 
+TEST(XmlDocument, DeclaredEncodingIsReadAndOuterXmlIsUtf8)
+{
+    XmlDocument doc
+        = XmlDocument::Parse("<?xml version='1.0' encoding='ISO-8859-1'?><r t='Caf\xE9'/>");
+    EXPECT_EQ(doc.Root().Attribute("t"), "Caf\xC3\xA9");
+    EXPECT_EQ(doc.OuterXml(), "<r t=\"Caf\xC3\xA9\"/>");
+}
+
 TEST(XmlDocument, OuterXmlAndLoadNeedAnElement)
 {
     XmlDocument doc = XmlDocument::Parse(R"(<r id="1">text</r>)");

@@ -1,0 +1,200 @@
+// Parses and decodes a five-minute 320 kbit/s MP3 through the stream parser and an output queue
+// into the unpaced null sink, and reports the time as a ratio to the mpg123 program decoding the
+// same file in the same run (mpg123 -t -q; its time includes starting the process).
+
+#include "platform/audio/AudioFileStream.h"
+#include "platform/audio/AudioQueue.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int BufferCount = 128;
+constexpr std::uint32_t BufferBytes = 65536;
+constexpr std::uint32_t PacketsPerBuffer = 48;
+
+fs::path MakeFile()
+{
+    fs::path folder = fs::temp_directory_path() / "calyxo-audio-bench";
+    fs::create_directories(folder);
+    fs::path mp3 = folder / "five-minutes-320k.mp3";
+    if (fs::exists(mp3))
+        return mp3;
+    fs::path wav = folder / "tone.wav";
+    constexpr int Rate = 44100;
+    constexpr int Seconds = 300;
+    std::ofstream out(wav, std::ios::binary);
+    auto put = [&](std::uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            out.put(char(v >> (8 * i)));
+    };
+    std::uint32_t dataBytes = Rate * Seconds * 4;
+    out.write("RIFF", 4);
+    put(36 + dataBytes, 4);
+    out.write("WAVEfmt ", 8);
+    put(16, 4), put(1, 2), put(2, 2), put(Rate, 4), put(Rate * 4, 4), put(4, 2), put(16, 2);
+    out.write("data", 4);
+    put(dataBytes, 4);
+    for (int i = 0; i < Rate * Seconds; ++i) {
+        double t = double(i) / Rate;
+        // A sweep keeps the encoder busy on every frame.
+        put(std::uint16_t(std::int16_t(9000 * std::sin(2 * M_PI * (200 + 30 * t) * t))), 2);
+        put(std::uint16_t(std::int16_t(9000 * std::sin(2 * M_PI * (500 + 10 * t) * t))), 2);
+    }
+    out.close();
+    std::string command = "lame --quiet --cbr -b 320 '" + wav.string() + "' '" + mp3.string() + "'";
+    if (std::system(command.c_str()) != 0)
+        std::abort();
+    fs::remove(wav);
+    return mp3;
+}
+
+// A minimal player: the parser's packets go into a ring of queue buffers; the feeder waits for a
+// free buffer when all are queued.
+struct Player {
+    platform::AudioQueueRef queue = nullptr;
+    platform::AudioQueueBufferRef buffers[BufferCount] = {};
+    platform::AudioStreamPacketDescription descriptions[PacketsPerBuffer];
+    std::mutex mutex;
+    std::condition_variable freed;
+    bool inUse[BufferCount] = {}; // guarded by mutex
+    int queued = 0; // guarded by mutex
+    int fill = 0;
+    std::uint32_t bytesFilled = 0;
+    std::uint32_t packetsFilled = 0;
+
+    static void OnProperty(void* self, platform::AudioFileStreamID stream, platform::AudioPropertyId property)
+    {
+        auto* p = static_cast<Player*>(self);
+        if (property != platform::AudioFileStreamPropertyReadyToProducePackets)
+            return;
+        platform::AudioStreamBasicDescription format;
+        std::uint32_t size = sizeof format;
+        platform::AudioFileStreamGetProperty(stream, platform::AudioFileStreamPropertyDataFormat, &size, &format);
+        platform::AudioQueueNewOutput(&format, &Player::OnCompleted, p, &p->queue);
+        for (int i = 0; i < BufferCount; ++i) {
+            platform::AudioQueueAllocateBuffer(p->queue, BufferBytes, &p->buffers[i]);
+            p->buffers[i]->userData = reinterpret_cast<void*>(std::intptr_t(i));
+        }
+        platform::AudioQueueStart(p->queue);
+    }
+
+    static void OnPackets(void* self, std::uint32_t, std::uint32_t count, const void* data,
+        const platform::AudioStreamPacketDescription* packets)
+    {
+        auto* p = static_cast<Player*>(self);
+        for (std::uint32_t i = 0; i < count; ++i) {
+            if (p->bytesFilled + packets[i].dataByteSize > BufferBytes)
+                p->Enqueue();
+            std::memcpy(static_cast<std::uint8_t*>(p->buffers[p->fill]->audioData) + p->bytesFilled,
+                static_cast<const std::uint8_t*>(data) + packets[i].startOffset, packets[i].dataByteSize);
+            p->descriptions[p->packetsFilled++] = { std::int64_t(p->bytesFilled), 0, packets[i].dataByteSize };
+            p->bytesFilled += packets[i].dataByteSize;
+            if (p->packetsFilled == PacketsPerBuffer)
+                p->Enqueue();
+        }
+    }
+
+    void Enqueue()
+    {
+        if (packetsFilled == 0)
+            return;
+        {
+            std::lock_guard lock(mutex);
+            inUse[fill] = true;
+            ++queued;
+        }
+        buffers[fill]->audioDataByteSize = bytesFilled;
+        platform::AudioQueueEnqueueBuffer(queue, buffers[fill], packetsFilled, descriptions);
+        fill = (fill + 1) % BufferCount;
+        bytesFilled = packetsFilled = 0;
+        std::unique_lock lock(mutex);
+        freed.wait(lock, [&] { return !inUse[fill]; });
+    }
+
+    static void OnCompleted(void* self, platform::AudioQueueRef, platform::AudioQueueBufferRef b)
+    {
+        auto* p = static_cast<Player*>(self);
+        {
+            std::lock_guard lock(p->mutex);
+            p->inUse[reinterpret_cast<std::intptr_t>(b->userData)] = false;
+            --p->queued;
+        }
+        p->freed.notify_all();
+    }
+
+    void WaitUntilPlayed()
+    {
+        Enqueue();
+        std::unique_lock lock(mutex);
+        freed.wait(lock, [&] { return queued == 0; });
+    }
+};
+
+void PlayFile(const std::vector<std::uint8_t>& bytes)
+{
+    Player player;
+    platform::AudioFileStreamID stream = nullptr;
+    platform::AudioFileStreamOpen(&player, &Player::OnProperty, &Player::OnPackets, platform::AudioFileMP3Type, &stream);
+    for (std::size_t at = 0; at < bytes.size(); at += 16384) {
+        std::size_t n = std::min<std::size_t>(16384, bytes.size() - at);
+        platform::AudioFileStreamParseBytes(stream, std::uint32_t(n), bytes.data() + at, 0);
+    }
+    player.WaitUntilPlayed();
+    platform::AudioFileStreamClose(stream);
+    platform::AudioQueueDispose(player.queue);
+}
+
+void DecodeAgainstReference(benchmark::State& state)
+{
+    fs::path mp3 = MakeFile();
+    std::ifstream in(mp3, std::ios::binary);
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string reference = "mpg123 -t -q '" + mp3.string() + "'";
+    double ours = 0;
+    double theirs = 0;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        PlayFile(bytes);
+        auto mid = std::chrono::steady_clock::now();
+        if (std::system(reference.c_str()) != 0)
+            state.SkipWithError("the mpg123 program failed");
+        auto end = std::chrono::steady_clock::now();
+        double o = std::chrono::duration<double>(mid - start).count();
+        ours += o;
+        theirs += std::chrono::duration<double>(end - mid).count();
+        state.SetIterationTime(o);
+    }
+    state.counters["ours_s"] = ours / double(state.iterations());
+    state.counters["mpg123_s"] = theirs / double(state.iterations());
+    state.counters["ratio"] = theirs > 0 ? ours / theirs : 0;
+}
+
+BENCHMARK(DecodeAgainstReference)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Before the first queue: the output is chosen once per process.
+    setenv("CALYXO_AUDIO", "null:unpaced", 1);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,634 @@
+#include "platform/audio/AudioQueue.h"
+
+#include "platform/audio/AudioOutput.h"
+#include "platform/foundation/RunLoop.h"
+
+#include <mpg123.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <condition_variable>
+#include <cstring>
+#include <list>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+    struct BufferEntry : AudioQueueBuffer {
+        std::unique_ptr<std::uint8_t[]> storage;
+        // All below guarded by the owning queue's mutex.
+        BufferEntry* next = nullptr;
+        bool enqueued = false; // from the enqueue until its completion callback is called
+        bool fed = false; // handed to the decoder
+        bool decoded = false; // all its audio is in the queue's ring
+        bool discarded = false; // dropped by a stop or flush; completes without playing
+        std::uint64_t endMark = 0; // ring position just after its last frame
+    };
+
+    // The largest buffer one call may ask for; far above what a player uses.
+    constexpr std::uint32_t MaxBufferBytes = 16u << 20;
+
+    // The decoder keeps this many input blocks for reuse, each large enough for a whole buffer
+    // of the size players use, so steady playback feeds it without allocating.
+    constexpr long FeedPoolBlocks = 4;
+    constexpr long FeedBlockBytes = 64 * 1024;
+
+    bool IsMpegFormat(std::uint32_t id)
+    {
+        return id == AudioFormatMPEGLayer1 || id == AudioFormatMPEGLayer2 || id == AudioFormatMPEGLayer3;
+    }
+
+} // namespace
+
+struct AudioQueue final : AudioMixSource {
+    AudioQueue(const AudioStreamBasicDescription& format, AudioQueueOutputCallback callback, void* userData, AudioOutput& output);
+    ~AudioQueue();
+
+    bool HasDecoder() const { return decoder != nullptr; }
+
+    std::size_t MixInto(std::int32_t* mix, std::size_t frames, float masterGain) override;
+    void Committed() override;
+    bool IsPlaying() override;
+
+    // The queue's thread: completions and decoding until disposed.
+    void Run();
+
+    AudioStatus Allocate(std::uint32_t capacity, AudioQueueBufferRef* outBuffer);
+    AudioStatus Enqueue(AudioQueueBuffer* buffer, std::uint32_t packetCount, const AudioStreamPacketDescription* descriptions);
+    AudioStatus SetVolume(float value);
+    void Start();
+    void Pause();
+    void Discard(bool stop);
+    AudioStatus Free(AudioQueueBuffer* buffer);
+    void MarkDisposed();
+
+private:
+    enum class State { Idle, Playing, Paused };
+
+    bool HeadReadyLocked() const;
+    BufferEntry* FindLocked(AudioQueueBuffer* buffer) const;
+    std::size_t SpaceLocked() const { return ringFrames - std::size_t(framesWritten - framesPlayed); }
+    bool WantsDecodeLocked() const { return decodeCursor && SpaceLocked() >= maxFrameOutput; }
+    void DecodeStepLocked(std::unique_lock<std::mutex>& lock);
+    void AppendLocked(const std::int16_t* samples, std::size_t frames);
+    void ResetDecoder();
+    // Tells the output that decoded audio waits; an output that drained sleeps until then.
+    void AnnounceLocked(std::unique_lock<std::mutex>& lock);
+
+    // Decoded audio is announced in batches of about this many frames (and whenever decoding
+    // pauses), so an output that runs as fast as it can is not woken for every frame.
+    static constexpr std::uint64_t AnnounceFrames = 8192;
+
+    const AudioQueueOutputCallback callback;
+    void* const userData;
+    AudioOutput& output;
+    const std::size_t channels;
+    mpg123_handle* decoder = nullptr; // used by the queue's thread only, once running
+    std::size_t maxFrameOutput = 0; // device frames one MPEG frame can decode to, with room to spare
+    std::size_t ringFrames = 0; // a power of two
+    std::unique_ptr<std::int16_t[]> ring; // decoded audio in device format; positions below
+
+    std::mutex mutex;
+    std::condition_variable changed; // wakes the queue's thread
+    // Guarded by mutex:
+    State state = State::Idle;
+    float volume = 1.0f;
+    bool disposed = false;
+    bool resetPending = false; // the decoder must forget the stream before the next feed
+    bool threadWaiting = false;
+    bool unannounced = false; // audio was decoded since the output was last woken
+    std::uint64_t generation = 0; // advanced by stop and flush, so decoding in flight is dropped
+    std::uint64_t framesWritten = 0;
+    std::uint64_t framesPlayed = 0; // taken by the mixer
+    std::uint64_t framesCommitted = 0; // played by the sink; completions follow this
+    BufferEntry* head = nullptr; // enqueued buffers, in order
+    BufferEntry* tail = nullptr;
+    BufferEntry* decodeCursor = nullptr; // first buffer not yet decoded
+    std::vector<std::unique_ptr<BufferEntry>> buffers;
+};
+
+namespace {
+
+    // Owns every queue's thread and the process's output. Threads of disposed queues free their
+    // queue themselves and are joined later; at exit every thread is ended and joined before the
+    // output goes.
+    class AudioRuntime {
+    public:
+        static AudioRuntime& Get()
+        {
+            static AudioRuntime runtime;
+            return runtime;
+        }
+
+        ~AudioRuntime()
+        {
+            std::vector<AudioQueue*> live;
+            {
+                std::lock_guard lock(mutex);
+                for (Slot& slot : slots)
+                    if (slot.queue)
+                        live.push_back(slot.queue);
+            }
+            for (AudioQueue* queue : live)
+                Retire(queue);
+            std::lock_guard lock(mutex);
+            for (Slot& slot : slots)
+                if (slot.thread.joinable())
+                    slot.thread.join();
+            slots.clear();
+            output.reset();
+        }
+
+        AudioOutput& Output(AudioDeviceFormat firstFormat)
+        {
+            std::lock_guard lock(mutex);
+            if (!output)
+                output = AudioOutput::Create(firstFormat);
+            return *output;
+        }
+
+        void Launch(AudioQueue* queue)
+        {
+            std::lock_guard lock(mutex);
+            ReapLocked();
+            Slot& slot = slots.emplace_back();
+            slot.queue = queue;
+            slot.thread = std::thread([queue, &slot] {
+                queue->Run();
+                delete queue;
+                slot.done.store(true);
+            });
+        }
+
+        void Retire(AudioQueue* queue)
+        {
+            output->RemoveSource(queue);
+            {
+                std::lock_guard lock(mutex);
+                for (Slot& slot : slots)
+                    if (slot.queue == queue)
+                        slot.queue = nullptr;
+                ReapLocked();
+            }
+            // Last touch: the queue's thread may free it as soon as this returns.
+            queue->MarkDisposed();
+        }
+
+    private:
+        struct Slot {
+            std::thread thread;
+            std::atomic<bool> done { false };
+            AudioQueue* queue = nullptr; // while not disposed
+        };
+
+        void ReapLocked()
+        {
+            for (auto it = slots.begin(); it != slots.end();) {
+                if (it->done.load()) {
+                    it->thread.join();
+                    it = slots.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+        }
+
+        std::mutex mutex;
+        std::list<Slot> slots; // guarded by mutex; a list, so a slot stays put for its thread
+        std::unique_ptr<AudioOutput> output; // made once, under mutex; then read freely
+    };
+
+} // namespace
+
+AudioQueue::AudioQueue(const AudioStreamBasicDescription& format, AudioQueueOutputCallback callback, void* userData, AudioOutput& output)
+    : callback(callback)
+    , userData(userData)
+    , output(output)
+    , channels(std::size_t(output.Format().channels))
+{
+    static std::once_flag initOnce;
+    std::call_once(initOnce, [] { mpg123_init(); });
+
+    AudioDeviceFormat device = output.Format();
+    std::size_t streamRate = std::size_t(format.sampleRate);
+    maxFrameOutput = 1152 * std::size_t(device.sampleRate) / streamRate + 64;
+    ringFrames = 16384;
+    while (ringFrames < 4 * maxFrameOutput)
+        ringFrames *= 2;
+    ring = std::make_unique<std::int16_t[]>(ringFrames * channels);
+    buffers.reserve(128);
+
+    int error = MPG123_OK;
+    decoder = mpg123_new(nullptr, &error);
+    if (!decoder)
+        return;
+    // Gapless trimming needs the stream's info frame, which the parser keeps back; every frame's
+    // samples are played as decoded.
+    bool ok = mpg123_param(decoder, MPG123_ADD_FLAGS, MPG123_QUIET, 0) == MPG123_OK
+        && mpg123_param(decoder, MPG123_REMOVE_FLAGS, MPG123_GAPLESS, 0) == MPG123_OK
+        && mpg123_param(decoder, MPG123_FEEDPOOL, FeedPoolBlocks, 0) == MPG123_OK
+        && mpg123_param(decoder, MPG123_FEEDBUFFER, FeedBlockBytes, 0) == MPG123_OK
+        && mpg123_format_none(decoder) == MPG123_OK
+        // Decoding straight to the device's rate and channels (resampling and duplicating mono
+        // inside the decoder) keeps the mixer a plain sum.
+        && mpg123_format(decoder, device.sampleRate, device.channels == 1 ? MPG123_MONO : MPG123_STEREO, MPG123_ENC_SIGNED_16) == MPG123_OK
+        && mpg123_open_feed(decoder) == MPG123_OK;
+    if (!ok) {
+        mpg123_delete(decoder);
+        decoder = nullptr;
+    }
+}
+
+AudioQueue::~AudioQueue()
+{
+    if (decoder)
+        mpg123_delete(decoder);
+}
+
+bool AudioQueue::HeadReadyLocked() const
+{
+    if (!head)
+        return false;
+    if (head->discarded)
+        return true;
+    return state == State::Playing && head->decoded && framesCommitted >= head->endMark;
+}
+
+void AudioQueue::Run()
+{
+    std::unique_lock lock(mutex);
+    while (!disposed) {
+        if (resetPending) {
+            resetPending = false;
+            lock.unlock();
+            ResetDecoder();
+            lock.lock();
+            continue;
+        }
+        if (HeadReadyLocked()) {
+            BufferEntry* entry = head;
+            head = entry->next;
+            if (!head)
+                tail = nullptr;
+            entry->next = nullptr;
+            entry->enqueued = false;
+            lock.unlock();
+            try {
+                callback(userData, this, entry);
+            } catch (...) {
+                RunLoop::ReportEscapedFailure("audio queue completion", std::current_exception());
+            }
+            lock.lock();
+            continue;
+        }
+        if (WantsDecodeLocked()) {
+            DecodeStepLocked(lock);
+            continue;
+        }
+        if (unannounced && state == State::Playing) {
+            AnnounceLocked(lock);
+            continue;
+        }
+        threadWaiting = true;
+        changed.wait(lock);
+        threadWaiting = false;
+    }
+}
+
+void AudioQueue::AnnounceLocked(std::unique_lock<std::mutex>& lock)
+{
+    unannounced = false;
+    if (state != State::Playing)
+        return;
+    lock.unlock();
+    output.Wake();
+    lock.lock();
+}
+
+void AudioQueue::DecodeStepLocked(std::unique_lock<std::mutex>& lock)
+{
+    BufferEntry* entry = decodeCursor;
+    std::uint64_t startGeneration = generation;
+    if (!entry->fed) {
+        entry->fed = true;
+        if (entry->audioDataByteSize > 0) {
+            lock.unlock();
+            int fed = mpg123_feed(decoder, static_cast<const unsigned char*>(entry->audioData), entry->audioDataByteSize);
+            lock.lock();
+            if (generation != startGeneration)
+                return;
+            if (fed != MPG123_OK) {
+                entry->decoded = true;
+                entry->endMark = framesWritten;
+                decodeCursor = entry->next;
+                resetPending = true;
+                return;
+            }
+        }
+    }
+
+    off_t frameNumber = 0;
+    unsigned char* audio = nullptr;
+    std::size_t bytes = 0;
+    lock.unlock();
+    int result = mpg123_decode_frame(decoder, &frameNumber, &audio, &bytes);
+    lock.lock();
+    if (generation != startGeneration)
+        return;
+    if (result == MPG123_OK || result == MPG123_NEW_FORMAT) {
+        if (bytes == 0)
+            return;
+        AppendLocked(reinterpret_cast<const std::int16_t*>(audio), bytes / (sizeof(std::int16_t) * channels));
+        unannounced = true;
+        if (framesWritten - framesPlayed >= AnnounceFrames)
+            AnnounceLocked(lock);
+        return;
+    }
+    // Either the buffer is used up, or its data is too damaged to go on; a fresh decoder then
+    // starts with the next buffer.
+    entry->decoded = true;
+    entry->endMark = framesWritten;
+    decodeCursor = entry->next;
+    if (result != MPG123_NEED_MORE)
+        resetPending = true;
+}
+
+void AudioQueue::AppendLocked(const std::int16_t* samples, std::size_t frames)
+{
+    frames = std::min(frames, SpaceLocked());
+    std::size_t start = std::size_t(framesWritten & (ringFrames - 1));
+    std::size_t first = std::min(frames, ringFrames - start);
+    std::memcpy(ring.get() + start * channels, samples, first * channels * sizeof *samples);
+    std::memcpy(ring.get(), samples + first * channels, (frames - first) * channels * sizeof *samples);
+    framesWritten += frames;
+}
+
+void AudioQueue::ResetDecoder()
+{
+    mpg123_close(decoder);
+    mpg123_open_feed(decoder);
+}
+
+std::size_t AudioQueue::MixInto(std::int32_t* mix, std::size_t frames, float masterGain)
+{
+    std::lock_guard lock(mutex);
+    if (state != State::Playing)
+        return 0;
+    std::size_t n = std::min(frames, std::size_t(framesWritten - framesPlayed));
+    if (n == 0)
+        return 0;
+    float gain = volume * masterGain;
+    std::size_t start = std::size_t(framesPlayed & (ringFrames - 1));
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::int16_t* frame = ring.get() + ((start + i) & (ringFrames - 1)) * channels;
+        std::int32_t* out = mix + i * channels;
+        for (std::size_t c = 0; c < channels; ++c)
+            out[c] += gain == 1.0f ? frame[c] : std::int32_t(std::lrint(float(frame[c]) * gain));
+    }
+    framesPlayed += n;
+    // The decoder is woken once half the ring is free, so it refills in bursts instead of
+    // waking for every frame the mixer takes.
+    if (threadWaiting && decodeCursor && SpaceLocked() >= ringFrames / 2)
+        changed.notify_one();
+    return n;
+}
+
+void AudioQueue::Committed()
+{
+    std::lock_guard lock(mutex);
+    if (framesCommitted == framesPlayed)
+        return;
+    framesCommitted = framesPlayed;
+    if (threadWaiting && HeadReadyLocked())
+        changed.notify_one();
+}
+
+bool AudioQueue::IsPlaying()
+{
+    std::lock_guard lock(mutex);
+    return state == State::Playing;
+}
+
+AudioStatus AudioQueue::Allocate(std::uint32_t capacity, AudioQueueBufferRef* outBuffer)
+{
+    auto entry = std::make_unique<BufferEntry>();
+    entry->storage = std::make_unique<std::uint8_t[]>(capacity);
+    entry->audioData = entry->storage.get();
+    entry->audioDataBytesCapacity = capacity;
+    *outBuffer = entry.get();
+    std::lock_guard lock(mutex);
+    buffers.push_back(std::move(entry));
+    return AudioStatusOk;
+}
+
+BufferEntry* AudioQueue::FindLocked(AudioQueueBuffer* buffer) const
+{
+    for (const auto& entry : buffers)
+        if (static_cast<AudioQueueBuffer*>(entry.get()) == buffer)
+            return entry.get();
+    return nullptr;
+}
+
+AudioStatus AudioQueue::Enqueue(AudioQueueBuffer* buffer, std::uint32_t packetCount, const AudioStreamPacketDescription* descriptions)
+{
+    std::lock_guard lock(mutex);
+    BufferEntry* entry = FindLocked(buffer);
+    if (!entry)
+        return AudioStatusInvalidHandle;
+    if (entry->enqueued)
+        return AudioStatusBufferInUse;
+    if (entry->audioDataByteSize > entry->audioDataBytesCapacity || (packetCount > 0 && !descriptions))
+        return AudioStatusInvalidArgument;
+    for (std::uint32_t i = 0; i < packetCount; ++i) {
+        const AudioStreamPacketDescription& d = descriptions[i];
+        if (d.startOffset < 0 || std::uint64_t(d.startOffset) + d.dataByteSize > entry->audioDataByteSize)
+            return AudioStatusInvalidArgument;
+    }
+    entry->enqueued = true;
+    entry->fed = entry->decoded = entry->discarded = false;
+    entry->next = nullptr;
+    (tail ? tail->next : head) = entry;
+    tail = entry;
+    if (!decodeCursor)
+        decodeCursor = entry;
+    if (threadWaiting)
+        changed.notify_one();
+    return AudioStatusOk;
+}
+
+AudioStatus AudioQueue::SetVolume(float value)
+{
+    if (std::isnan(value))
+        return AudioStatusInvalidArgument;
+    std::lock_guard lock(mutex);
+    volume = std::clamp(value, 0.0f, 1.0f);
+    return AudioStatusOk;
+}
+
+void AudioQueue::Start()
+{
+    {
+        std::lock_guard lock(mutex);
+        if (state == State::Playing)
+            return;
+        state = State::Playing;
+        changed.notify_one();
+    }
+    output.Wake();
+}
+
+void AudioQueue::Pause()
+{
+    std::lock_guard lock(mutex);
+    if (state == State::Playing)
+        state = State::Paused;
+}
+
+void AudioQueue::Discard(bool stop)
+{
+    std::lock_guard lock(mutex);
+    for (BufferEntry* entry = head; entry; entry = entry->next)
+        entry->discarded = true;
+    decodeCursor = nullptr;
+    ++generation;
+    resetPending = true;
+    framesPlayed = framesCommitted = framesWritten;
+    if (stop)
+        state = State::Idle;
+    changed.notify_one();
+}
+
+AudioStatus AudioQueue::Free(AudioQueueBuffer* buffer)
+{
+    std::unique_ptr<BufferEntry> freed; // released after the lock
+    std::lock_guard lock(mutex);
+    auto it = std::find_if(buffers.begin(), buffers.end(), [&](const auto& b) { return static_cast<AudioQueueBuffer*>(b.get()) == buffer; });
+    if (it == buffers.end())
+        return AudioStatusInvalidHandle;
+    if ((*it)->enqueued)
+        return AudioStatusBufferInUse;
+    freed = std::move(*it);
+    buffers.erase(it);
+    return AudioStatusOk;
+}
+
+void AudioQueue::MarkDisposed()
+{
+    std::lock_guard lock(mutex);
+    disposed = true;
+    changed.notify_one();
+}
+
+AudioStatus AudioQueueNewOutput(const AudioStreamBasicDescription* format, AudioQueueOutputCallback callback,
+    void* userData, AudioQueueRef* outQueue)
+{
+    if (!outQueue || !format || !callback)
+        return AudioStatusInvalidArgument;
+    *outQueue = nullptr;
+    bool rateOk = format->sampleRate >= 8000 && format->sampleRate <= 48000;
+    if (!IsMpegFormat(format->formatId) || !rateOk || format->channelsPerFrame < 1 || format->channelsPerFrame > 2)
+        return AudioStatusUnsupportedFormat;
+
+    AudioRuntime& runtime = AudioRuntime::Get();
+    AudioOutput& output = runtime.Output(AudioDeviceFormat { int(format->sampleRate), int(format->channelsPerFrame) });
+    auto* queue = new AudioQueue(*format, callback, userData, output);
+    if (!queue->HasDecoder()) {
+        delete queue;
+        return AudioStatusNoDecoder;
+    }
+    output.AddSource(queue);
+    runtime.Launch(queue);
+    *outQueue = queue;
+    return AudioStatusOk;
+}
+
+AudioStatus AudioQueueAllocateBuffer(AudioQueueRef queue, std::uint32_t capacity, AudioQueueBufferRef* outBuffer)
+{
+    if (!queue)
+        return AudioStatusInvalidHandle;
+    if (!outBuffer || capacity == 0 || capacity > MaxBufferBytes)
+        return AudioStatusInvalidArgument;
+    return queue->Allocate(capacity, outBuffer);
+}
+
+AudioStatus AudioQueueEnqueueBuffer(AudioQueueRef queue, AudioQueueBufferRef buffer, std::uint32_t packetCount,
+    const AudioStreamPacketDescription* packetDescriptions)
+{
+    if (!queue || !buffer)
+        return AudioStatusInvalidHandle;
+    return queue->Enqueue(buffer, packetCount, packetDescriptions);
+}
+
+AudioStatus AudioQueueSetParameter(AudioQueueRef queue, AudioQueueParameterId parameter, float value)
+{
+    if (!queue)
+        return AudioStatusInvalidHandle;
+    if (parameter != AudioQueueParamVolume)
+        return AudioStatusUnknownProperty;
+    return queue->SetVolume(value);
+}
+
+AudioStatus AudioQueueSetProperty(AudioQueueRef queue, AudioPropertyId property, const void* data, std::uint32_t size)
+{
+    if (!queue)
+        return AudioStatusInvalidHandle;
+    if (property != AudioQueuePropertyMagicCookie)
+        return AudioStatusUnknownProperty;
+    if (size > 0 && !data)
+        return AudioStatusInvalidArgument;
+    return AudioStatusOk;
+}
+
+AudioStatus AudioQueueStart(AudioQueueRef queue)
+{
+    if (!queue)
+        return AudioStatusInvalidHandle;
+    queue->Start();
+    return AudioStatusOk;
+}
+
+AudioStatus AudioQueuePause(AudioQueueRef queue)
+{
+    if (!queue)
+        return AudioStatusInvalidHandle;
+    queue->Pause();
+    return AudioStatusOk;
+}
+
+AudioStatus AudioQueueStop(AudioQueueRef queue)
+{
+    if (!queue)
+        return AudioStatusInvalidHandle;
+    queue->Discard(true);
+    return AudioStatusOk;
+}
+
+AudioStatus AudioQueueFlush(AudioQueueRef queue)
+{
+    if (!queue)
+        return AudioStatusInvalidHandle;
+    queue->Discard(false);
+    return AudioStatusOk;
+}
+
+AudioStatus AudioQueueFreeBuffer(AudioQueueRef queue, AudioQueueBufferRef buffer)
+{
+    if (!queue || !buffer)
+        return AudioStatusInvalidHandle;
+    return queue->Free(buffer);
+}
+
+AudioStatus AudioQueueDispose(AudioQueueRef queue)
+{
+    if (!queue)
+        return AudioStatusInvalidHandle;
+    AudioRuntime::Get().Retire(queue);
+    return AudioStatusOk;
+}
+
+} // namespace platform

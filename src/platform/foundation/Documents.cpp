@@ -1,0 +1,56 @@
+#include "platform/foundation/Documents.h"
+
+#include "platform/foundation/Failure.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+    std::filesystem::path HomeFolder()
+    {
+        if (const char* home = std::getenv("HOME"); home && *home)
+            return home;
+        if (const passwd* entry = getpwuid(getuid()); entry && entry->pw_dir)
+            return entry->pw_dir;
+        throw Failure(FailureKind::Io, "no home folder for the documents folder");
+    }
+
+    std::filesystem::path ChooseFolder()
+    {
+        if (const char* home = std::getenv("CALYXO_HOME"); home && *home)
+            return home;
+        // A relative XDG_DATA_HOME is invalid and ignored, as that convention asks.
+        if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data == '/')
+            return std::filesystem::path(data) / "calyxo";
+        return HomeFolder() / ".local" / "share" / "calyxo";
+    }
+
+    void MakeFolders(const std::filesystem::path& folder)
+    {
+        std::filesystem::path partial;
+        for (const auto& piece : folder) {
+            partial /= piece;
+            if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST)
+                throw Failure(FailureKind::Io, "the documents folder can't be created");
+        }
+        struct stat info {};
+        if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+            throw Failure(FailureKind::Io, "the documents folder is not a folder");
+    }
+
+} // namespace
+
+std::filesystem::path DocumentsFolder()
+{
+    auto folder = std::filesystem::absolute(ChooseFolder()).lexically_normal();
+    MakeFolders(folder);
+    return folder;
+}
+
+} // namespace platform

@@ -1,0 +1,143 @@
+#include "platform/ui/UITableViewCell.h"
+
+#include "platform/foundation/Failure.h"
+#include "platform/runtime/ClassInfo.h"
+#include "platform/ui/UIThread.h"
+
+namespace platform {
+
+namespace {
+    constexpr CGRect NewCellFrame = CGRectMake(0, 0, 320, 44);
+    constexpr double CellMargin = 10;
+    constexpr double AccessoryWidth = 30;
+    constexpr double EditingControlWidth = 32;
+}
+
+const ClassInfo& UITableViewCell::StaticClass()
+{
+    static const ClassInfo& info
+        = ClassBuilder<UITableViewCell, UIView>("UITableViewCell").Register();
+    return info;
+}
+
+UITableViewCell::UITableViewCell()
+    : UIView(NewCellFrame)
+{
+    content = std::make_shared<UIView>(CGRect { {}, NewCellFrame.size });
+    text = std::make_shared<UILabel>();
+    image = std::make_shared<UIImageView>();
+}
+
+UITableViewCell::UITableViewCell(
+    UITableViewCellStyle style, std::optional<std::string> reuseIdentifier)
+    : UITableViewCell()
+{
+    if (style != UITableViewCellStyleDefault && style != UITableViewCellStyleValue1
+        && style != UITableViewCellStyleSubtitle)
+        throw Failure(FailureKind::ArgumentOutOfRange, "unknown table cell style");
+    cellStyle = style;
+    identifier = std::move(reuseIdentifier);
+    if (style != UITableViewCellStyleDefault)
+        detail = std::make_shared<UILabel>();
+}
+
+void UITableViewCell::EnsureSubviews() const
+{
+    if (!built && !weak_from_this().expired())
+        const_cast<UITableViewCell*>(this)->Build();
+}
+
+void UITableViewCell::Build()
+{
+    if (built)
+        return;
+    built = true;
+    // Behind anything already added to the cell itself.
+    insertSubviewAtIndex(content.Shared(), 0);
+    content->addSubview(image.Shared());
+    content->addSubview(text.Shared());
+    if (detail)
+        content->addSubview(detail.Shared());
+}
+
+void UITableViewCell::setAccessoryType(UITableViewCellAccessoryType type)
+{
+    CALYXO_ASSERT_MAIN_THREAD();
+    if (type == accessory)
+        return;
+    accessory = type;
+    layoutSubviews();
+    DisplayChanged();
+}
+
+void UITableViewCell::setShowsReorderControl(bool on)
+{
+    CALYXO_ASSERT_MAIN_THREAD();
+    if (on == reorderControl)
+        return;
+    reorderControl = on;
+    layoutSubviews();
+    DisplayChanged();
+}
+
+void UITableViewCell::setEditing(bool value, bool)
+{
+    CALYXO_ASSERT_MAIN_THREAD();
+    if (value == editing)
+        return;
+    editing = value;
+    layoutSubviews();
+    DisplayChanged();
+}
+
+void UITableViewCell::setSelected(bool value, bool)
+{
+    CALYXO_ASSERT_MAIN_THREAD();
+    if (value == selected)
+        return;
+    selected = value;
+    DisplayChanged();
+}
+
+void UITableViewCell::prepareForReuse() { setSelected(false); }
+
+void UITableViewCell::layoutSubviews()
+{
+    EnsureSubviews();
+    CGSize size = frame().size;
+    double left = editing ? EditingControlWidth : 0;
+    double right = 0;
+    if (accessory != UITableViewCellAccessoryNone)
+        right += AccessoryWidth;
+    if (editing && reorderControl)
+        right += EditingControlWidth;
+    content->setFrame(CGRectMake(left, 0, std::max(0.0, size.width - left - right), size.height));
+
+    double x = CellMargin;
+    double h = size.height;
+    if (image->image()) {
+        CGSize natural = image->image()->size();
+        double side = std::min(natural.height, h);
+        double w = natural.height > 0 ? natural.width * side / natural.height : 0;
+        image->setFrame(CGRectMake(x, (h - side) / 2, w, side));
+        x += w + CellMargin;
+    } else {
+        image->setFrame(CGRectMake(x, h / 2, 0, 0));
+    }
+    double width = std::max(0.0, content->frame().size.width - x - CellMargin);
+    if (!detail) {
+        text->setFrame(CGRectMake(x, 0, width, h));
+        return;
+    }
+    if (cellStyle == UITableViewCellStyleSubtitle) {
+        text->setFrame(CGRectMake(x, 2, width, h * 0.55));
+        detail->setFrame(CGRectMake(x, h * 0.55, width, h * 0.4));
+        return;
+    }
+    // Value1: the detail on the right, right-aligned, in the right half.
+    text->setFrame(CGRectMake(x, 0, width / 2, h));
+    detail->setFrame(CGRectMake(x + width / 2, 0, width / 2, h));
+    detail->setTextAlignment(UITextAlignmentRight);
+}
+
+} // namespace platform

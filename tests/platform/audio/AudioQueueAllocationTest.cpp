@@ -1,0 +1,47 @@
+#include "QueuePlayer.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+// Counts every operator new in the process while counting is on.
+namespace {
+std::atomic<bool> counting { false };
+std::atomic<long> allocations { 0 };
+}
+
+void* operator new(std::size_t size)
+{
+    if (counting.load(std::memory_order_relaxed))
+        allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+using namespace audiotest;
+
+TEST(AudioQueueAllocation, SteadyPlaybackAllocatesNothing)
+{
+    TempFolder folder;
+    ParsedStream stream = Parse(ReadFile(MakeFixture(folder, Fixture::Cbr128Stereo, 2.0).mp3), 16384);
+    QueuePlayer player(stream, 8, 4, true);
+    player.EnqueueAll();
+    ASSERT_EQ(platform::AudioQueueStart(player.queue), 0);
+    ASSERT_TRUE(player.WaitForCompletions(20));
+
+    // Counting starts and stops inside callbacks, so only steady playback is measured.
+    std::atomic<int> measured { 0 };
+    player.onCompleted = [&](int) {
+        int n = measured.fetch_add(1);
+        if (n == 0)
+            counting = true;
+        if (n == 200)
+            counting = false;
+        return true;
+    };
+    EXPECT_TRUE(player.WaitUntil([&] { return measured.load() > 200; }));
+    EXPECT_EQ(allocations.load(), 0);
+}

@@ -1,0 +1,84 @@
+#include "QueuePlayer.h"
+
+#include "platform/foundation/OutputVolume.h"
+
+#include <cstdlib>
+
+using namespace audiotest;
+
+namespace {
+
+// Plays the whole stream through a queue into the WAV sink and returns what was recorded.
+Pcm PlayIntoWav(const TempFolder& folder, const ParsedStream& stream, float volume = 1.0f)
+{
+    fs::path wav = folder / "played.wav";
+    setenv("CALYXO_AUDIO", ("wav:" + wav.string()).c_str(), 1);
+    {
+        QueuePlayer player(stream, 8, 48);
+        EXPECT_EQ(platform::AudioQueueSetParameter(player.queue, platform::AudioQueueParamVolume, volume), 0);
+        player.EnqueueAll();
+        EXPECT_EQ(platform::AudioQueueStart(player.queue), 0);
+        EXPECT_TRUE(player.WaitUntilDrained());
+    }
+    return ReadWav(wav);
+}
+
+class DecodeFixture : public testing::TestWithParam<Fixture> { };
+
+} // namespace
+
+// Every frame is decoded the way the reference decoder does it, with nothing dropped at the start.
+TEST_P(DecodeFixture, PlaysTheReferenceSamples)
+{
+    constexpr std::size_t DroppedLeadingSamples = 0;
+    TempFolder folder;
+    const FixtureInfo& info = InfoOf(GetParam());
+    FixtureFiles files = MakeFixture(folder, GetParam());
+    ParsedStream stream = Parse(ReadFile(files.mp3), 16384);
+    Pcm reference = ReferenceDecode(folder, files.clean);
+    ASSERT_GT(reference.samples.size(), 1000u);
+
+    Pcm played = PlayIntoWav(folder, stream);
+    EXPECT_EQ(played.rate, info.rate);
+    EXPECT_EQ(played.channels, info.channels);
+    ASSERT_EQ(played.samples.size() + DroppedLeadingSamples, reference.samples.size());
+    EXPECT_TRUE(std::equal(played.samples.begin(), played.samples.end(), reference.samples.begin() + DroppedLeadingSamples));
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, DecodeFixture,
+    testing::Values(Fixture::Cbr128Stereo, Fixture::VbrXing, Fixture::Mono22k, Fixture::Mpeg25At8k,
+        Fixture::Id3Picture, Fixture::JunkBetweenFrames),
+    [](const testing::TestParamInfo<Fixture>& p) { return std::string(InfoOf(p.param).name); });
+
+// The queue's volume and the process's output volume both scale the samples. The cases play one
+// after another into the same recording.
+TEST(AudioQueueVolume, QueueAndOutputVolumeScaleTheSamples)
+{
+    TempFolder folder;
+    FixtureFiles files = MakeFixture(folder, Fixture::Cbr128Stereo, 1.0);
+    ParsedStream stream = Parse(ReadFile(files.mp3), 16384);
+    Pcm reference = ReferenceDecode(folder, files.clean);
+    struct Case {
+        float queueVolume;
+        float outputVolume;
+    } cases[] = { { 0.0f, 1.0f }, { 1.0f, 0.0f }, { 0.5f, 1.0f }, { 0.5f, 0.5f }, { 1.0f, 1.0f } };
+    std::size_t recorded = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "queue " << c.queueVolume << ", output " << c.outputVolume);
+        platform::OutputVolume::Set(c.outputVolume);
+        Pcm all = PlayIntoWav(folder, stream, c.queueVolume);
+        ASSERT_EQ(all.samples.size(), recorded + reference.samples.size());
+        float gain = c.queueVolume * c.outputVolume;
+        int off = 0;
+        bool anySound = false;
+        for (std::size_t i = 0; i < reference.samples.size(); ++i) {
+            int got = all.samples[recorded + i];
+            anySound = anySound || got != 0;
+            if (std::abs(got - int(std::lrint(reference.samples[i] * gain))) > 1)
+                ++off;
+        }
+        EXPECT_EQ(off, 0);
+        EXPECT_EQ(anySound, gain > 0);
+        recorded = all.samples.size();
+    }
+}

@@ -1,0 +1,127 @@
+#include "platform/foundation/Timer.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+using namespace std::chrono_literals;
+using platform::Clock;
+using platform::Timer;
+
+namespace {
+
+// Records when a timer fired, in platform time.
+struct FireLog {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<Clock::time_point> times;
+
+    void Record()
+    {
+        std::lock_guard lock(mutex);
+        times.push_back(Clock::now());
+        changed.notify_all();
+    }
+
+    bool WaitForCount(size_t count, Clock::duration timeout)
+    {
+        std::unique_lock lock(mutex);
+        return Clock::WaitFor(changed, lock, timeout, [&] { return times.size() >= count; });
+    }
+
+    size_t Count()
+    {
+        std::lock_guard lock(mutex);
+        return times.size();
+    }
+};
+
+// Handlers outlive the test's stack frame by a moment, so they share the log->
+using Log = std::shared_ptr<FireLog>;
+
+} // namespace
+
+TEST(Timer, OneShotFiresOnceAndIsNotEnabledAfterwards)
+{
+    Timer timer(100ms);
+    Log log = std::make_shared<FireLog>();
+    std::atomic<bool> enabledInHandler { true };
+    timer.AddElapsed([&, log] {
+        enabledInHandler = timer.Enabled();
+        log->Record();
+    });
+    auto start = Clock::now();
+    timer.Start();
+    EXPECT_TRUE(timer.Enabled());
+    ASSERT_TRUE(log->WaitForCount(1, 5s));
+    EXPECT_GE(log->times.at(0) - start, 100ms);
+    EXPECT_FALSE(enabledInHandler);
+    EXPECT_FALSE(timer.Enabled());
+    Clock::Sleep(300ms);
+    EXPECT_EQ(log->Count(), 1u);
+}
+
+TEST(Timer, RestartBeforeExpiryFiresOnceOneIntervalAfterTheLastStart)
+{
+    Timer timer(300ms);
+    Log log = std::make_shared<FireLog>();
+    timer.AddElapsed([log] { log->Record(); });
+    timer.Start();
+    Clock::Sleep(150ms);
+    timer.Start();
+    Clock::Sleep(150ms);
+    auto lastStart = Clock::now();
+    timer.Start();
+    ASSERT_TRUE(log->WaitForCount(1, 5s));
+    EXPECT_GE(log->times.at(0) - lastStart, 300ms);
+    Clock::Sleep(600ms);
+    EXPECT_EQ(log->Count(), 1u);
+}
+
+TEST(Timer, StopFromInsideTheHandlerEndsARepeatingTimer)
+{
+    Timer timer(50ms);
+    timer.SetAutoReset(true);
+    Log log = std::make_shared<FireLog>();
+    std::atomic<int> fires { 0 };
+    timer.AddElapsed([&, log] {
+        if (++fires == 3)
+            timer.Stop();
+        log->Record();
+    });
+    timer.Start();
+    ASSERT_TRUE(log->WaitForCount(3, 5s));
+    Clock::Sleep(300ms);
+    EXPECT_EQ(log->Count(), 3u);
+    EXPECT_FALSE(timer.Enabled());
+}
+
+TEST(Timer, StartFromInsideTheHandlerArmsItAgain)
+{
+    Timer timer(50ms);
+    Log log = std::make_shared<FireLog>();
+    std::atomic<int> fires { 0 };
+    timer.AddElapsed([&, log] {
+        if (++fires < 2)
+            timer.Start();
+        log->Record();
+    });
+    timer.Start();
+    ASSERT_TRUE(log->WaitForCount(2, 5s));
+    EXPECT_GE(log->times.at(1) - log->times.at(0), 50ms);
+}
+
+TEST(Timer, StoppedTimerNeverFires)
+{
+    Timer timer(100ms);
+    Log log = std::make_shared<FireLog>();
+    timer.AddElapsed([log] { log->Record(); });
+    timer.Start();
+    timer.Stop();
+    Clock::Sleep(300ms);
+    EXPECT_EQ(log->Count(), 0u);
+}

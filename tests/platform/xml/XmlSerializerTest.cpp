@@ -1,0 +1,330 @@
+#include "platform/xml/XmlSerializer.h"
+#include "platform/foundation/Failure.h"
+#include "platform/runtime/RecordDescription.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+using platform::Failure;
+using platform::FailureKind;
+using platform::XmlSerializer;
+
+namespace sample {
+
+enum class Slot : std::int32_t { server1 = 0, server2 = 1, server5 = 4 };
+
+struct Profile {
+    std::string name;
+    std::string address = "http://127.0.0.1:4747";
+    std::string password; // read from older files only
+};
+
+struct Entry {
+    std::string id;
+    bool isFolder = true;
+    std::int64_t size = 0;
+    std::int32_t duration = 0;
+    std::string title;
+};
+
+struct Settings {
+    Profile server1;
+    Profile server2;
+    Slot selectedServer = Slot::server1;
+    float maxQueueLength = 100.0f;
+    bool restoreQueue = true;
+    platform::Date changed = platform::Date::FromUnixMilliseconds(0);
+    std::vector<std::shared_ptr<Entry>> favourites;
+    std::string note = "default note";
+
+    std::string Caption() const { return "settings of " + server1.name; }
+};
+
+const platform::EnumerationType& DescribeEnumeration(platform::TypeTag<Slot>)
+{
+    static const platform::EnumerationType type = platform::EnumerationDescription<Slot>("Slot")
+                                                      .Member("server1", Slot::server1)
+                                                      .Member("server2", Slot::server2)
+                                                      .Member("server5", Slot::server5);
+    return type;
+}
+
+const platform::RecordType& DescribeRecord(platform::TypeTag<Profile>)
+{
+    static const platform::RecordType type = platform::RecordDescription<Profile>("Profile")
+                                                 .Field("name", &Profile::name)
+                                                 .Field("address", &Profile::address)
+                                                 .Field("password", &Profile::password)
+                                                 .Mark(std::string(XmlSerializer::NotWrittenMark));
+    return type;
+}
+
+const platform::RecordType& DescribeRecord(platform::TypeTag<Entry>)
+{
+    static const platform::RecordType type = platform::RecordDescription<Entry>("Entry")
+                                                 .Field("id", &Entry::id)
+                                                 .Field("isFolder", &Entry::isFolder)
+                                                 .Field("size", &Entry::size)
+                                                 .Field("duration", &Entry::duration)
+                                                 .Field("title", &Entry::title);
+    return type;
+}
+
+const platform::RecordType& DescribeRecord(platform::TypeTag<Settings>)
+{
+    static const platform::RecordType type = platform::RecordDescription<Settings>("Settings")
+                                                 .Field("server1", &Settings::server1)
+                                                 .Field("server2", &Settings::server2)
+                                                 .Field("selectedServer", &Settings::selectedServer)
+                                                 .Field("maxQueueLength", &Settings::maxQueueLength)
+                                                 .Field("restoreQueue", &Settings::restoreQueue)
+                                                 .Field("changed", &Settings::changed)
+                                                 .Field("favourites", &Settings::favourites)
+                                                 .Property("caption", &Settings::Caption)
+                                                 .Field("note", &Settings::note);
+    return type;
+}
+
+} // namespace sample
+
+using sample::Entry;
+using sample::Profile;
+using sample::Settings;
+using sample::Slot;
+
+namespace {
+
+using Entries = std::vector<std::shared_ptr<Entry>>;
+
+std::shared_ptr<Entry> MakeEntry(std::string id, bool folder, std::int64_t size, std::string title)
+{
+    auto entry = std::make_shared<Entry>();
+    entry->id = std::move(id);
+    entry->isFolder = folder;
+    entry->size = size;
+    entry->duration = -7;
+    entry->title = std::move(title);
+    return entry;
+}
+
+void ExpectSameEntry(const Entry& a, const Entry& b)
+{
+    EXPECT_EQ(a.id, b.id);
+    EXPECT_EQ(a.isFolder, b.isFolder);
+    EXPECT_EQ(a.size, b.size);
+    EXPECT_EQ(a.duration, b.duration);
+    EXPECT_EQ(a.title, b.title);
+}
+
+Failure ReadFailure(const std::string& text)
+{
+    try {
+        XmlSerializer::Read<Settings>(text);
+    } catch (const Failure& failure) {
+        return failure;
+    }
+    ADD_FAILURE() << "read: " << text;
+    return Failure("read");
+}
+
+} // namespace
+
+TEST(XmlSerializer, NestedRecordRoundTripKeepsEveryValue)
+{
+    Settings settings;
+    settings.server1.name = "Home";
+    settings.server1.address = "https://music.example:4040/";
+    settings.server2.name = "";
+    settings.server2.address = "  spaced  ";
+    settings.selectedServer = Slot::server5;
+    settings.maxQueueLength = 0.1f;
+    settings.restoreQueue = false;
+    settings.changed = platform::Date::FromUnixMilliseconds(1702400000123);
+    settings.favourites = { MakeEntry("s1", false, 5000000000, "Dawn"),
+        MakeEntry("s2", true, -1, "Caf\xC3\xA9 <&> \"quoted\" ]]> &amp; \xE2\x99\xAA") };
+    settings.note = "line one\r\nline two\n";
+
+    std::string text = XmlSerializer::Write(settings);
+    Settings back = XmlSerializer::Read<Settings>(text);
+
+    EXPECT_EQ(back.server1.name, "Home");
+    EXPECT_EQ(back.server1.address, "https://music.example:4040/");
+    EXPECT_EQ(back.server2.name, "");
+    EXPECT_EQ(back.server2.address, "  spaced  ");
+    EXPECT_EQ(back.selectedServer, Slot::server5);
+    EXPECT_EQ(back.maxQueueLength, 0.1f);
+    EXPECT_FALSE(back.restoreQueue);
+    EXPECT_EQ(back.changed.UnixMilliseconds(), 1702400000123);
+    ASSERT_EQ(back.favourites.size(), 2u);
+    ExpectSameEntry(*back.favourites[0], *settings.favourites[0]);
+    ExpectSameEntry(*back.favourites[1], *settings.favourites[1]);
+    EXPECT_EQ(back.note, "line one\r\nline two\n");
+
+    // The written form: declaration order, words and shortest numbers, no computed caption.
+    EXPECT_EQ(text.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>", 0), 0u) << text;
+    std::vector<std::string> order = { "<Settings>", "<server1>", "<name>Home</name>", "<server2>",
+        "<name/>", "<selectedServer>server5</selectedServer>",
+        "<maxQueueLength>0.1</maxQueueLength>", "<restoreQueue>false</restoreQueue>",
+        "<changed>1702400000123</changed>", "<favourites>", "<Entry>", "<isFolder>false</isFolder>",
+        "<size>5000000000</size>", "<duration>-7</duration>", "<note>" };
+    size_t at = 0;
+    for (const std::string& piece : order) {
+        size_t found = text.find(piece, at);
+        ASSERT_NE(found, std::string::npos) << piece << " in\n" << text;
+        at = found + piece.size();
+    }
+    EXPECT_NE(text.find("Caf\xC3\xA9"), std::string::npos) << text;
+    EXPECT_EQ(text.find("caption"), std::string::npos) << text;
+}
+
+TEST(XmlSerializer, FloatsAreWrittenShortAndReadBackExactly)
+{
+    struct Case {
+        float value;
+        const char* text;
+    };
+    const std::vector<Case> cases = {
+        { 100.0f, "100" },
+        { 0.1f, "0.1" },
+        { 1.0f / 3.0f, "0.33333334" },
+        { 99.9f, "99.9" },
+        { -0.0f, "-0" },
+        { std::numeric_limits<float>::denorm_min(), "1e-45" },
+        { std::numeric_limits<float>::max(), "3.4028235e+38" },
+        { 16777217.0f, "16777216" },
+    };
+    for (const Case& c : cases) {
+        Settings settings;
+        settings.maxQueueLength = c.value;
+        std::string text = XmlSerializer::Write(settings);
+        EXPECT_NE(text.find("<maxQueueLength>" + std::string(c.text) + "</maxQueueLength>"),
+            std::string::npos)
+            << text;
+        float back = XmlSerializer::Read<Settings>(text).maxQueueLength;
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(back), std::bit_cast<std::uint32_t>(c.value))
+            << c.text;
+    }
+}
+
+TEST(XmlSerializer, ListRoundTripKeepsOrderAndSkipsEmptyElements)
+{
+    Entries entries = { MakeEntry("a", true, 1, "First"), nullptr, MakeEntry("b", false, 2, ""),
+        MakeEntry("c", false, std::numeric_limits<std::int64_t>::min(), "Third") };
+    std::string text = XmlSerializer::Write(entries);
+    EXPECT_NE(text.find("<EntryList>"), std::string::npos) << text;
+
+    auto back = XmlSerializer::Read<Entries>(text);
+    ASSERT_EQ(back.size(), 3u);
+    ExpectSameEntry(*back[0], *entries[0]);
+    ExpectSameEntry(*back[1], *entries[2]);
+    ExpectSameEntry(*back[2], *entries[3]);
+
+    // Lists by value, and the empty list.
+    std::vector<Entry> values = { *entries[2], *entries[0] };
+    auto valuesBack = XmlSerializer::Read<std::vector<Entry>>(XmlSerializer::Write(values));
+    ASSERT_EQ(valuesBack.size(), 2u);
+    ExpectSameEntry(valuesBack[0], values[0]);
+    ExpectSameEntry(valuesBack[1], values[1]);
+    EXPECT_TRUE(XmlSerializer::Read<Entries>(XmlSerializer::Write(Entries {})).empty());
+
+    // Reading into a list that holds entries replaces them.
+    Entries filled = { MakeEntry("old", true, 0, "") };
+    XmlSerializer::ReadList(text, platform::RecordListOf(filled));
+    EXPECT_EQ(filled.size(), 3u);
+}
+
+TEST(XmlSerializer, UnknownElementsAreIgnoredAndMissingMembersKeepDefaults)
+{
+    Settings read = XmlSerializer::Read<Settings>(R"(<?xml version="1.0"?>
+<Settings>
+  <fromANewerVersion><name>ignored</name></fromANewerVersion>
+  <server2><unknown/><name>Work</name></server2>
+  <favourites>
+    <Other><id>x</id></Other>
+    <Entry><id>e1</id><rating>5</rating></Entry>
+  </favourites>
+  <caption>a computed member is never read</caption>
+  <restoreQueue>false</restoreQueue>
+</Settings>)");
+    Settings defaults;
+    EXPECT_EQ(read.server1.address, defaults.server1.address);
+    EXPECT_EQ(read.server2.name, "Work");
+    EXPECT_EQ(read.server2.address, defaults.server2.address);
+    EXPECT_EQ(read.selectedServer, Slot::server1);
+    EXPECT_EQ(read.maxQueueLength, 100.0f);
+    EXPECT_FALSE(read.restoreQueue);
+    EXPECT_EQ(read.note, "default note");
+    ASSERT_EQ(read.favourites.size(), 1u);
+    EXPECT_EQ(read.favourites[0]->id, "e1");
+    EXPECT_TRUE(read.favourites[0]->isFolder);
+    EXPECT_EQ(read.favourites[0]->size, 0);
+}
+
+TEST(XmlSerializer, AMemberMarkedNotWrittenIsStillReadFromOlderFiles)
+{
+    Settings settings;
+    settings.server1.password = "secret";
+    std::string text = XmlSerializer::Write(settings);
+    EXPECT_EQ(text.find("password"), std::string::npos) << text;
+    EXPECT_EQ(text.find("secret"), std::string::npos) << text;
+
+    Settings legacy = XmlSerializer::Read<Settings>(
+        "<Settings><server1><name>Old</name><password>clear</password></server1></Settings>");
+    EXPECT_EQ(legacy.server1.password, "clear");
+    EXPECT_EQ(legacy.server1.name, "Old");
+}
+
+TEST(XmlSerializer, AValueThatDoesNotConvertFailsTheWholeRead)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        { "unknown enumeration name",
+            "<Settings><selectedServer>server7</selectedServer></Settings>" },
+        { "enumeration name in other case",
+            "<Settings><selectedServer>Server1</selectedServer></Settings>" },
+        { "boolean word", "<Settings><restoreQueue>yes</restoreQueue></Settings>" },
+        { "float with a comma", "<Settings><maxQueueLength>1,5</maxQueueLength></Settings>" },
+        { "empty number", "<Settings><maxQueueLength/></Settings>" },
+        { "32-bit overflow",
+            "<Settings><favourites><Entry><duration>2147483648</duration></Entry></favourites></"
+            "Settings>" },
+        { "trailing letters",
+            "<Settings><favourites><Entry><size>12a</size></Entry></favourites></Settings>" },
+        { "wrong root", "<Other><restoreQueue>false</restoreQueue></Other>" },
+        { "a list where a record belongs", "<SettingsList><Settings/></SettingsList>" },
+        { "malformed", "<Settings><restoreQueue>false</Settings>" },
+        { "document type", "<!DOCTYPE Settings><Settings/>" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ReadFailure(c.text).Kind(), FailureKind::Format);
+    }
+    // Surrounding white space around numbers, words and names is accepted.
+    Settings spaced = XmlSerializer::Read<Settings>(
+        "<Settings><selectedServer> server2 </selectedServer><restoreQueue>\n false\n"
+        "</restoreQueue><maxQueueLength> 5 </maxQueueLength></Settings>");
+    EXPECT_EQ(spaced.selectedServer, Slot::server2);
+    EXPECT_FALSE(spaced.restoreQueue);
+    EXPECT_EQ(spaced.maxQueueLength, 5.0f);
+}
+
+TEST(XmlSerializer, AnEnumerationValueWithoutANameIsNotWritten)
+{
+    Settings settings;
+    settings.selectedServer = static_cast<Slot>(7);
+    try {
+        XmlSerializer::Write(settings);
+        FAIL() << "written";
+    } catch (const Failure& failure) {
+        EXPECT_EQ(failure.Kind(), FailureKind::ArgumentOutOfRange);
+    }
+}

@@ -1,0 +1,207 @@
+// Draws the bundle's images (each at scale 1 and 2) and the image fixtures of the tests. Every
+// picture is drawn here from shapes: the program ships no artwork of its own or anyone else's.
+//
+//   calyxo_image_gen BUNDLE_IMAGES_FOLDER FIXTURES_FOLDER
+
+#include <cairo.h>
+#include <gdk-pixbuf/gdk-pixbuf.h>
+
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Color {
+    double r, g, b, a = 1;
+};
+
+// The one accent colour of the look; the flat greys around it.
+constexpr Color Accent { 0.07, 0.49, 0.60 };
+constexpr Color Ink { 0.12, 0.14, 0.17 };
+constexpr Color Mute { 0.62, 0.64, 0.67 };
+constexpr Color White { 1, 1, 1 };
+
+void Use(cairo_t* cr, Color c) { cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a); }
+
+void RoundedRect(cairo_t* cr, double x, double y, double w, double h, double r)
+{
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, x + w - r, y + r, r, -M_PI / 2, 0);
+    cairo_arc(cr, x + w - r, y + h - r, r, 0, M_PI / 2);
+    cairo_arc(cr, x + r, y + h - r, r, M_PI / 2, M_PI);
+    cairo_arc(cr, x + r, y + r, r, M_PI, 3 * M_PI / 2);
+    cairo_close_path(cr);
+}
+
+void Chevron(cairo_t* cr, double x, double y, double w, double h, double width, Color c)
+{
+    cairo_move_to(cr, x, y);
+    cairo_line_to(cr, x + w, y + h / 2);
+    cairo_line_to(cr, x, y + h);
+    cairo_set_line_width(cr, width);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    Use(cr, c);
+    cairo_stroke(cr);
+}
+
+struct BundleImage {
+    std::string name;
+    int width; // points
+    int height;
+    std::function<void(cairo_t*)> draw; // in points, top left origin
+};
+
+// Later pictures of the program go into this list.
+std::vector<BundleImage> BundleImages()
+{
+    return {
+        // Stretched with caps of 30 points: everything that must not stretch lies in the outer
+        // 30 points, the middle row and column are flat.
+        { "AlertBackdrop", 80, 80,
+            [](cairo_t* cr) {
+                RoundedRect(cr, 1, 1, 78, 78, 12);
+                Use(cr, { Ink.r, Ink.g, Ink.b, 0.96 });
+                cairo_fill_preserve(cr);
+                cairo_set_line_width(cr, 1.5);
+                Use(cr, Accent);
+                cairo_stroke(cr);
+            } },
+        { "Checkmark", 14, 14,
+            [](cairo_t* cr) {
+                cairo_move_to(cr, 2, 7.5);
+                cairo_line_to(cr, 5.5, 11);
+                cairo_line_to(cr, 12, 3.5);
+                cairo_set_line_width(cr, 2);
+                cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+                cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+                Use(cr, Accent);
+                cairo_stroke(cr);
+            } },
+        { "DisclosureIndicator", 9, 13, [](cairo_t* cr) { Chevron(cr, 2, 1.5, 5, 10, 2, Mute); } },
+        { "DetailDisclosureButton", 29, 29,
+            [](cairo_t* cr) {
+                cairo_arc(cr, 14.5, 14.5, 11, 0, 2 * M_PI);
+                Use(cr, Accent);
+                cairo_fill(cr);
+                Chevron(cr, 12.5, 9.5, 4, 10, 2.2, White);
+            } },
+    };
+}
+
+bool WritePng(cairo_surface_t* surface, const std::string& path)
+{
+    if (cairo_surface_write_to_png(surface, path.c_str()) != CAIRO_STATUS_SUCCESS) {
+        std::fprintf(stderr, "image-gen: cannot write %s\n", path.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool DrawBundle(const std::string& folder)
+{
+    for (const BundleImage& image : BundleImages()) {
+        for (int scale : { 1, 2 }) {
+            cairo_surface_t* surface = cairo_image_surface_create(
+                CAIRO_FORMAT_ARGB32, image.width * scale, image.height * scale);
+            cairo_t* cr = cairo_create(surface);
+            cairo_scale(cr, scale, scale);
+            image.draw(cr);
+            cairo_destroy(cr);
+            const std::string path = folder + "/" + image.name + (scale == 2 ? "@2x" : "") + ".png";
+            const bool written = WritePng(surface, path);
+            cairo_surface_destroy(surface);
+            if (!written)
+                return false;
+        }
+    }
+    return true;
+}
+
+// Four quadrants of distinct colours, so a test can tell top from bottom and left from right.
+cairo_surface_t* Quadrants(int width, int height)
+{
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    cairo_t* cr = cairo_create(surface);
+    const double w = width / 2.0, h = height / 2.0;
+    const Color colors[4]
+        = { { 0.9, 0.1, 0.1 }, { 0.1, 0.8, 0.2 }, { 0.1, 0.2, 0.9 }, { 0.95, 0.95, 0.2 } };
+    for (int i = 0; i < 4; ++i) {
+        cairo_rectangle(cr, (i % 2) * w, (i / 2) * h, w, h);
+        Use(cr, colors[i]);
+        cairo_fill(cr);
+    }
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    return surface;
+}
+
+// An opaque cairo surface as an RGB pixbuf for the savers gdk-pixbuf has.
+GdkPixbuf* ToPixbuf(cairo_surface_t* surface)
+{
+    const int width = cairo_image_surface_get_width(surface);
+    const int height = cairo_image_surface_get_height(surface);
+    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, width, height);
+    const unsigned char* in = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    guchar* out = gdk_pixbuf_get_pixels(pixbuf);
+    const int rowstride = gdk_pixbuf_get_rowstride(pixbuf);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            std::uint32_t pixel;
+            __builtin_memcpy(&pixel, in + y * stride + 4 * x, 4);
+            guchar* p = out + y * rowstride + 3 * x;
+            p[0] = guchar(pixel >> 16);
+            p[1] = guchar(pixel >> 8);
+            p[2] = guchar(pixel);
+        }
+    }
+    return pixbuf;
+}
+
+bool Save(GdkPixbuf* pixbuf, const std::string& path, const char* type)
+{
+    GError* error = nullptr;
+    const bool saved = type == std::string("jpeg")
+        ? gdk_pixbuf_save(pixbuf, path.c_str(), type, &error, "quality", "90", nullptr)
+        : gdk_pixbuf_save(pixbuf, path.c_str(), type, &error, nullptr);
+    if (!saved) {
+        std::fprintf(
+            stderr, "image-gen: cannot write %s: %s\n", path.c_str(), error ? error->message : "?");
+        g_clear_error(&error);
+    }
+    return saved;
+}
+
+bool DrawFixtures(const std::string& folder)
+{
+    bool ok = true;
+    cairo_surface_t* photo = Quadrants(500, 300);
+    GdkPixbuf* photoPixbuf = ToPixbuf(photo);
+    ok = Save(photoPixbuf, folder + "/quadrants-500x300.jpg", "jpeg") && ok;
+    g_object_unref(photoPixbuf);
+    cairo_surface_destroy(photo);
+
+    cairo_surface_t* art = Quadrants(48, 43);
+    ok = WritePng(art, folder + "/quadrants-48x43.png") && ok;
+    GdkPixbuf* artPixbuf = ToPixbuf(art);
+    ok = Save(artPixbuf, folder + "/quadrants-48x43.bmp", "bmp") && ok;
+    g_object_unref(artPixbuf);
+    cairo_surface_destroy(art);
+    return ok;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s BUNDLE_IMAGES_FOLDER FIXTURES_FOLDER\n", argv[0]);
+        return 2;
+    }
+    const bool ok = DrawBundle(argv[1]) && DrawFixtures(argv[2]);
+    return ok ? 0 : 1;
+}
