@@ -63,8 +63,7 @@ function(calyxo_add_tests)
     set_target_properties(${exe} PROPERTIES CROSSCOMPILING_EMULATOR "${launch}")
     gtest_discover_tests(${exe}
       TEST_PREFIX "${arg_LABEL}."
-      PROPERTIES LABELS ${arg_LABEL} TIMEOUT ${arg_TIMEOUT}
-                 ${fixture_properties}
+      PROPERTIES LABELS ${arg_LABEL} TIMEOUT ${arg_TIMEOUT} ${fixture_properties}
       DISCOVERY_TIMEOUT 60)
   endforeach()
 endfunction()

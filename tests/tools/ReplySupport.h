@@ -60,6 +60,18 @@ inline std::vector<std::string> Values(
     return values;
 }
 
+// The file name a generated song has: "NN Title.mp3".
+inline std::string SongFileName(const platform::XmlNavigator& song)
+{
+    std::string name = Attribute(song, "track");
+    if (name.size() < 2)
+        name.insert(0, 1, '0');
+    name += ' ';
+    name += Attribute(song, "title");
+    name += ".mp3";
+    return name;
+}
+
 inline std::string ReadFile(const std::filesystem::path& path)
 {
     std::ifstream in(path, std::ios::binary);

@@ -37,8 +37,7 @@ protected:
             = Fetch(server.Address("folder", albumId)).Select("/*/s:directory/s:child").front();
         songId = Attribute(song, "id");
         songBytes = ReadFile(server.LibraryFolder() / Attribute(artist, "name")
-            / Attribute(album, "title")
-            / ("0" + Attribute(song, "track") + " " + Attribute(song, "title") + ".mp3"));
+            / Attribute(album, "title") / SongFileName(song));
         ASSERT_GT(songBytes.size(), 20000u);
     }
 

@@ -89,7 +89,7 @@ TEST_F(ServedLibrary, FoldersHoldTheAlbumsAndSongsOfTheLibraryFolder)
             ASSERT_EQ(children.size(), 3u) << albumName;
             for (const auto& song : children) {
                 auto title = Attribute(song, "title");
-                auto file = albumFolder / ("0" + Attribute(song, "track") + " " + title + ".mp3");
+                auto file = albumFolder / SongFileName(song);
                 ASSERT_TRUE(fs::exists(file)) << file;
                 EXPECT_EQ(Attribute(song, "isDir"), "false");
                 EXPECT_EQ(Attribute(song, "album"), albumName);
@@ -251,8 +251,8 @@ protected:
                         .Select("/*/s:directory/s:child")
                         .front();
         songId = Attribute(song, "id");
-        songFile = root / Attribute(artist, "name") / Attribute(album, "title")
-            / ("0" + Attribute(song, "track") + " " + Attribute(song, "title") + ".mp3");
+        songFile
+            = root / Attribute(artist, "name") / Attribute(album, "title") / SongFileName(song);
     }
 };
 

@@ -34,6 +34,16 @@ struct TemporaryFolder {
     }
 };
 
+// One shell word holding text exactly.
+std::string Quoted(const std::string& text)
+{
+    std::string quoted = "'";
+    for (char c : text)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+std::string Quoted(const fs::path& path) { return Quoted(path.string()); }
+
 int RunProgram(const std::string& arguments)
 {
     return std::system(
@@ -41,13 +51,24 @@ int RunProgram(const std::string& arguments)
             .c_str());
 }
 
-std::string Quoted(const fs::path& path) { return "'" + path.string() + "'"; }
-
 TEST(ServerProcess, PrintsItsLoopbackAddressAndStopsCleanlyOnSigterm)
 {
     fixtures::TestServer server;
     EXPECT_EQ(server.BaseUrl(), "http://127.0.0.1:" + std::to_string(server.Port()));
     EXPECT_EQ(server.Stop(), 0);
+}
+
+TEST(ServerProcess, StopsOnASigtermSentRightAfterItsAddress)
+{
+    // The shell sends the signal the moment the address line arrives, as scripts/run does when it
+    // has nothing more to start; `timeout` turns a server that never ends into status 124.
+    std::string script = "coproc S { exec " + Quoted(fixtures::TestServer::ProgramPath())
+        + " --library " + Quoted(fixtures::TestServer::SharedLibraryFolder())
+        + " --port 0; }; read -r line <&\"${S[0]}\"; kill -TERM $S_PID; wait $S_PID";
+    for (int attempt = 0; attempt < 5; ++attempt)
+        ASSERT_EQ(
+            std::system(("timeout 30 bash -c " + Quoted(script) + " >/dev/null 2>&1").c_str()), 0)
+            << attempt;
 }
 
 TEST(ServerProcess, StopsCleanlyWhileAStreamIsStalledAndAReplyDelayed)

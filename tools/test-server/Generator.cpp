@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <mutex>
@@ -190,7 +191,12 @@ namespace {
             throw Failure(FailureKind::Io, firstError);
     }
 
-    std::string TwoDigits(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
+    std::string TwoDigits(int n)
+    {
+        char digits[16];
+        std::snprintf(digits, sizeof digits, "%02d", n);
+        return digits;
+    }
 
     void Fill(const fs::path& folder, int artistCount, std::uint64_t seed)
     {
@@ -249,11 +255,13 @@ void GenerateLibrary(const fs::path& folder, int artists, std::uint64_t seed)
     if (target.filename().empty())
         target = target.parent_path();
     fs::create_directories(target.parent_path());
-    // Appended rather than concatenated: GCC 12 at -O3 reports a false overlap in the latter.
-    std::string suffix = ".";
-    suffix += std::to_string(::getpid());
-    fs::path partial = target.string() + ".partial" + suffix;
-    fs::path old = target.string() + ".old" + suffix;
+    std::string pid = std::to_string(::getpid());
+    fs::path partial = target;
+    partial += ".partial.";
+    partial += pid;
+    fs::path old = target;
+    old += ".old.";
+    old += pid;
     fs::remove_all(partial, error);
     try {
         fs::create_directories(partial);

@@ -151,6 +151,21 @@ namespace {
 
 } // namespace
 
+// The HTTP library calls on_idle from its accept loop only once it is running, which is when a
+// stop takes effect.
+class ListeningQueue : public httplib::ThreadPool {
+public:
+    ListeningQueue(std::size_t threads, Server& server)
+        : httplib::ThreadPool(threads)
+        , server(server)
+    {
+    }
+    void on_idle() override { server.MarkListening(); }
+
+private:
+    Server& server;
+};
+
 Server::Server(Library library, const Options& options)
     : library(std::move(library))
     , options(options)
@@ -185,7 +200,9 @@ std::string Server::Bind()
         http = std::make_unique<httplib::Server>();
     }
     // Stalled streams each hold a worker; tests stall a few at once.
-    http->new_task_queue = [] { return new httplib::ThreadPool(32); };
+    http->new_task_queue = [this] { return new ListeningQueue(32, *this); };
+    // How often the accept loop looks up from waiting: the first look tells that it runs.
+    http->set_idle_interval(0, 100000);
     // Idle keep-alive connections would hold a stop back for this long.
     http->set_keep_alive_timeout(1);
     // A client that stops reading (a paused player) must not lose its stream soon.
@@ -202,7 +219,27 @@ std::string Server::Bind()
     return (options.https ? "https://" : "http://") + host + ":" + std::to_string(port);
 }
 
-bool Server::Listen() { return http->listen_after_bind(); }
+bool Server::Listen()
+{
+    bool served = http->listen_after_bind();
+    MarkListening();
+    return served;
+}
+
+void Server::MarkListening()
+{
+    std::lock_guard lock(listeningMutex);
+    if (listening)
+        return;
+    listening = true;
+    listeningChanged.notify_all();
+}
+
+void Server::WaitUntilListening()
+{
+    std::unique_lock lock(listeningMutex);
+    listeningChanged.wait(lock, [&] { return listening; });
+}
 
 void Server::Stop()
 {

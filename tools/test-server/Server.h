@@ -5,6 +5,7 @@
 #include "Options.h"
 #include "Stats.h"
 
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <random>
@@ -29,12 +30,17 @@ public:
     // Binds the port (127.0.0.1 only) and returns the base address. Throws platform::Failure
     // (Network) when the port can't be bound, (General) when HTTPS can't be set up.
     std::string Bind();
-    // Serves until Stop(); returns false when serving failed.
+    // Serves until Stop(); returns false when serving failed. Run it on a thread of its own.
     bool Listen();
+    // Waits until Listen() accepts connections (or has ended), so a Stop() that follows takes
+    // effect: a stop before that would be lost and the server would serve on.
+    void WaitUntilListening();
     // Ends every delay and stall and stops serving. Any thread.
     void Stop();
 
 private:
+    friend class ListeningQueue;
+    void MarkListening();
     void Route();
     void HandleOperation(
         Operation operation, const httplib::Request& request, httplib::Response& response);
@@ -54,6 +60,9 @@ private:
     std::unique_ptr<httplib::Server> http;
     int port = 0;
     std::string certificatePem; // the HTTPS certificate, empty for HTTP
+    std::mutex listeningMutex;
+    std::condition_variable listeningChanged;
+    bool listening = false; // guarded by listeningMutex
     std::mutex randomMutex;
     std::mt19937_64 random; // guarded by randomMutex
 };

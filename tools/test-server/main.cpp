@@ -38,14 +38,16 @@ int main(int argc, char** argv)
 
         Server server(Library::Load(options.library), options);
         std::string address = server.Bind();
-        std::printf("%s\n", address.c_str());
-        std::fflush(stdout);
         bool served = true;
         std::thread listener([&] {
             served = server.Listen();
             // Serving ended on its own: wake the signal wait below.
             kill(getpid(), SIGTERM);
         });
+        // Whoever reads the address may stop the server at once.
+        server.WaitUntilListening();
+        std::printf("%s\n", address.c_str());
+        std::fflush(stdout);
         int signal = 0;
         sigwait(&stopSignals, &signal);
         server.Stop();
