@@ -26,14 +26,25 @@ macro(calyxo_pkg var)
   endif()
 endmacro()
 
-# calyxo_add_tests(LABEL label LIBS ... SOURCES file... [ENVIRONMENT ...] [TIMEOUT s] [LAUNCHER cmd])
+# The music library the fixture server serves in tests, generated once per test run by the
+# ctest fixture `test-library` (tests/tools). Tests that use it say FIXTURES test-library.
+set(CALYXO_TEST_LIBRARY_DIR ${PROJECT_BINARY_DIR}/test-library)
+
+# calyxo_add_tests(LABEL label LIBS ... SOURCES file... [ENVIRONMENT ...] [TIMEOUT s] [LAUNCHER cmd]
+#                  [FIXTURES name])
 # One executable per test file; every test case becomes its own ctest test (its own process),
 # labelled after its folder so one area runs alone with `ctest -L label`. LAUNCHER wraps both the
 # discovery and every run of the program (for tests that need a private service around them).
+# FIXTURES names the ctest fixture the cases need (its setup runs first, also when only this
+# label runs).
 function(calyxo_add_tests)
-  cmake_parse_arguments(arg "" "LABEL;TIMEOUT;LAUNCHER" "LIBS;SOURCES;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(arg "" "LABEL;TIMEOUT;LAUNCHER;FIXTURES" "LIBS;SOURCES;ENVIRONMENT" ${ARGN})
   if(NOT arg_TIMEOUT)
     set(arg_TIMEOUT 120)
+  endif()
+  set(fixture_properties)
+  if(arg_FIXTURES)
+    set(fixture_properties FIXTURES_REQUIRED ${arg_FIXTURES})
   endif()
   foreach(src ${arg_SOURCES})
     get_filename_component(base ${src} NAME_WE)
@@ -53,6 +64,7 @@ function(calyxo_add_tests)
     gtest_discover_tests(${exe}
       TEST_PREFIX "${arg_LABEL}."
       PROPERTIES LABELS ${arg_LABEL} TIMEOUT ${arg_TIMEOUT}
+                 ${fixture_properties}
       DISCOVERY_TIMEOUT 60)
   endforeach()
 endfunction()

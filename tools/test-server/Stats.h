@@ -1,0 +1,32 @@
+#pragma once
+
+#include "Operation.h"
+
+#include <array>
+#include <mutex>
+#include <string>
+
+namespace testserver {
+
+// Counts the operations' requests for the control endpoint, so tests can tell how often the
+// client asked and what it sent last. Safe from any thread.
+class Stats {
+public:
+    // query is the request's query text as it arrived (still percent-encoded); range the Range
+    // header or empty.
+    void Count(Operation operation, const std::string& query, const std::string& range);
+
+    // <stats stalled="N"><operation name="index" count="N"/>...<last operation=".." query=".."
+    // range=".."/></stats> in the server's namespace; `last` only after a first request.
+    std::string Xml(int stalled) const;
+
+private:
+    mutable std::mutex mutex;
+    std::array<long long, OperationCount> counts {}; // guarded by mutex
+    bool any = false; // guarded by mutex
+    Operation lastOperation = Operation::Index; // guarded by mutex
+    std::string lastQuery; // guarded by mutex
+    std::string lastRange; // guarded by mutex
+};
+
+} // namespace testserver
