@@ -1,0 +1,59 @@
+#include "core/AppDelegate.h"
+
+#include "platform/runtime/ClassInfo.h"
+
+#include <mutex>
+
+namespace {
+
+// Function-local, so the list exists before the first use of the class whatever the order of
+// static initialisation.
+std::mutex& TrustedCertificatesLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+std::vector<TrustedCertificate>& TrustedCertificateList() // guarded by TrustedCertificatesLock()
+{
+    static std::vector<TrustedCertificate> list;
+    return list;
+}
+
+} // namespace
+
+const platform::ClassInfo& AppDelegate::StaticClass()
+{
+    static const platform::ClassInfo& info = [] {
+        platform::ClassBuilder<AppDelegate, platform::UIApplicationDelegate> builder("AppDelegate");
+        builder.Selector("init", [](AppDelegate&) {});
+        builder.Selector("applicationWillTerminate:", &AppDelegate::applicationWillTerminate);
+        builder.Selector("applicationDidReceiveMemoryWarning:",
+            &AppDelegate::applicationDidReceiveMemoryWarning);
+        builder.Selector("applicationDidBecomeActive:", &AppDelegate::applicationDidBecomeActive);
+        builder.Selector("application:didFinishLaunchingWithOptions:",
+            &AppDelegate::didFinishLaunchingWithOptions);
+#define CALYXO_REGISTER_OUTLET(Class, name) builder.Outlet<platform::Class>(#name);
+        CALYXO_APP_DELEGATE_OUTLETS(CALYXO_REGISTER_OUTLET)
+#undef CALYXO_REGISTER_OUTLET
+        return std::cref(builder.Register());
+    }();
+    return info;
+}
+
+AppDelegate::AppDelegate() = default;
+
+AppDelegate::~AppDelegate() = default;
+
+std::vector<TrustedCertificate> AppDelegate::TrustedCertificates()
+{
+    std::lock_guard lock(TrustedCertificatesLock());
+    return TrustedCertificateList();
+}
+
+void AppDelegate::UpdateTrustedCertificates(
+    const std::function<void(std::vector<TrustedCertificate>&)>& edit)
+{
+    std::lock_guard lock(TrustedCertificatesLock());
+    edit(TrustedCertificateList());
+}

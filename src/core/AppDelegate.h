@@ -1,0 +1,259 @@
+#pragma once
+
+#include "core/AppSettings.h"
+#include "core/NavItem.h"
+#include "core/NavItemList.h"
+#include "core/RequestConstant.h"
+#include "core/TrustedCertificate.h"
+#include "platform/foundation/BackgroundWorker.h"
+#include "platform/foundation/Ref.h"
+#include "platform/foundation/Timer.h"
+#include "platform/ui/UIActivityIndicatorView.h"
+#include "platform/ui/UIApplication.h"
+#include "platform/ui/UIBarButtonItem.h"
+#include "platform/ui/UIButton.h"
+#include "platform/ui/UIImageView.h"
+#include "platform/ui/UILabel.h"
+#include "platform/ui/UINavigationBar.h"
+#include "platform/ui/UINavigationController.h"
+#include "platform/ui/UINavigationItem.h"
+#include "platform/ui/UIScrollView.h"
+#include "platform/ui/UISlider.h"
+#include "platform/ui/UITableView.h"
+#include "platform/ui/UITextField.h"
+#include "platform/ui/UIToolbar.h"
+#include "platform/ui/UIView.h"
+#include "platform/ui/UIViewController.h"
+#include "platform/ui/UIWindow.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class StreamingPlayback;
+class GeneralAlertDelegate;
+class SearchResultTableDelegate;
+class SearchResultTableViewDataSource;
+class RandomPlaylistTableDelegate;
+class RandomPlaylistTableViewDataSource;
+class FormBinding;
+class DialogViewController;
+
+// The outlets the main interface file connects, in their order of declaration: (declared class,
+// name). The class registers them in this order; the header gives each a read accessor.
+#define CALYXO_APP_DELEGATE_OUTLETS(X)                                                             \
+    X(UIWindow, window)                                                                            \
+    X(UIViewController, vcNowPlaying)                                                              \
+    X(UINavigationController, ncMain)                                                              \
+    X(UITableView, tblQueue)                                                                       \
+    X(UIImageView, imgNowPlayingCover)                                                             \
+    X(UIBarButtonItem, btnPlay)                                                                    \
+    X(UIBarButtonItem, btnArtists)                                                                 \
+    X(UIBarButtonItem, btnPlaylists)                                                               \
+    X(UILabel, lblTimeLeft)                                                                        \
+    X(UILabel, lblTrackTitle)                                                                      \
+    X(UILabel, lblAlbum)                                                                           \
+    X(UILabel, lblArtist)                                                                          \
+    X(UILabel, lblTrackInfo)                                                                       \
+    X(UIBarButtonItem, btnStop)                                                                    \
+    X(UIBarButtonItem, btnSearch)                                                                  \
+    X(UIViewController, vcSearch)                                                                  \
+    X(UITableView, tblSearchResult)                                                                \
+    X(UIBarButtonItem, btnQueueAll)                                                                \
+    X(UIBarButtonItem, btnEdit)                                                                    \
+    X(UIBarButtonItem, btnClearQueue)                                                              \
+    X(UIToolbar, tbPlaybackControl)                                                                \
+    X(UIActivityIndicatorView, waitIconMain)                                                       \
+    X(UILabel, lblTimeLabel)                                                                       \
+    X(UIView, vwQueueAndControls)                                                                  \
+    X(UINavigationItem, navheaderNowPlaying)                                                       \
+    X(UIToolbar, toolbarQueue)                                                                     \
+    X(UILabel, darkOverlayMain)                                                                    \
+    X(UILabel, lblWatermark)                                                                       \
+    X(UIActivityIndicatorView, waitSearch)                                                         \
+    X(UIBarButtonItem, btnPlayAllSearchResult)                                                     \
+    X(UIButton, btnCancelNowPlayingActivity)                                                       \
+    X(UIImageView, imgWatermark)                                                                   \
+    X(UIScrollView, scrollviewTitleTrack)                                                          \
+    X(UIBarButtonItem, btnSettings)                                                                \
+    X(UIButton, btnNowPlayingCover)                                                                \
+    X(UIBarButtonItem, btnRepeat)                                                                  \
+    X(UIBarButtonItem, btnShuffle)                                                                 \
+    X(UILabel, lblNowPlayingOverlay)                                                               \
+    X(UIBarButtonItem, btnShowPlaylist)                                                            \
+    X(UIImageView, imgNowPlaying2)                                                                 \
+    X(UIButton, btnSkipNext)                                                                       \
+    X(UIButton, btnSkipPrevious)                                                                   \
+    X(UIButton, btnPause2)                                                                         \
+    X(UIViewController, vcNowPlaying2)                                                             \
+    X(UIImageView, imgNowPlaying2Reflection)                                                       \
+    X(UIView, vwSeek)                                                                              \
+    X(UIButton, btnRepeat2)                                                                        \
+    X(UIButton, btnShuffle2)                                                                       \
+    X(UILabel, lblRemainingTime2)                                                                  \
+    X(UILabel, lblSongTime2)                                                                       \
+    X(UISlider, sldSeek)                                                                           \
+    X(UIButton, btnNowPlaying2)                                                                    \
+    X(UILabel, lblAlbum2)                                                                          \
+    X(UILabel, lblArtist2)                                                                         \
+    X(UILabel, lblBitrate2)                                                                        \
+    X(UILabel, lblGenre2)                                                                          \
+    X(UILabel, lblYear2)                                                                           \
+    X(UITextField, txtSearchAlbum)                                                                 \
+    X(UITextField, txtSearchArtist)                                                                \
+    X(UITextField, txtSearchSong)                                                                  \
+    X(UILabel, lblTitle2)                                                                          \
+    X(UIScrollView, svAlbum2)                                                                      \
+    X(UIScrollView, svArtist2)                                                                     \
+    X(UIScrollView, svGenre2)                                                                      \
+    X(UIScrollView, svTitle2)                                                                      \
+    X(UILabel, lblTotalTime2)                                                                      \
+    X(UIView, vwTrackInfo)                                                                         \
+    X(UIImageView, imgFavorite2)                                                                   \
+    X(UIButton, btnFavorite2)                                                                      \
+    X(UILabel, lblTrack2)                                                                          \
+    X(UINavigationBar, navBarNowPlaying2)                                                          \
+    X(UINavigationItem, navItemNowPlaying2)                                                        \
+    X(UITableView, tblRandomPlaylist)                                                              \
+    X(UITextField, txtFromYear)                                                                    \
+    X(UITextField, txtGenre)                                                                       \
+    X(UITextField, txtListSize)                                                                    \
+    X(UITextField, txtToYear)                                                                      \
+    X(UIActivityIndicatorView, waitRandomPlaylist)                                                 \
+    X(UIViewController, vcRandomPlaylist)                                                          \
+    X(UIButton, btnGetRandomPlaylist)                                                              \
+    X(UIBarButtonItem, btnPlayAllRandom)                                                           \
+    X(UIBarButtonItem, btnQueueAllRandom)                                                          \
+    X(UIButton, btnHideSongInfo)                                                                   \
+    X(UILabel, lblBuffer)                                                                          \
+    X(UILabel, lblNextBuffer)                                                                      \
+    X(UIView, vwInfo2)                                                                             \
+    X(UIImageView, imgReflectionEffect)
+
+// The cover id the controller starts with. Real cover ids arrive in XML, which cannot carry this
+// control character, so the first cover to be shown always differs from it.
+inline constexpr std::string_view NoCoverShownId = "\x01no cover shown";
+
+// How long after a skip the new entry starts.
+inline constexpr std::chrono::milliseconds StartDelayMs { 1500 };
+
+// Room the audio cache must have before a download starts.
+inline constexpr std::int32_t CacheReserveBytes = 20'000'000;
+
+// The application delegate and the program's one controller. The main interface file creates it
+// and connects its outlets; launch loads the saved state into it. Its methods live in one file
+// per subject (AppDelegateLaunch.cpp, ...); each subject's declarations are a block of their own
+// below.
+//
+// Threads: everything here belongs to the main thread unless its comment says otherwise.
+class AppDelegate : public platform::UIApplicationDelegate {
+    CALYXO_OBJECT
+public:
+    AppDelegate();
+    ~AppDelegate() override;
+
+    // ---- Outlets ----
+    // Each read goes to the instance variable again: nothing when unconnected, an invalid-cast
+    // failure when the connected object is not of the declared class (or a subclass). Any thread.
+#define CALYXO_DECLARE_OUTLET(Class, name)                                                         \
+    platform::Ref<platform::Class> name() const { return Outlet<platform::Class>(#name); }
+    CALYXO_APP_DELEGATE_OUTLETS(CALYXO_DECLARE_OUTLET)
+#undef CALYXO_DECLARE_OUTLET
+
+    // ---- Lifecycle (AppDelegateLaunch.cpp), main thread ----
+    void applicationWillTerminate(
+        const platform::Ref<platform::UIApplication>& application) override;
+    void applicationDidReceiveMemoryWarning(
+        const platform::Ref<platform::UIApplication>& application) override;
+    void applicationDidBecomeActive(
+        const platform::Ref<platform::UIApplication>& application) override;
+    // Loads the saved state, wires the controls, sets their first states, starts the progress
+    // ticker and shows the queue screen. Catches nothing: a failure ends the launch.
+    bool didFinishLaunchingWithOptions(const platform::Ref<platform::UIApplication>& application,
+        const platform::Ref<platform::Object>& options) override;
+
+    // The progress ticker's work: a step about once a second for the life of the process, each
+    // sleep shortened by the time the last step took. Its worker thread.
+    void RunProgressTicker(
+        platform::BackgroundWorker& worker, platform::BackgroundWorker::DoWorkEventArgs& args);
+
+    // ---- Trusted certificates (process-wide) ----
+    // A copy of the certificates the user chose to trust. Any thread.
+    static std::vector<TrustedCertificate> TrustedCertificates();
+    // Replaces the list under its lock; edit sees the list and may change it. Any thread; edit
+    // must not wait for another thread.
+    static void UpdateTrustedCertificates(
+        const std::function<void(std::vector<TrustedCertificate>&)>& edit);
+
+    // ---- State ----
+    // The delegates of the last alerts of their kind, kept for the code that shows and answers
+    // them.
+    std::shared_ptr<GeneralAlertDelegate> generalAlertDelegate;
+    std::shared_ptr<GeneralAlertDelegate> certificateAlertDelegate;
+
+    // The selected server profile as every request uses it. Written on the main thread at launch
+    // and when the settings form closes; request workers read it.
+    std::string serverAddress;
+    std::string userName;
+    std::string encodedPassword;
+
+    // Cover id of the cover image now on screen; the cover loader skips an equal id.
+    std::string shownCoverId { NoCoverShownId };
+    // The constant second value of every request; never changes.
+    const std::string requestConstant { RequestConstant };
+
+    // The player of the current track and the one that fetches the next entry ahead.
+    std::shared_ptr<StreamingPlayback> player;
+    std::shared_ptr<StreamingPlayback> nextPlayer;
+    // The running cancellable fetch (index, playlists), cancelled by the busy overlay's button.
+    std::shared_ptr<platform::BackgroundWorker> activeWorker;
+
+    std::shared_ptr<SearchResultTableDelegate> searchTableDelegate;
+    std::shared_ptr<SearchResultTableViewDataSource> searchTableDataSource;
+    std::shared_ptr<GeneralAlertDelegate> clearQueueAlertDelegate;
+
+    // One-shot delay after a skip before the new entry starts; its handlers run on a pool thread.
+    platform::Timer startDelayTimer { StartDelayMs };
+
+    std::shared_ptr<NavItem> currentItem;
+    std::vector<std::shared_ptr<NavItem>> indexItems;
+    // The play queue. Never replaced, so every thread locks the same list: its monitor guards
+    // its entries.
+    const std::shared_ptr<NavItemList> queue = std::make_shared<NavItemList>();
+    std::vector<std::shared_ptr<NavItem>> searchResults;
+    std::vector<std::shared_ptr<NavItem>> randomResults;
+
+    std::shared_ptr<RandomPlaylistTableDelegate> randomTableDelegate;
+    std::shared_ptr<RandomPlaylistTableViewDataSource> randomTableDataSource;
+
+    // The settings record in use, and the open settings form.
+    std::shared_ptr<AppSettings> settings;
+    std::shared_ptr<FormBinding> settingsBinding;
+    std::shared_ptr<DialogViewController> settingsController;
+
+    std::int32_t maxQueueLength = 100;
+    // Seek-slider value handed to the restart of the track.
+    float seekPosition = 0.0f;
+    // Restore the queue at launch and save it at exit.
+    bool restoreQueue = true;
+    // 0 stopped, 1 playing, 2 paused. The progress ticker reads it from its own thread.
+    std::atomic<std::int32_t> playState { 0 };
+    // 0 off, 1 repeat the current entry, 2 repeat the whole queue.
+    std::int32_t repeatMode = 0;
+    // Index of the current entry in the queue; -1 for none.
+    std::int32_t currentIndex = -1;
+    // Bound of the audio cache in units of 1,000,000,000 bytes; 0 means no fetching ahead.
+    std::int64_t cacheLimitGb = 0;
+    const std::int32_t cacheReserveBytes = CacheReserveBytes;
+    bool markCachedTracks = true;
+    bool pauseOnRouteChange = false;
+    // The output queue was paused because the player ran out of data.
+    bool bufferStalled = false;
+
+    // ---- Each further subject adds its declarations below, in a block of its own ----
+};

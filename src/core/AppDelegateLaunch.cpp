@@ -1,0 +1,126 @@
+// Launch and the lifecycle of the application: the saved state in and out, the first states of
+// the controls, the progress ticker.
+
+#include "core/AppDelegate.h"
+
+#include "core/DocumentsLayout.h"
+#include "core/PasswordEncoding.h"
+#include "core/ProgressTicker.h"
+#include "core/ServerProfile.h"
+#include "core/SettingsConversions.h"
+#include "core/StateFiles.h"
+#include "platform/foundation/AutoreleasePool.h"
+#include "platform/foundation/Memory.h"
+
+#include <filesystem>
+
+using namespace platform;
+
+bool AppDelegate::didFinishLaunchingWithOptions(const Ref<UIApplication>&, const Ref<Object>&)
+{
+    // The delay after a skip fires once per restart.
+    startDelayTimer.SetAutoReset(false);
+    startDelayTimer.Stop();
+
+    auto loadedCertificates = LoadTrustedCertificates(TrustedCertificatesFile);
+    UpdateTrustedCertificates(
+        [&](std::vector<TrustedCertificate>& list) { list = std::move(loadedCertificates); });
+
+    auto loadedSettings = LoadSettingsProfiles(SettingsFile);
+    if (loadedSettings && !loadedSettings->empty()) {
+        MoveClearPasswordsToStore(SettingsFile);
+        settings = std::make_shared<AppSettings>(loadedSettings->front());
+    } else {
+        settings = std::make_shared<AppSettings>();
+    }
+
+    ServerProfile profile = SelectedProfile(*settings);
+    serverAddress = AddressWithoutTrailingSlash(profile.address);
+    userName = profile.userName;
+    maxQueueLength = QueueLengthFromSetting(settings->maxQueueLength);
+    restoreQueue = settings->restoreQueue;
+    cacheLimitGb = CacheLimitGbFromSetting(settings->cacheLimitGb);
+    markCachedTracks = settings->markCachedTracks;
+    pauseOnRouteChange = settings->pauseOnRouteChange;
+    encodedPassword = EncodedPasswordField(profile.password);
+
+    // Nothing plays yet, so there is nothing to start, shuffle, repeat or stop.
+    btnCancelNowPlayingActivity()->setHidden(true);
+    btnPlay()->setEnabled(false);
+    btnShuffle()->setEnabled(false);
+    btnRepeat()->setEnabled(false);
+    btnStop()->setEnabled(false);
+    for (const auto& label :
+        { lblTrackTitle(), lblWatermark(), lblArtist(), lblAlbum(), lblTrackInfo(), lblTimeLeft() })
+        label->setText(std::string());
+    lblTimeLabel()->setHidden(true);
+    lblBuffer()->setText(std::string());
+
+    // The queue and its controls start over the track information, which they uncover when a
+    // track is shown.
+    CGRect queueFrame = vwQueueAndControls()->frame();
+    queueFrame.size.height += queueFrame.origin.y;
+    queueFrame.origin = CGPointMake(0, 0);
+    vwQueueAndControls()->setFrame(queueFrame);
+    CGRect overlayFrame = darkOverlayMain()->frame();
+    overlayFrame.origin = CGPointMake(0, 0);
+    darkOverlayMain()->setFrame(overlayFrame);
+
+    if (restoreQueue) {
+        if (auto restored = LoadQueue(QueueFile)) {
+            std::lock_guard lock(queue->monitor);
+            queue->items = std::move(*restored);
+        }
+    }
+
+    // The ticker keeps the controller alive: it runs until the process ends.
+    auto ticker = BackgroundWorker::Create();
+    ticker->AddDoWork(
+        [self = SharedAs<AppDelegate>()](BackgroundWorker& worker,
+            BackgroundWorker::DoWorkEventArgs& args) { self->RunProgressTicker(worker, args); });
+    ticker->RunWorkerAsync();
+
+    window()->addSubview(ncMain()->view().Shared());
+    window()->makeKeyAndVisible();
+    return true;
+}
+
+void AppDelegate::RunProgressTicker(BackgroundWorker&, BackgroundWorker::DoWorkEventArgs&)
+{
+    AutoreleasePool pool;
+    // FIXME: while playState is not 0, each step posts the refresh of the time labels, the seek
+    // slider and the buffer labels to the main thread and waits until it has run.
+    RunTickerLoop(
+        ClockTickerTiming(), [] {}, [] { return true; });
+}
+
+void AppDelegate::applicationWillTerminate(const Ref<UIApplication>&)
+{
+    try {
+        auto path = DocumentPath(QueueFile);
+        if (restoreQueue) {
+            // Written beside the old file and renamed over it, so a failed save keeps the old
+            // queue.
+            std::lock_guard lock(queue->monitor);
+            SaveQueue(queue->items, QueueFile);
+        } else if (path) {
+            std::filesystem::remove(*path);
+        }
+    } catch (...) {
+        // Termination goes on whatever the queue file does.
+    }
+}
+
+void AppDelegate::applicationDidBecomeActive(const Ref<UIApplication>&)
+{
+    try {
+        AutoreleasePool pool;
+    } catch (...) {
+        // Activation must never fail the run loop.
+    }
+}
+
+void AppDelegate::applicationDidReceiveMemoryWarning(const Ref<UIApplication>&)
+{
+    ReleaseUnusedMemory();
+}
