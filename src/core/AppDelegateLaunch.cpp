@@ -73,6 +73,8 @@ bool AppDelegate::didFinishLaunchingWithOptions(const Ref<UIApplication>&, const
         }
     }
 
+    WireIndexButton();
+
     // The ticker keeps the controller alive: it runs until the process ends.
     auto ticker = BackgroundWorker::Create();
     ticker->AddDoWork(

@@ -1,14 +1,13 @@
 #pragma once
 
+#include "core/RequestConstant.h"
+
 #include <string_view>
 
 // The music server's HTTP interface: every request template, parameter prefix, reply query and
 // the success value, in one place. Templates take {0} server address, {1} request constant,
 // {2} user name, {3} encoded password and, where an operation has one, {4} its value (see
 // RequestScheme.h for how each value is encoded).
-
-// The interface version this client speaks, sent with every request.
-inline constexpr std::string_view RequestConstant = "1.2.0";
 
 inline constexpr std::string_view IndexRequestTemplate
     = "{0}/rest/getIndexes.view?v={1}&c=calyxo&u={2}&p={3}";

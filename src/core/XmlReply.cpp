@@ -22,7 +22,7 @@ XmlReply LoadXmlReply(std::string_view serverAddress, const std::string& request
         request.SetTimeout(platform::XmlReplyTimeout);
         reply.document = platform::XmlDocument::Parse(
             platform::LoadBody(request, platform::XmlReplyLimitBytes));
-        if (IsSecureAddress(serverAddress) && !certificateAccepted()) {
+        if (certificateAccepted && IsSecureAddress(serverAddress) && !certificateAccepted()) {
             reply.outcome = XmlReplyOutcome::CertificateQuestion;
             return reply;
         }

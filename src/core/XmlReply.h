@@ -30,7 +30,8 @@ struct XmlReply {
 
 // Asks for requestAddress and parses the reply. A parsed reply replaces `cached`. When the
 // connection's certificate was refused, or the server address is secure and
-// certificateAccepted() (read after the request) is false, the outcome is the certificate
+// certificateAccepted() (read after the request; an empty function skips this test) is false,
+// the outcome is the certificate
 // question even with a cached answer. Any other failure of the request or the parse is dropped
 // in favour of `cached`. Blocks; never call it on the main thread. Never fails.
 XmlReply LoadXmlReply(std::string_view serverAddress, const std::string& requestAddress,
