@@ -4,11 +4,14 @@
 #include "core/IndexFetch.h"
 #include "core/NavItem.h"
 #include "core/NavItemList.h"
+#include "core/RefusedCertificates.h"
 #include "core/RequestConstant.h"
 #include "core/TrustedCertificate.h"
 #include "platform/foundation/BackgroundWorker.h"
 #include "platform/foundation/Ref.h"
 #include "platform/foundation/Timer.h"
+#include "platform/net/HttpConnectionManager.h"
+#include "platform/net/HttpRequest.h"
 #include "platform/ui/UIActivityIndicatorView.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIBarButtonItem.h"
@@ -33,6 +36,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -290,4 +294,34 @@ public:
 
     // The last index worker started; the next one waits until it has ended.
     std::shared_ptr<platform::BackgroundWorker> indexWorker;
+
+    // ---- Certificate trust (AppDelegateTrust.cpp) ----
+    // Whether the last certificate decision was an acceptance: set by a trusted handshake and by
+    // the user's acceptance, cleared by a refusal. It only tells the fetches to raise the
+    // certificate question; every handshake is decided on its own. Any thread.
+    static inline std::atomic<bool> certificateAccepted { false };
+    // The certificate last refused for each host, which the question about that host offers to
+    // trust. Any thread.
+    static RefusedCertificates& refusedCertificates();
+
+    // The program's check of every secure connection, on the request's thread: a certificate the
+    // platform trusts is accepted; any other only when the trusted list holds an entry for the
+    // host of the sender's address with this certificate's text form. A refusal is recorded for
+    // that host. Quick and free of requests, as the HTTP client requires.
+    static bool ValidateServerCertificate(const platform::HttpRequest& sender,
+        const platform::CertificateBytes& certificate,
+        std::span<const platform::CertificateBytes> chain, platform::PolicyErrors errors);
+    // The HTTP client's process-wide settings and the check above, added beside any callback
+    // already set. Once per process, at launch.
+    static void InstallCertificateValidation();
+    // Trusts a certificate for a host from now on: appended to the trusted list, the list saved
+    // at once, and the last decision counted as an acceptance. Main thread.
+    static void TrustCertificate(const TrustedCertificate& entry);
+
+    // Asks the user whether to trust the certificate refused for the server's host, on the main
+    // thread, and waits until the question is shown (not answered). When no certificate was
+    // refused for that host the question offers nothing to accept. Fails (Format) when
+    // serverAddress is no absolute address, before anything is shown. Any thread but one holding
+    // a monitor.
+    void ShowCertificateAlert();
 };

@@ -11,6 +11,7 @@
 #include "core/StateFiles.h"
 #include "platform/foundation/AutoreleasePool.h"
 #include "platform/foundation/Memory.h"
+#include "platform/ui/UIScreen.h"
 
 #include <filesystem>
 
@@ -74,6 +75,7 @@ bool AppDelegate::didFinishLaunchingWithOptions(const Ref<UIApplication>&, const
     }
 
     WireIndexButton();
+    InstallCertificateValidation();
 
     // The ticker keeps the controller alive: it runs until the process ends.
     auto ticker = BackgroundWorker::Create();
@@ -82,6 +84,8 @@ bool AppDelegate::didFinishLaunchingWithOptions(const Ref<UIApplication>&, const
             BackgroundWorker::DoWorkEventArgs& args) { self->RunProgressTicker(worker, args); });
     ticker->RunWorkerAsync();
 
+    // Below the status strip.
+    ncMain()->view()->setFrame(UIScreen::mainScreen().applicationFrame());
     window()->addSubview(ncMain()->view().Shared());
     window()->makeKeyAndVisible();
     return true;

@@ -27,6 +27,8 @@ struct DecisionCase {
     bool accepted;
 };
 
+void PrintTo(const DecisionCase& c, std::ostream* out) { *out << c.name; }
+
 class TrustDecisionTest : public testing::TestWithParam<DecisionCase> { };
 
 TEST_P(TrustDecisionTest, Decides)

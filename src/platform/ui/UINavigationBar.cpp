@@ -67,6 +67,13 @@ std::optional<std::string> UINavigationBar::BackButtonTitle() const
     return backItem()->title();
 }
 
+void UINavigationBar::PressBack()
+{
+    CALYXO_ASSERT_MAIN_THREAD();
+    if (ShowsBackButton() && backAction)
+        backAction();
+}
+
 std::optional<std::string> UINavigationBar::DisplayedText() const
 {
     if (stack.empty())

@@ -3,6 +3,7 @@
 #include "platform/ui/UINavigationItem.h"
 #include "platform/ui/UIView.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -27,11 +28,16 @@ public:
     // Whether the back button shows, and its title (the item below's title).
     bool ShowsBackButton() const;
     std::optional<std::string> BackButtonTitle() const;
+    // What the back button does; the navigation controller that owns the bar installs it.
+    void SetBackAction(std::function<void()> action) { backAction = std::move(action); }
+    // The user's back button (the screen calls it): the installed action, when the button shows.
+    void PressBack();
 
     std::optional<std::string> DisplayedText() const override;
 
 private:
     std::vector<std::shared_ptr<UINavigationItem>> stack;
+    std::function<void()> backAction;
 };
 
 } // namespace platform

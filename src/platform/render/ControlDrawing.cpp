@@ -1,0 +1,356 @@
+#include "platform/render/ControlDrawing.h"
+
+#include "platform/render/TextCache.h"
+
+#include <cairo.h>
+#include <pango/pango-layout.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace platform::render {
+
+namespace {
+
+    // Keeps the caller's state: every drawing function here changes only what it restores.
+    class Saved {
+    public:
+        explicit Saved(cairo_t* cr)
+            : cr(cr)
+        {
+            cairo_save(cr);
+            cairo_new_path(cr);
+        }
+        ~Saved() { cairo_restore(cr); }
+        Saved(const Saved&) = delete;
+        Saved& operator=(const Saved&) = delete;
+
+    private:
+        cairo_t* cr;
+    };
+
+    void RoundedPath(cairo_t* cr, CGRect r, double radius)
+    {
+        radius = std::max(0.0, std::min({ radius, r.size.width / 2, r.size.height / 2 }));
+        double x = r.origin.x, y = r.origin.y, w = r.size.width, h = r.size.height;
+        constexpr double quarter = std::numbers::pi / 2;
+        cairo_new_sub_path(cr);
+        cairo_arc(cr, x + w - radius, y + radius, radius, -quarter, 0);
+        cairo_arc(cr, x + w - radius, y + h - radius, radius, 0, quarter);
+        cairo_arc(cr, x + radius, y + h - radius, radius, quarter, 2 * quarter);
+        cairo_arc(cr, x + radius, y + radius, radius, 2 * quarter, 3 * quarter);
+        cairo_close_path(cr);
+    }
+
+    CGRect Centered(CGRect in, double w, double h)
+    {
+        return CGRectMake(in.origin.x + (in.size.width - w) / 2, in.origin.y + (in.size.height - h) / 2, w, h);
+    }
+
+    void Chevron(cairo_t* cr, double cx, double cy, double size, bool pointsRight, double width)
+    {
+        double dx = pointsRight ? size / 2 : -size / 2;
+        cairo_move_to(cr, cx - dx, cy - size);
+        cairo_line_to(cr, cx + dx, cy);
+        cairo_line_to(cr, cx - dx, cy + size);
+        cairo_set_line_width(cr, width);
+        cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+        cairo_stroke(cr);
+    }
+
+    constexpr double BarItemPadding = 10;
+    constexpr double BarItemMinWidth = 36;
+
+} // namespace
+
+void SetColor(cairo_t* cr, const UIColor& c, double alpha)
+{
+    cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha * alpha);
+}
+
+void FillRect(cairo_t* cr, CGRect r, const UIColor& color)
+{
+    if (color.alpha <= 0)
+        return;
+    Saved keep(cr);
+    SetColor(cr, color);
+    cairo_rectangle(cr, r.origin.x, r.origin.y, r.size.width, r.size.height);
+    cairo_fill(cr);
+}
+
+void FillRoundedRect(cairo_t* cr, CGRect r, double radius, const UIColor& color)
+{
+    Saved keep(cr);
+    SetColor(cr, color);
+    RoundedPath(cr, r, radius);
+    cairo_fill(cr);
+}
+
+void StrokeRoundedRect(cairo_t* cr, CGRect r, double radius, const UIColor& color, double width)
+{
+    Saved keep(cr);
+    SetColor(cr, color);
+    double half = width / 2;
+    RoundedPath(cr, CGRectMake(r.origin.x + half, r.origin.y + half, r.size.width - width, r.size.height - width), radius);
+    cairo_set_line_width(cr, width);
+    cairo_stroke(cr);
+}
+
+void HairlineBottom(cairo_t* cr, CGRect r, const UIColor& color, double inset)
+{
+    FillRect(cr, CGRectMake(r.origin.x + inset, r.origin.y + r.size.height - 1, r.size.width - inset, 1), color);
+}
+
+void HairlineTop(cairo_t* cr, CGRect r, const UIColor& color)
+{
+    FillRect(cr, CGRectMake(r.origin.x, r.origin.y, r.size.width, 1), color);
+}
+
+void DrawText(cairo_t* cr, std::string_view text, CGRect rect, const TextStyle& style)
+{
+    if (text.empty() || !style.font || rect.size.width <= 0 || rect.size.height <= 0)
+        return;
+    TextLayout::Options options;
+    options.width = rect.size.width;
+    options.height = style.numberOfLines == 1 ? 0 : rect.size.height;
+    options.lineBreakMode = style.lineBreak;
+    options.numberOfLines = style.numberOfLines;
+    const TextLayout& layout = detail::CachedLayout(text, *style.font, options, style.alignment);
+    CGSize size = layout.Size();
+    double x = rect.origin.x;
+    // A layout broken at the width aligns its own lines; a one-line text is placed here.
+    if (pango_layout_get_width(layout.Pango()) < 0) {
+        double w = layout.Width();
+        if (style.alignment == 1)
+            x += (rect.size.width - w) / 2;
+        else if (style.alignment == 2)
+            x += rect.size.width - w;
+    }
+    double y = rect.origin.y + (rect.size.height - size.height) / 2;
+    Saved keep(cr);
+    cairo_rectangle(cr, rect.origin.x, rect.origin.y, rect.size.width, rect.size.height);
+    cairo_clip(cr);
+    SetColor(cr, style.color);
+    layout.Draw(cr, CGPointMake(x, y));
+}
+
+double TextWidth(std::string_view text, const UIFontRef& font)
+{
+    if (text.empty() || !font)
+        return 0;
+    TextLayout::Options options;
+    options.numberOfLines = 1;
+    options.singleLine = true;
+    return detail::CachedLayout(text, *font, options, 0).Width();
+}
+
+void DrawDisclosureIndicator(cairo_t* cr, CGRect rect)
+{
+    Saved keep(cr);
+    SetColor(cr, Look::SecondaryInk());
+    Chevron(cr, rect.origin.x + rect.size.width / 2, rect.origin.y + rect.size.height / 2, 5, true, 2);
+}
+
+void DrawDetailDisclosureButton(cairo_t* cr, CGRect rect)
+{
+    Saved keep(cr);
+    double d = std::min({ 22.0, rect.size.width, rect.size.height });
+    CGRect disc = Centered(rect, d, d);
+    FillRoundedRect(cr, disc, d / 2, Look::Accent());
+    SetColor(cr, Look::Surface());
+    Chevron(cr, disc.origin.x + d / 2 + 1, disc.origin.y + d / 2, d / 5, true, 2);
+}
+
+void DrawCheckmark(cairo_t* cr, CGRect rect)
+{
+    Saved keep(cr);
+    double cx = rect.origin.x + rect.size.width / 2;
+    double cy = rect.origin.y + rect.size.height / 2;
+    SetColor(cr, Look::Accent());
+    cairo_move_to(cr, cx - 7, cy);
+    cairo_line_to(cr, cx - 2, cy + 5);
+    cairo_line_to(cr, cx + 7, cy - 6);
+    cairo_set_line_width(cr, 2.5);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    cairo_stroke(cr);
+}
+
+void DrawDeleteControl(cairo_t* cr, CGRect rect)
+{
+    double d = std::min({ 20.0, rect.size.width, rect.size.height });
+    CGRect disc = Centered(rect, d, d);
+    FillRoundedRect(cr, disc, d / 2, Look::Destructive());
+    FillRect(cr, CGRectMake(disc.origin.x + d * 0.25, disc.origin.y + d / 2 - 1, d * 0.5, 2), Look::Surface());
+}
+
+void DrawReorderControl(cairo_t* cr, CGRect rect)
+{
+    double w = std::min(18.0, rect.size.width);
+    double x = rect.origin.x + (rect.size.width - w) / 2;
+    double cy = rect.origin.y + rect.size.height / 2;
+    for (int i = -1; i <= 1; ++i)
+        FillRect(cr, CGRectMake(x, cy + i * 5 - 0.75, w, 1.5), Look::SecondaryInk());
+}
+
+namespace {
+    constexpr double ThumbRadius = 10;
+}
+
+double SliderThumbX(CGRect rect, double fraction)
+{
+    double left = rect.origin.x + ThumbRadius;
+    double span = std::max(0.0, rect.size.width - 2 * ThumbRadius);
+    return left + std::clamp(fraction, 0.0, 1.0) * span;
+}
+
+double SliderFractionAtX(CGRect rect, double x)
+{
+    double span = rect.size.width - 2 * ThumbRadius;
+    if (span <= 0)
+        return 0;
+    return std::clamp((x - rect.origin.x - ThumbRadius) / span, 0.0, 1.0);
+}
+
+void DrawSlider(cairo_t* cr, CGRect rect, double fraction, bool enabled)
+{
+    Saved keep(cr);
+    double alpha = enabled ? 1 : Look::DisabledAlpha;
+    double cy = rect.origin.y + rect.size.height / 2;
+    double thumb = SliderThumbX(rect, fraction);
+    double left = rect.origin.x + ThumbRadius;
+    double right = rect.origin.x + rect.size.width - ThumbRadius;
+    cairo_push_group(cr);
+    FillRoundedRect(cr, CGRectMake(left, cy - 2, std::max(0.0, right - left), 4), 2, Look::Separator());
+    FillRoundedRect(cr, CGRectMake(left, cy - 2, std::max(0.0, thumb - left), 4), 2, Look::Accent());
+    double r = std::min(ThumbRadius, std::max(3.0, rect.size.height / 2));
+    FillRoundedRect(cr, CGRectMake(thumb - r, cy - r, 2 * r, 2 * r), r, Look::Surface());
+    StrokeRoundedRect(cr, CGRectMake(thumb - r, cy - r, 2 * r, 2 * r), r, Look::Separator(), 1);
+    cairo_pop_group_to_source(cr);
+    cairo_paint_with_alpha(cr, alpha);
+}
+
+void DrawSwitch(cairo_t* cr, CGRect rect, bool on, bool enabled)
+{
+    Saved keep(cr);
+    double h = std::min(rect.size.height, 28.0);
+    double w = std::min(rect.size.width, h * 1.8);
+    CGRect track = CGRectMake(rect.origin.x, rect.origin.y + (rect.size.height - h) / 2, w, h);
+    cairo_push_group(cr);
+    FillRoundedRect(cr, track, h / 2, on ? Look::Accent() : Look::Separator());
+    double knob = h - 4;
+    double kx = on ? track.origin.x + w - 2 - knob : track.origin.x + 2;
+    FillRoundedRect(cr, CGRectMake(kx, track.origin.y + 2, knob, knob), knob / 2, Look::Surface());
+    cairo_pop_group_to_source(cr);
+    cairo_paint_with_alpha(cr, enabled ? 1 : Look::DisabledAlpha);
+}
+
+void DrawActivityIndicator(cairo_t* cr, CGRect rect, double phase, bool animating)
+{
+    Saved keep(cr);
+    double cx = rect.origin.x + rect.size.width / 2;
+    double cy = rect.origin.y + rect.size.height / 2;
+    double outer = std::min(rect.size.width, rect.size.height) / 2;
+    double inner = outer * 0.45;
+    cairo_set_line_width(cr, std::max(1.5, outer / 5));
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    int lead = static_cast<int>(std::floor(phase * 12)) % 12;
+    for (int i = 0; i < 12; ++i) {
+        double angle = i * std::numbers::pi / 6;
+        // The spokes behind the bright one fade out.
+        int behind = (lead - i + 12) % 12;
+        double a = animating ? 1.0 - behind / 13.0 : 0.45;
+        SetColor(cr, Look::SecondaryInk(), a);
+        cairo_move_to(cr, cx + std::sin(angle) * inner, cy - std::cos(angle) * inner);
+        cairo_line_to(cr, cx + std::sin(angle) * outer * 0.9, cy - std::cos(angle) * outer * 0.9);
+        cairo_stroke(cr);
+    }
+}
+
+std::string SecureText(std::string_view text)
+{
+    std::string out;
+    for (unsigned char c : text) {
+        if ((c & 0xC0) != 0x80)
+            out += "\u2022";
+    }
+    return out;
+}
+
+void DrawTextField(cairo_t* cr, CGRect rect, const TextFieldLook& field)
+{
+    Saved keep(cr);
+    cairo_push_group(cr);
+    FillRoundedRect(cr, rect, 5, Look::Surface());
+    StrokeRoundedRect(cr, rect, 5, field.editing ? Look::Accent() : Look::Separator(), field.editing ? 2 : 1);
+    CGRect inner = CGRectMake(rect.origin.x + 7, rect.origin.y, std::max(0.0, rect.size.width - 14), rect.size.height);
+    UIFontRef font = UIFont::systemFontOfSize(std::clamp(rect.size.height * 0.5, 9.0, 17.0));
+    std::string shown = field.secure ? SecureText(field.text) : field.text;
+    TextStyle style { font, Look::Ink(), 0, UILineBreakModeWordWrap, 1 };
+    if (shown.empty() && field.placeholder && !field.editing) {
+        style.color = Look::Placeholder();
+        DrawText(cr, *field.placeholder, inner, style);
+    } else {
+        DrawText(cr, shown, inner, style);
+    }
+    if (field.editing) {
+        double x = inner.origin.x + std::min(inner.size.width - 1, TextWidth(shown, font)) + 1;
+        double h = font->lineHeight();
+        FillRect(cr, CGRectMake(x, rect.origin.y + (rect.size.height - h) / 2, 1.5, h), Look::Accent());
+    }
+    cairo_pop_group_to_source(cr);
+    cairo_paint_with_alpha(cr, field.enabled ? 1 : Look::DisabledAlpha);
+}
+
+UIFontRef BarTitleFont() { return UIFont::boldSystemFontOfSize(17); }
+UIFontRef BarItemFont() { return UIFont::boldSystemFontOfSize(13); }
+UIFontRef SectionTitleFont() { return UIFont::boldSystemFontOfSize(13); }
+
+double BarButtonWidth(const BarButtonLook& item)
+{
+    double content = 0;
+    if (item.image)
+        content = item.image->size().width;
+    else if (item.title)
+        content = TextWidth(*item.title, BarItemFont());
+    return std::max(BarItemMinWidth, content + 2 * BarItemPadding);
+}
+
+void DrawBarButton(cairo_t* cr, CGRect rect, const BarButtonLook& item)
+{
+    Saved keep(cr);
+    UIColor content = item.onBar ? Look::Surface() : Look::Accent();
+    cairo_push_group(cr);
+    CGRect box = CGRectMake(rect.origin.x + 2, rect.origin.y + (rect.size.height - 30) / 2, rect.size.width - 4, 30);
+    if (item.done) {
+        FillRoundedRect(cr, box, 6, item.onBar ? Look::Surface() : Look::Accent());
+        content = item.onBar ? Look::Accent() : Look::Surface();
+    }
+    if (item.image) {
+        CGSize s = item.image->size();
+        double scale = s.height > rect.size.height - 4 && s.height > 0 ? (rect.size.height - 4) / s.height : 1;
+        item.image->DrawInRect(cr, Centered(rect, s.width * scale, s.height * scale));
+    } else if (item.title) {
+        DrawText(cr, *item.title, rect, TextStyle { BarItemFont(), content, 1, UILineBreakModeTailTruncation, 1 });
+    }
+    cairo_pop_group_to_source(cr);
+    cairo_paint_with_alpha(cr, item.enabled ? 1 : Look::DisabledAlpha);
+}
+
+double BackButtonWidth(std::string_view title)
+{
+    return std::min(120.0, 22 + TextWidth(title, BarItemFont()) + BarItemPadding);
+}
+
+void DrawBackButton(cairo_t* cr, CGRect rect, std::string_view title)
+{
+    Saved keep(cr);
+    SetColor(cr, Look::Surface());
+    Chevron(cr, rect.origin.x + 12, rect.origin.y + rect.size.height / 2, 7, false, 2.5);
+    CGRect text = CGRectMake(rect.origin.x + 22, rect.origin.y, std::max(0.0, rect.size.width - 22), rect.size.height);
+    DrawText(cr, title, text, TextStyle { BarItemFont(), Look::Surface(), 0, UILineBreakModeTailTruncation, 1 });
+}
+
+} // namespace platform::render

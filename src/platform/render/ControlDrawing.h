@@ -1,0 +1,115 @@
+#pragma once
+
+// The look of every control kind, as functions over plain values so the view renderer, the
+// benchmark and tests draw the same shapes. All coordinates are points in cr's user space
+// (y down); every function leaves cr's state (source, path, clip, transform) as it found it.
+// Flat shapes, one accent colour, nothing else.
+
+#include "platform/graphics/CGGeometry.h"
+#include "platform/graphics/TextMeasure.h"
+#include "platform/graphics/UIColor.h"
+#include "platform/graphics/UIFont.h"
+#include "platform/graphics/UIImage.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+typedef struct _cairo cairo_t;
+
+namespace platform::render {
+
+// The palette. Text is near-black on light surfaces; bars carry the accent.
+struct Look {
+    static UIColor Accent() { return UIColor::accentColor(); }
+    static UIColor Ink() { return { 0.10, 0.11, 0.12, 1 }; }
+    static UIColor SecondaryInk() { return { 0.42, 0.44, 0.46, 1 }; }
+    static UIColor Placeholder() { return { 0.62, 0.63, 0.65, 1 }; }
+    static UIColor Separator() { return { 0.84, 0.85, 0.86, 1 }; }
+    static UIColor Surface() { return { 1, 1, 1, 1 }; }
+    static UIColor GroupedBackground() { return UIColor::pickerBackgroundColor(); }
+    static UIColor ToolbarBackground() { return { 0.95, 0.96, 0.96, 1 }; }
+    static UIColor StatusStrip() { return { 0.08, 0.09, 0.10, 1 }; }
+    static UIColor Destructive() { return { 0.80, 0.18, 0.16, 1 }; }
+    static UIColor Dim() { return { 0, 0, 0, 0.45 }; }
+    static UIColor Selection() { return { 0.07, 0.49, 0.60, 0.18 }; }
+    // Disabled controls draw at this opacity.
+    static constexpr double DisabledAlpha = 0.35;
+};
+
+void SetColor(cairo_t* cr, const UIColor& color, double alpha = 1);
+void FillRect(cairo_t* cr, CGRect rect, const UIColor& color);
+void FillRoundedRect(cairo_t* cr, CGRect rect, double radius, const UIColor& color);
+void StrokeRoundedRect(cairo_t* cr, CGRect rect, double radius, const UIColor& color, double width);
+// A one-point line along the bottom (or top) edge of rect.
+void HairlineBottom(cairo_t* cr, CGRect rect, const UIColor& color, double inset = 0);
+void HairlineTop(cairo_t* cr, CGRect rect, const UIColor& color);
+
+// How a text is placed in a rectangle.
+struct TextStyle {
+    UIFontRef font;
+    UIColor color = Look::Ink();
+    int alignment = 0; // 0 left, 1 centre, 2 right (as label alignments)
+    UILineBreakMode lineBreak = UILineBreakModeTailTruncation;
+    int numberOfLines = 1; // 0: as many as fit
+};
+// Draws text inside rect, centred vertically, clipped to rect. An empty text or a font of
+// nothing draws nothing.
+void DrawText(cairo_t* cr, std::string_view text, CGRect rect, const TextStyle& style);
+// The width text takes in one line.
+double TextWidth(std::string_view text, const UIFontRef& font);
+
+// Table cell accessories and editing controls, each centred in rect.
+void DrawDisclosureIndicator(cairo_t* cr, CGRect rect);
+void DrawDetailDisclosureButton(cairo_t* cr, CGRect rect);
+void DrawCheckmark(cairo_t* cr, CGRect rect);
+void DrawDeleteControl(cairo_t* cr, CGRect rect);
+void DrawReorderControl(cairo_t* cr, CGRect rect);
+
+// A slider: the track across rect, filled with the accent up to fraction (0..1), and the thumb.
+void DrawSlider(cairo_t* cr, CGRect rect, double fraction, bool enabled);
+// The thumb's centre for a fraction, and the fraction for an x (clamped); input uses both.
+double SliderThumbX(CGRect rect, double fraction);
+double SliderFractionAtX(CGRect rect, double x);
+
+void DrawSwitch(cairo_t* cr, CGRect rect, bool on, bool enabled);
+
+// Twelve spokes; phase (0..1) turns the bright spoke round. A stopped indicator shows no
+// highlight.
+void DrawActivityIndicator(cairo_t* cr, CGRect rect, double phase, bool animating);
+
+// A one-line entry: the box, then the text (bullets when secure) or the placeholder, and the
+// caret after the text while editing.
+struct TextFieldLook {
+    std::string text;
+    std::optional<std::string> placeholder;
+    bool secure = false;
+    bool editing = false;
+    bool enabled = true;
+};
+void DrawTextField(cairo_t* cr, CGRect rect, const TextFieldLook& field);
+// One bullet per character of text (UTF-8 code points).
+std::string SecureText(std::string_view text);
+
+// A bar button: its title or image; the done style is filled with the accent. onBar tells
+// whether it sits on the accent-coloured navigation bar (light content) or a toolbar.
+struct BarButtonLook {
+    std::optional<std::string> title;
+    UIImageRef image;
+    bool enabled = true;
+    bool done = false;
+    bool onBar = false;
+};
+void DrawBarButton(cairo_t* cr, CGRect rect, const BarButtonLook& item);
+// The width an item takes on a bar.
+double BarButtonWidth(const BarButtonLook& item);
+// A back button: a chevron and the previous screen's title.
+void DrawBackButton(cairo_t* cr, CGRect rect, std::string_view title);
+double BackButtonWidth(std::string_view title);
+
+// The fonts the renderer uses for texts of its own.
+UIFontRef BarTitleFont();
+UIFontRef BarItemFont();
+UIFontRef SectionTitleFont();
+
+} // namespace platform::render

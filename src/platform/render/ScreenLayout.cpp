@@ -1,0 +1,126 @@
+#include "platform/render/ScreenLayout.h"
+
+#include "platform/render/ControlDrawing.h"
+
+#include <algorithm>
+
+namespace platform::render {
+
+namespace {
+
+    // The same sizes and fonts the alert measures itself with.
+    constexpr CGFloat AlertPadding = 16;
+    constexpr CGFloat AlertButtonHeight = 44;
+    constexpr CGFloat AlertButtonGap = 6;
+    constexpr CGFloat ToolbarGap = 6;
+    constexpr CGFloat BarEdge = 5;
+
+    BarButtonLook LookOf(const UIBarButtonItem& item)
+    {
+        BarButtonLook look;
+        look.title = item.title();
+        look.image = item.image();
+        return look;
+    }
+
+} // namespace
+
+std::vector<CGRect> ToolbarItemRects(const UIToolbar& toolbar)
+{
+    std::vector<CGRect> rects;
+    CGFloat x = BarEdge;
+    CGFloat h = toolbar.frame().size.height;
+    for (const auto& item : toolbar.items()) {
+        CGFloat w = item ? BarButtonWidth(LookOf(*item)) : 0;
+        rects.push_back(CGRectMake(x, 0, w, h));
+        x += w + ToolbarGap;
+    }
+    return rects;
+}
+
+NavigationBarLayout LayOutNavigationBar(const UINavigationBar& bar)
+{
+    NavigationBarLayout layout;
+    CGSize size = bar.frame().size;
+    CGFloat leftEdge = BarEdge;
+    CGFloat rightEdge = size.width - BarEdge;
+    if (bar.ShowsBackButton()) {
+        CGFloat w = BackButtonWidth(bar.BackButtonTitle().value_or(""));
+        layout.back = CGRectMake(leftEdge, 0, w, size.height);
+        leftEdge += w;
+    }
+    if (auto top = bar.topItem()) {
+        if (auto left = top->leftBarButtonItem()) {
+            CGFloat w = BarButtonWidth(LookOf(*left));
+            layout.left = CGRectMake(leftEdge, 0, w, size.height);
+            leftEdge += w;
+        }
+        if (auto right = top->rightBarButtonItem()) {
+            CGFloat w = BarButtonWidth(LookOf(*right));
+            layout.right = CGRectMake(rightEdge - w, 0, w, size.height);
+            rightEdge -= w;
+        }
+    }
+    // The title keeps the middle of the bar as long as the buttons leave room for it.
+    CGFloat side = std::max(leftEdge, size.width - rightEdge);
+    layout.title = CGRectMake(side, 0, std::max(0.0, size.width - 2 * side), size.height);
+    return layout;
+}
+
+UIFontRef AlertTitleFont() { return UIFont::boldSystemFontOfSize(17); }
+UIFontRef AlertMessageFont() { return UIFont::systemFontOfSize(15); }
+
+AlertLayout LayOutAlert(const UIAlertView& alert)
+{
+    AlertLayout layout;
+    CGFloat width = alert.frame().size.width;
+    CGFloat textWidth = std::max(0.0, width - 2 * AlertPadding);
+    CGFloat y = AlertPadding;
+    auto measure = [&](const std::optional<std::string>& text, const UIFontRef& font) {
+        return sizeWithFont(*text, font, CGSizeMake(textWidth, UnboundedTextExtent * 2), UILineBreakModeWordWrap).height;
+    };
+    if (alert.title() && !alert.title()->empty()) {
+        CGFloat h = measure(alert.title(), AlertTitleFont());
+        layout.title = CGRectMake(AlertPadding, y, textWidth, h);
+        y += h + 8;
+    }
+    if (alert.message() && !alert.message()->empty()) {
+        CGFloat h = measure(alert.message(), AlertMessageFont());
+        layout.message = CGRectMake(AlertPadding, y, textWidth, h);
+        y += h + 8;
+    }
+    int count = alert.numberOfButtons();
+    // Two buttons share a row, as the alert measures itself; more are stacked.
+    if (count == 2) {
+        CGFloat w = (textWidth - AlertButtonGap) / 2;
+        layout.buttons.push_back(CGRectMake(AlertPadding, y, w, AlertButtonHeight));
+        layout.buttons.push_back(CGRectMake(AlertPadding + w + AlertButtonGap, y, w, AlertButtonHeight));
+        return layout;
+    }
+    for (int i = 0; i < count; ++i) {
+        layout.buttons.push_back(CGRectMake(AlertPadding, y, textWidth, AlertButtonHeight));
+        y += AlertButtonHeight + AlertButtonGap;
+    }
+    return layout;
+}
+
+CellRegions CellRegionsOf(const UITableViewCell& cell)
+{
+    CellRegions regions;
+    CGSize size = cell.frame().size;
+    CGRect content = cell.contentView()->frame();
+    CGFloat contentRight = content.origin.x + content.size.width;
+    if (cell.isEditing() && content.origin.x > 0)
+        regions.deleteControl = CGRectMake(0, 0, content.origin.x, size.height);
+    CGFloat rightMargin = size.width - contentRight;
+    CGFloat reorder = 0;
+    if (cell.isEditing() && cell.showsReorderControl())
+        reorder = std::min(rightMargin, content.origin.x > 0 ? content.origin.x : rightMargin);
+    if (reorder > 0)
+        regions.reorderControl = CGRectMake(size.width - reorder, 0, reorder, size.height);
+    if (cell.accessoryType() != UITableViewCellAccessoryNone && rightMargin - reorder > 0)
+        regions.accessory = CGRectMake(contentRight, 0, rightMargin - reorder, size.height);
+    return regions;
+}
+
+} // namespace platform::render

@@ -1,0 +1,451 @@
+#include "TemporaryDocuments.h"
+
+#include "core/AppDelegate.h"
+#include "core/AppEntry.h"
+#include "core/DefaultServer.h"
+#include "core/DocumentsLayout.h"
+#include "core/NavContDelegate.h"
+#include "core/SettingsConversions.h"
+#include "core/StateFiles.h"
+#include "platform/foundation/Failure.h"
+#include "platform/runtime/ClassInfo.h"
+#include "platform/ui/UIApplication.h"
+#include "platform/ui/testing/UITestDriver.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace platform;
+
+namespace {
+
+std::string SettingsWith(const std::string& members)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<AppSettingsList>\n  <AppSettings>\n"
+        + members + "\n  </AppSettings>\n</AppSettingsList>\n";
+}
+
+std::vector<std::shared_ptr<NavItem>> TwoSongs()
+{
+    auto first = std::make_shared<NavItem>("First song", "song-1");
+    first->isFolder = false;
+    auto second = std::make_shared<NavItem>("Second song", "song-2");
+    second->isFolder = false;
+    return { first, second };
+}
+
+std::vector<std::string> EntryIds(const std::vector<std::shared_ptr<NavItem>>& items)
+{
+    std::vector<std::string> ids;
+    for (const auto& item : items)
+        ids.push_back(item->entryId);
+    return ids;
+}
+
+class LaunchTest : public TemporaryDocuments {
+protected:
+    void SetUp() override
+    {
+        TemporaryDocuments::SetUp();
+        std::filesystem::create_directories(documents);
+    }
+
+    void TearDown() override
+    {
+        if (driver && !terminated)
+            driver->Terminate();
+        driver.reset();
+        TemporaryDocuments::TearDown();
+    }
+
+    void Launch()
+    {
+        RegisterApplicationClasses();
+        driver = UITestDriver::LaunchApplication({ "calyxo" });
+        ASSERT_FALSE(driver->LaunchFailed());
+        controller = driver->Run([] {
+            return UIApplication::sharedApplication()->delegate().As<AppDelegate>().Shared();
+        });
+        ASSERT_NE(controller, nullptr);
+    }
+
+    int Terminate()
+    {
+        terminated = true;
+        return driver->Terminate();
+    }
+
+    std::vector<std::shared_ptr<NavItem>> Queue()
+    {
+        return driver->Run([&] {
+            std::lock_guard lock(controller->queue->monitor);
+            return controller->queue->items;
+        });
+    }
+
+    std::filesystem::path QueuePath() const { return documents / QueueFile; }
+
+    std::unique_ptr<UITestDriver> driver;
+    std::shared_ptr<AppDelegate> controller;
+    bool terminated = false;
+};
+
+TEST_F(LaunchTest, FirstStartUsesTheDefaultsAndShowsAnEmptyQueueWithNothingToPlay)
+{
+    Launch();
+    struct Seen {
+        std::string serverAddress, userName, encodedPassword;
+        std::int32_t maxQueueLength;
+        std::int64_t cacheLimitGb;
+        bool restoreQueue, markCachedTracks, pauseOnRouteChange;
+        std::int32_t currentIndex, playState;
+        bool timerEnabled, timerAutoReset;
+    };
+    Seen seen = driver->Run([&] {
+        auto& c = *controller;
+        return Seen { c.serverAddress, c.userName, c.encodedPassword, c.maxQueueLength,
+            c.cacheLimitGb, c.restoreQueue, c.markCachedTracks, c.pauseOnRouteChange,
+            c.currentIndex, c.playState.load(), c.startDelayTimer.Enabled(),
+            c.startDelayTimer.AutoReset() };
+    });
+    EXPECT_EQ(seen.serverAddress, DefaultServerAddress);
+    EXPECT_EQ(seen.userName, DefaultServerUserName);
+    EXPECT_EQ(seen.encodedPassword, "enc:");
+    EXPECT_EQ(seen.maxQueueLength, 100);
+    EXPECT_EQ(seen.cacheLimitGb, 1);
+    EXPECT_TRUE(seen.restoreQueue);
+    EXPECT_TRUE(seen.markCachedTracks);
+    EXPECT_FALSE(seen.pauseOnRouteChange);
+    EXPECT_EQ(seen.currentIndex, -1);
+    EXPECT_EQ(seen.playState, 0);
+    EXPECT_FALSE(seen.timerEnabled);
+    EXPECT_FALSE(seen.timerAutoReset);
+    EXPECT_TRUE(Queue().empty());
+    EXPECT_TRUE(AppDelegate::TrustedCertificates().empty());
+
+    for (const char* name : { "btnPlay", "btnShuffle", "btnRepeat", "btnStop" })
+        EXPECT_FALSE(
+            driver->IsEnabled(driver->Outlet<UIBarButtonItem>(Ref<Object>(controller), name)))
+            << name;
+    EXPECT_TRUE(
+        driver->IsEnabled(driver->Outlet<UIBarButtonItem>(Ref<Object>(controller), "btnArtists")));
+
+    driver->Run([&] {
+        EXPECT_TRUE(controller->btnCancelNowPlayingActivity()->isHidden());
+        EXPECT_TRUE(controller->lblTimeLabel()->isHidden());
+        for (const auto& label : { controller->lblTrackTitle(), controller->lblWatermark(),
+                 controller->lblArtist(), controller->lblAlbum(), controller->lblTrackInfo(),
+                 controller->lblTimeLeft(), controller->lblBuffer() })
+            EXPECT_EQ(label->text().value_or(""), "");
+
+        // The queue and its controls cover the track information and fill the screen.
+        CGRect queueFrame = controller->vwQueueAndControls()->frame();
+        EXPECT_EQ(queueFrame.origin.x, 0);
+        EXPECT_EQ(queueFrame.origin.y, 0);
+        EXPECT_EQ(queueFrame.size.width, 320);
+        EXPECT_EQ(queueFrame.size.height, 416);
+        EXPECT_EQ(controller->vwTrackInfo()->frame().size.height, 107);
+        CGRect overlay = controller->darkOverlayMain()->frame();
+        EXPECT_EQ(overlay.origin.x, 0);
+        EXPECT_EQ(overlay.origin.y, 0);
+        EXPECT_EQ(overlay.size.height, 416);
+
+        // The queue screen is the first screen, shown in the key window below the status strip.
+        auto navigation = controller->ncMain();
+        EXPECT_EQ(navigation->topViewController(), controller->vcNowPlaying());
+        EXPECT_EQ(navigation->view()->superview(), controller->window());
+        EXPECT_EQ(navigation->view()->frame().origin.y, 20);
+        EXPECT_EQ(UIWindow::keyWindow(), controller->window().Shared());
+    });
+}
+
+TEST_F(LaunchTest, SavedStateIsLoadedAndTheSelectedProfileCopied)
+{
+    WriteText(documents / SettingsFile, SettingsWith(R"(
+    <server2>
+      <address>http://music.example:8080/</address>
+      <userName>anna</userName>
+      <password>pw</password>
+    </server2>
+    <selectedServer>Server2</selectedServer>
+    <markCachedTracks>false</markCachedTracks>
+    <pauseOnRouteChange>true</pauseOnRouteChange>)"));
+    auto songs = TwoSongs();
+    SaveQueue(songs, QueueFile);
+    SaveTrustedCertificates({ { "music.example", "certificate text" } }, TrustedCertificatesFile);
+
+    Launch();
+    struct Seen {
+        std::string serverAddress, userName, encodedPassword;
+        bool markCachedTracks, pauseOnRouteChange;
+    };
+    Seen seen = driver->Run([&] {
+        auto& c = *controller;
+        return Seen { c.serverAddress, c.userName, c.encodedPassword, c.markCachedTracks,
+            c.pauseOnRouteChange };
+    });
+    EXPECT_EQ(seen.serverAddress, "http://music.example:8080");
+    EXPECT_EQ(seen.userName, "anna");
+    EXPECT_EQ(seen.encodedPassword, "enc:7077");
+    EXPECT_FALSE(seen.markCachedTracks);
+    EXPECT_TRUE(seen.pauseOnRouteChange);
+    EXPECT_EQ(EntryIds(Queue()), EntryIds(songs));
+    auto trusted = AppDelegate::TrustedCertificates();
+    ASSERT_EQ(trusted.size(), 1u);
+    EXPECT_EQ(trusted[0].host, "music.example");
+}
+
+TEST_F(LaunchTest, AnUnreadableSettingsRecordSelectsTheDefaultProfileNotTheFirst)
+{
+    // A slot with no name fails the whole read, so the launch starts from the defaults.
+    WriteText(documents / SettingsFile, SettingsWith(R"(
+    <server1><address>http://first.example</address><userName>first</userName></server1>
+    <selectedServer>Server8</selectedServer>
+    <maxQueueLength>42</maxQueueLength>)"));
+    Launch();
+    auto [address, user, length] = driver->Run([&] {
+        return std::tuple(
+            controller->serverAddress, controller->userName, controller->maxQueueLength);
+    });
+    EXPECT_EQ(address, DefaultServerAddress);
+    EXPECT_EQ(user, DefaultServerUserName);
+    EXPECT_EQ(length, 100);
+}
+
+struct StoredLimits {
+    const char* name;
+    const char* maxQueueLength;
+    const char* cacheLimitGb;
+    std::int32_t expectedQueueLength;
+    std::int64_t expectedCacheLimitGb;
+};
+
+void PrintTo(const StoredLimits& limits, std::ostream* out) { *out << limits.name; }
+
+class StoredLimitsTest : public LaunchTest, public testing::WithParamInterface<StoredLimits> { };
+
+TEST_P(StoredLimitsTest, FloatsBecomeIntegersByTruncationWithinRange)
+{
+    const StoredLimits& limits = GetParam();
+    WriteText(documents / SettingsFile,
+        SettingsWith(std::string("<maxQueueLength>") + limits.maxQueueLength
+            + "</maxQueueLength><cacheLimitGb>" + limits.cacheLimitGb + "</cacheLimitGb>"));
+    Launch();
+    auto [length, limit] = driver->Run(
+        [&] { return std::pair(controller->maxQueueLength, controller->cacheLimitGb); });
+    EXPECT_EQ(length, limits.expectedQueueLength);
+    EXPECT_EQ(limit, limits.expectedCacheLimitGb);
+}
+
+INSTANTIATE_TEST_SUITE_P(Launch, StoredLimitsTest,
+    testing::Values(StoredLimits { "Fractions", "99.9", "1.9", 99, 1 },
+        StoredLimits { "BelowOne", "0.5", "0.5", 0, 0 },
+        StoredLimits { "NotANumber", "nan", "nan", 0, 0 },
+        StoredLimits {
+            "Huge", "1e30", "1e30", std::numeric_limits<std::int32_t>::max(), MaxCacheLimitGb },
+        StoredLimits { "HugeNegative", "-1e30", "-1e30", std::numeric_limits<std::int32_t>::min(),
+            -MaxCacheLimitGb }),
+    [](const testing::TestParamInfo<StoredLimits>& info) { return info.param.name; });
+
+TEST_F(LaunchTest, ExitSavesTheQueueAsItIsThen)
+{
+    auto songs = TwoSongs();
+    SaveQueue(songs, QueueFile);
+    Launch();
+    auto added = std::make_shared<NavItem>("Third song", "song-3");
+    driver->Run([&] {
+        std::lock_guard lock(controller->queue->monitor);
+        controller->queue->items.erase(controller->queue->items.begin());
+        controller->queue->items.push_back(added);
+    });
+    EXPECT_EQ(Terminate(), 0);
+
+    auto saved = LoadQueue(QueueFile);
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_EQ(EntryIds(*saved), (std::vector { songs[1]->entryId, added->entryId }));
+    // Nothing but the queue is left in the folder.
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(documents))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string> { std::string(QueueFile) });
+}
+
+TEST_F(LaunchTest, FirstStartSavesAnEmptyQueueAtExit)
+{
+    Launch();
+    EXPECT_EQ(Terminate(), 0);
+    auto saved = LoadQueue(QueueFile);
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_TRUE(saved->empty());
+}
+
+TEST_F(LaunchTest, WithRestoreOffTheQueueStartsEmptyAndItsFileIsGoneAfterExit)
+{
+    WriteText(documents / SettingsFile, SettingsWith("<restoreQueue>false</restoreQueue>"));
+    SaveQueue(TwoSongs(), QueueFile);
+    ASSERT_TRUE(std::filesystem::exists(QueuePath()));
+
+    Launch();
+    EXPECT_FALSE(driver->Run([&] { return controller->restoreQueue; }));
+    EXPECT_TRUE(Queue().empty());
+    EXPECT_EQ(Terminate(), 0);
+    EXPECT_FALSE(std::filesystem::exists(QueuePath()));
+}
+
+// The application delegate's outlets in their order of declaration, with their classes.
+const std::vector<std::pair<std::string, std::string>> ExpectedOutlets = {
+    { "window", "UIWindow" },
+    { "vcNowPlaying", "UIViewController" },
+    { "ncMain", "UINavigationController" },
+    { "tblQueue", "UITableView" },
+    { "imgNowPlayingCover", "UIImageView" },
+    { "btnPlay", "UIBarButtonItem" },
+    { "btnArtists", "UIBarButtonItem" },
+    { "btnPlaylists", "UIBarButtonItem" },
+    { "lblTimeLeft", "UILabel" },
+    { "lblTrackTitle", "UILabel" },
+    { "lblAlbum", "UILabel" },
+    { "lblArtist", "UILabel" },
+    { "lblTrackInfo", "UILabel" },
+    { "btnStop", "UIBarButtonItem" },
+    { "btnSearch", "UIBarButtonItem" },
+    { "vcSearch", "UIViewController" },
+    { "tblSearchResult", "UITableView" },
+    { "btnQueueAll", "UIBarButtonItem" },
+    { "btnEdit", "UIBarButtonItem" },
+    { "btnClearQueue", "UIBarButtonItem" },
+    { "tbPlaybackControl", "UIToolbar" },
+    { "waitIconMain", "UIActivityIndicatorView" },
+    { "lblTimeLabel", "UILabel" },
+    { "vwQueueAndControls", "UIView" },
+    { "navheaderNowPlaying", "UINavigationItem" },
+    { "toolbarQueue", "UIToolbar" },
+    { "darkOverlayMain", "UILabel" },
+    { "lblWatermark", "UILabel" },
+    { "waitSearch", "UIActivityIndicatorView" },
+    { "btnPlayAllSearchResult", "UIBarButtonItem" },
+    { "btnCancelNowPlayingActivity", "UIButton" },
+    { "imgWatermark", "UIImageView" },
+    { "scrollviewTitleTrack", "UIScrollView" },
+    { "btnSettings", "UIBarButtonItem" },
+    { "btnNowPlayingCover", "UIButton" },
+    { "btnRepeat", "UIBarButtonItem" },
+    { "btnShuffle", "UIBarButtonItem" },
+    { "lblNowPlayingOverlay", "UILabel" },
+    { "btnShowPlaylist", "UIBarButtonItem" },
+    { "imgNowPlaying2", "UIImageView" },
+    { "btnSkipNext", "UIButton" },
+    { "btnSkipPrevious", "UIButton" },
+    { "btnPause2", "UIButton" },
+    { "vcNowPlaying2", "UIViewController" },
+    { "imgNowPlaying2Reflection", "UIImageView" },
+    { "vwSeek", "UIView" },
+    { "btnRepeat2", "UIButton" },
+    { "btnShuffle2", "UIButton" },
+    { "lblRemainingTime2", "UILabel" },
+    { "lblSongTime2", "UILabel" },
+    { "sldSeek", "UISlider" },
+    { "btnNowPlaying2", "UIButton" },
+    { "lblAlbum2", "UILabel" },
+    { "lblArtist2", "UILabel" },
+    { "lblBitrate2", "UILabel" },
+    { "lblGenre2", "UILabel" },
+    { "lblYear2", "UILabel" },
+    { "txtSearchAlbum", "UITextField" },
+    { "txtSearchArtist", "UITextField" },
+    { "txtSearchSong", "UITextField" },
+    { "lblTitle2", "UILabel" },
+    { "svAlbum2", "UIScrollView" },
+    { "svArtist2", "UIScrollView" },
+    { "svGenre2", "UIScrollView" },
+    { "svTitle2", "UIScrollView" },
+    { "lblTotalTime2", "UILabel" },
+    { "vwTrackInfo", "UIView" },
+    { "imgFavorite2", "UIImageView" },
+    { "btnFavorite2", "UIButton" },
+    { "lblTrack2", "UILabel" },
+    { "navBarNowPlaying2", "UINavigationBar" },
+    { "navItemNowPlaying2", "UINavigationItem" },
+    { "tblRandomPlaylist", "UITableView" },
+    { "txtFromYear", "UITextField" },
+    { "txtGenre", "UITextField" },
+    { "txtListSize", "UITextField" },
+    { "txtToYear", "UITextField" },
+    { "waitRandomPlaylist", "UIActivityIndicatorView" },
+    { "vcRandomPlaylist", "UIViewController" },
+    { "btnGetRandomPlaylist", "UIButton" },
+    { "btnPlayAllRandom", "UIBarButtonItem" },
+    { "btnQueueAllRandom", "UIBarButtonItem" },
+    { "btnHideSongInfo", "UIButton" },
+    { "lblBuffer", "UILabel" },
+    { "lblNextBuffer", "UILabel" },
+    { "vwInfo2", "UIView" },
+    { "imgReflectionEffect", "UIImageView" },
+};
+
+TEST_F(LaunchTest, TheMainFileConnectsEveryOutletWithItsClass)
+{
+    Launch();
+    std::vector<std::pair<std::string, std::string>> declared;
+    for (const auto& ivar : AppDelegate::StaticClass().Ivars())
+        declared.emplace_back(ivar.name, ivar.DeclaredClassName());
+    EXPECT_EQ(declared, ExpectedOutlets);
+
+    driver->Run([&] {
+        for (const auto& [name, className] : ExpectedOutlets) {
+            Ref<Object> connected = controller->Outlet(name);
+            ASSERT_TRUE(connected) << name << " is not connected";
+            EXPECT_TRUE(connected->IsKindOfClass(className)) << name;
+        }
+        // The screens are where the code looks for them.
+        EXPECT_EQ(controller->tblQueue()->superview(), controller->vwQueueAndControls());
+        EXPECT_EQ(controller->lblTrackTitle()->superview(), controller->scrollviewTitleTrack());
+        EXPECT_EQ(controller->btnShowPlaylist().Shared(),
+            controller->navItemNowPlaying2()->rightBarButtonItem().Shared());
+        auto delegate = controller->ncMain()->delegate();
+        EXPECT_TRUE(delegate && delegate->IsKindOfClass("NavContDelegate"));
+    });
+}
+
+TEST_F(LaunchTest, OutletAccessorsReadTheCurrentConnectionAndCheckItsClass)
+{
+    Launch();
+    driver->Run([&] {
+        // A subclass of the declared class reads as it is; a replaced connection reads anew.
+        auto replacement = std::make_shared<UIView>(CGRectMake(0, 0, 10, 10));
+        controller->SetIvar("vwSeek", replacement);
+        EXPECT_EQ(controller->vwSeek().Shared(), replacement);
+        auto label = std::make_shared<UILabel>(CGRectMake(0, 0, 10, 10));
+        controller->SetIvar("vwSeek", label);
+        EXPECT_EQ(controller->vwSeek().Get(), label.get());
+
+        controller->SetIvar("vwSeek", nullptr);
+        EXPECT_TRUE(controller->vwSeek().IsNothing());
+
+        controller->SetIvar("lblBuffer", replacement);
+        try {
+            controller->lblBuffer();
+            ADD_FAILURE() << "a view read as a label";
+        } catch (const Failure& failure) {
+            EXPECT_EQ(failure.Kind(), FailureKind::InvalidCast);
+        }
+    });
+}
+
+TEST_F(LaunchTest, TheNavigationDelegateLetsScreensBeShown)
+{
+    Launch();
+    driver->Run(
+        [&] { controller->ncMain()->pushViewController(controller->vcSearch().Shared(), false); });
+    driver->Settle();
+    EXPECT_EQ(driver->Run([&] { return controller->ncMain()->topViewController(); }),
+        driver->Run([&] { return controller->vcSearch(); }));
+}
+
+} // namespace
