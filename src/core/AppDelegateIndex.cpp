@@ -11,6 +11,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/UIAlertView.h"
 #include "screens/Alerts.h"
+#include "screens/GeneralAlertDelegate.h"
 #include "screens/NavTableDelegate.h"
 #include "screens/NavTableViewDataSource.h"
 #include "screens/ViewControllerForList.h"
@@ -25,9 +26,11 @@ ServerAccount AppDelegate::Account() const
 XmlReply AppDelegate::LoadServerReply(
     const std::string& requestAddress, std::optional<XmlDocument> cached)
 {
-    // FIXME: pass the process-wide certificate acceptance flag, and raise the certificate
-    // question (ShowCertificateAlert) on CertificateQuestion, once certificate trust has them.
-    return LoadXmlReply(serverAddress, requestAddress, std::move(cached), nullptr);
+    XmlReply reply = LoadXmlReply(serverAddress, requestAddress, std::move(cached),
+        [] { return certificateAccepted.load(); });
+    if (reply.outcome == XmlReplyOutcome::CertificateQuestion)
+        ShowCertificateAlert();
+    return reply;
 }
 
 void AppDelegate::WireIndexButton()
@@ -146,7 +149,7 @@ void AppDelegate::ShowIndexNoAnswerAlert(const ReplyContext& context)
         return;
     auto alert
         = std::make_shared<UIAlertView>(std::string(AlertTitle), std::string(NoAnswerMessage),
-            nullptr, // FIXME: a GeneralAlertDelegate (GeneralFailure) once it is built
+            std::make_shared<GeneralAlertDelegate>(*this, AlertKind::GeneralFailure),
             std::string(DismissButtonTitle), std::vector<std::string> {});
     alert->show();
     waitIconMain()->stopAnimating();
@@ -162,7 +165,7 @@ void AppDelegate::ShowIndexErrorAlert(const ReplyContext& context)
     if (!message)
         return;
     auto alert = std::make_shared<UIAlertView>(std::string(AlertTitle), *message,
-        nullptr, // FIXME: a GeneralAlertDelegate (ServerError) once it is built
+        std::make_shared<GeneralAlertDelegate>(*this, AlertKind::ServerError),
         std::string(DismissButtonTitle), std::vector<std::string> {});
     alert->show();
 }

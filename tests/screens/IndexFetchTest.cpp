@@ -8,6 +8,7 @@
 #include "fixtures/TestServer.h"
 #include "platform/foundation/Clock.h"
 #include "platform/net/HttpResponse.h"
+#include "platform/net/Url.h"
 #include "platform/ui/InterfaceFile.h"
 #include "platform/ui/UIAlertView.h"
 #include "platform/ui/testing/UITestDriver.h"
@@ -428,4 +429,32 @@ TEST_F(IndexFetchTest, ATrailingSlashMakesTheSameRequestAndAnswerName)
     auto files = CacheFiles();
     ASSERT_EQ(files.size(), 1u);
     EXPECT_TRUE(files.front().starts_with(IndexAnswerName(server.BaseUrl()) + "@"));
+}
+
+TEST_F(IndexFetchTest, AnUnacceptedCertificateRaisesOnlyTheQuestionAndAcceptingItLists)
+{
+    fixtures::TestServerOptions options;
+    options.https = true;
+    fixtures::TestServer server(options);
+    fs::create_directories(CacheFolder());
+    WriteText(CacheFolder() / (IndexAnswerName(server.BaseUrl()) + "@1"),
+        IndexReply(R"(lastModified="1")", "Z"));
+    AppDelegate::InstallCertificateValidation();
+    Open(server.BaseUrl());
+
+    FetchIndex();
+    EXPECT_FALSE(ListedTitles());
+    EXPECT_FALSE(Busy());
+    auto message = AlertMessage();
+    ASSERT_TRUE(message);
+    EXPECT_NE(message->find(HostOf(server.BaseUrl())), std::string::npos) << *message;
+    EXPECT_EQ(driver->Run([] { return UIAlertView::WaitingAlertCount(); }), 0);
+
+    ASSERT_TRUE(driver->AnswerAlert(std::string(CertificateAcceptTitle)));
+    FetchIndex();
+    auto titles = ListedTitles();
+    ASSERT_TRUE(titles);
+    EXPECT_FALSE(titles->empty());
+    EXPECT_NE(*titles, std::vector<std::string> { "Z" });
+    EXPECT_FALSE(AlertMessage());
 }
