@@ -249,7 +249,9 @@ void GenerateLibrary(const fs::path& folder, int artists, std::uint64_t seed)
     if (target.filename().empty())
         target = target.parent_path();
     fs::create_directories(target.parent_path());
-    std::string suffix = "." + std::to_string(::getpid());
+    // Appended rather than concatenated: GCC 12 at -O3 reports a false overlap in the latter.
+    std::string suffix = ".";
+    suffix += std::to_string(::getpid());
     fs::path partial = target.string() + ".partial" + suffix;
     fs::path old = target.string() + ".old" + suffix;
     fs::remove_all(partial, error);
