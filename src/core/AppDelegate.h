@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/AppSettings.h"
+#include "core/IndexFetch.h"
 #include "core/NavItem.h"
 #include "core/NavItemList.h"
 #include "core/RefusedCertificates.h"
@@ -30,6 +31,7 @@
 #include "platform/ui/UIWindow.h"
 
 #include <atomic>
+#include <optional>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -273,6 +275,38 @@ public:
     void WireItem(const platform::Ref<platform::UIBarButtonItem>& item, ControlAction action);
 
     // ---- Each further subject adds its declarations below, in a block of its own ----
+
+    // ---- Server requests and the index fetch (AppDelegateIndex.cpp) ----
+    // The connection values every request carries, as they stand now. Any thread.
+    ServerAccount Account() const;
+    // The common road of an XML reply (see LoadXmlReply). When the server's certificate needs
+    // the user's word, raises the certificate question and answers CertificateQuestion; the
+    // caller then ends without showing anything else. A worker thread.
+    XmlReply LoadServerReply(
+        const std::string& requestAddress, std::optional<platform::XmlDocument> cached);
+
+    // Connects the index button to OnArtistsClicked (part of launch). Main thread.
+    void WireIndexButton();
+    // The index button: the busy state on, then the index worker. Main thread.
+    void OnArtistsClicked();
+    // The index worker: the index from the server (or its cached answer) into indexItems, then
+    // the list. It first waits for the index worker before it, so two fetches never fill
+    // indexItems at once.
+    void FetchArtistIndex(
+        platform::BackgroundWorker& worker, platform::BackgroundWorker::DoWorkEventArgs& args);
+    // After every ending of the index worker, on its thread: leaves the busy state.
+    void OnArtistIndexCompleted(platform::BackgroundWorker& worker,
+        platform::BackgroundWorker::RunWorkerCompletedEventArgs& args);
+    // The rest run on the main thread.
+    void HideArtistIndexBusyOverlay();
+    void ShowIndexNoAnswerAlert(const ReplyContext& context);
+    void ShowIndexErrorAlert(const ReplyContext& context);
+    void ShowArtistIndexList(const ReplyContext& context);
+    // The now-playing button of the index level: back to the queue screen.
+    void OnNowPlayingClicked();
+
+    // The last index worker started; the next one waits until it has ended.
+    std::shared_ptr<platform::BackgroundWorker> indexWorker;
 
     // ---- Certificate trust (AppDelegateTrust.cpp) ----
     // Whether the last certificate decision was an acceptance: set by a trusted handshake and by

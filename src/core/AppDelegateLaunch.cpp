@@ -74,6 +74,7 @@ bool AppDelegate::didFinishLaunchingWithOptions(const Ref<UIApplication>&, const
         }
     }
 
+    WireIndexButton();
     InstallCertificateValidation();
 
     // The ticker keeps the controller alive: it runs until the process ends.

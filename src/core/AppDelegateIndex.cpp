@@ -1,0 +1,209 @@
+// Server requests as the controller makes them, and the index fetch from the index button to
+// the pushed index level.
+
+#include "core/AppDelegate.h"
+
+#include "core/DocumentsLayout.h"
+#include "core/IndexAnswerCache.h"
+#include "core/ServerInterface.h"
+#include "platform/foundation/AutoreleasePool.h"
+#include "platform/foundation/Documents.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/UIAlertView.h"
+#include "screens/Alerts.h"
+#include "screens/GeneralAlertDelegate.h"
+#include "screens/NavTableDelegate.h"
+#include "screens/NavTableViewDataSource.h"
+#include "screens/ViewControllerForList.h"
+
+using namespace platform;
+
+ServerAccount AppDelegate::Account() const
+{
+    return ServerAccount { serverAddress, userName, encodedPassword };
+}
+
+XmlReply AppDelegate::LoadServerReply(
+    const std::string& requestAddress, std::optional<XmlDocument> cached)
+{
+    XmlReply reply = LoadXmlReply(serverAddress, requestAddress, std::move(cached),
+        [] { return certificateAccepted.load(); });
+    if (reply.outcome == XmlReplyOutcome::CertificateQuestion)
+        ShowCertificateAlert();
+    return reply;
+}
+
+void AppDelegate::WireIndexButton()
+{
+    std::weak_ptr<AppDelegate> weakSelf = SharedAs<AppDelegate>();
+    btnArtists()->AddHandler([weakSelf](const std::shared_ptr<UIBarButtonItem>&) {
+        if (auto app = weakSelf.lock())
+            app->OnArtistsClicked();
+    });
+}
+
+void AppDelegate::OnArtistsClicked()
+{
+    try {
+        toolbarQueue()->setUserInteractionEnabled(false);
+        vwQueueAndControls()->setUserInteractionEnabled(false);
+        waitIconMain()->startAnimating();
+        darkOverlayMain()->setHidden(false);
+        btnCancelNowPlayingActivity()->setHidden(false);
+
+        auto worker = BackgroundWorker::Create();
+        worker->SetWorkerSupportsCancellation(true);
+        std::weak_ptr<AppDelegate> weakSelf = SharedAs<AppDelegate>();
+        // A fetch started after a cancel must not empty indexItems while the cancelled one
+        // still fills it.
+        // A worker that is gone has ended (a running one keeps itself alive).
+        std::weak_ptr<BackgroundWorker> previous = indexWorker;
+        worker->AddDoWork([weakSelf, previous](BackgroundWorker& self, auto& args) {
+            if (auto running = previous.lock())
+                running->WaitUntilEnded();
+            if (auto app = weakSelf.lock())
+                app->FetchArtistIndex(self, args);
+        });
+        worker->AddRunWorkerCompleted([weakSelf](BackgroundWorker& self, auto& args) {
+            if (auto app = weakSelf.lock())
+                app->OnArtistIndexCompleted(self, args);
+        });
+        activeWorker = worker;
+        indexWorker = worker;
+        worker->RunWorkerAsync();
+    } catch (...) {
+        // The button stays usable whatever the screen's state.
+    }
+}
+
+void AppDelegate::FetchArtistIndex(
+    BackgroundWorker& worker, BackgroundWorker::DoWorkEventArgs& args)
+{
+    AutoreleasePool pool;
+    try {
+        ReplyContext context { worker.shared_from_this(), std::nullopt };
+        indexItems.clear();
+
+        std::string address = serverAddress;
+        std::string request = RequestAddress(IndexRequestTemplate, Account());
+        std::filesystem::path folder = DocumentsFolder() / AnswerCacheFolder;
+
+        XmlReply reply = LoadServerReply(request, ReadCachedIndexAnswer(folder, address));
+        if (reply.outcome == XmlReplyOutcome::CertificateQuestion)
+            return;
+        if (reply.outcome == XmlReplyOutcome::NoAnswer) {
+            RunLoop::Main().PostAndWait([&] { ShowIndexNoAnswerAlert(context); });
+            return;
+        }
+
+        context.reply.emplace(SelectReply(*reply.document));
+        const XmlSelection& selection = *context.reply;
+        if (!ReplyStatusPasses(selection, StatusQuery)) {
+            RunLoop::Main().PostAndWait([&] { ShowIndexErrorAlert(context); });
+            return;
+        }
+
+        auto stamps = selection.Select(IndexStampQuery);
+        if (!stamps.empty()) {
+            try {
+                WriteIndexAnswer(
+                    folder, address, stamps.front().Value(), reply.document->OuterXml());
+            } catch (const Failure&) {
+                // The list is shown without a cached copy.
+            }
+        }
+
+        for (const XmlNavigator& name : selection.Select(IndexEntryNamesQuery)) {
+            if (worker.CancellationPending()) {
+                args.Cancel = true;
+                return;
+            }
+            indexItems.push_back(std::make_shared<NavItem>(name.Value()));
+        }
+        RunLoop::Main().PostAndWait([&] { ShowArtistIndexList(context); });
+    } catch (...) {
+        // The fetch ends without a list; the completion leaves the busy state.
+    }
+}
+
+void AppDelegate::OnArtistIndexCompleted(
+    BackgroundWorker&, BackgroundWorker::RunWorkerCompletedEventArgs&)
+{
+    AutoreleasePool pool;
+    RunLoop::Main().PostAndWait([this] { HideArtistIndexBusyOverlay(); });
+}
+
+void AppDelegate::HideArtistIndexBusyOverlay()
+{
+    btnArtists()->setEnabled(true);
+    waitIconMain()->stopAnimating();
+    darkOverlayMain()->setHidden(true);
+    btnCancelNowPlayingActivity()->setHidden(true);
+    toolbarQueue()->setUserInteractionEnabled(true);
+    vwQueueAndControls()->setUserInteractionEnabled(true);
+}
+
+void AppDelegate::ShowIndexNoAnswerAlert(const ReplyContext& context)
+{
+    if (context.worker->CancellationPending())
+        return;
+    auto alert
+        = std::make_shared<UIAlertView>(std::string(AlertTitle), std::string(NoAnswerMessage),
+            std::make_shared<GeneralAlertDelegate>(*this, AlertKind::GeneralFailure),
+            std::string(DismissButtonTitle), std::vector<std::string> {});
+    alert->show();
+    waitIconMain()->stopAnimating();
+    darkOverlayMain()->setHidden(true);
+    vcNowPlaying()->view()->setUserInteractionEnabled(true);
+}
+
+void AppDelegate::ShowIndexErrorAlert(const ReplyContext& context)
+{
+    if (context.worker->CancellationPending())
+        return;
+    std::optional<std::string> message = ServerErrorText(*context.reply, ErrorMessageQuery);
+    if (!message)
+        return;
+    auto alert = std::make_shared<UIAlertView>(std::string(AlertTitle), *message,
+        std::make_shared<GeneralAlertDelegate>(*this, AlertKind::ServerError),
+        std::string(DismissButtonTitle), std::vector<std::string> {});
+    alert->show();
+}
+
+void AppDelegate::ShowArtistIndexList(const ReplyContext&)
+{
+    auto screen = std::make_shared<ViewControllerForList>();
+    screen->loadView();
+    screen->navigationItem()->setTitle(std::string(IndexListTitle));
+
+    // The level shows indexItems itself; the controller outlives every level.
+    SharedNavItems items(std::shared_ptr<void>(), &indexItems);
+    Ref<UITableView> table = screen->Outlet<UITableView>("tbl1");
+    auto dataSource = std::make_shared<NavTableViewDataSource>(this, items);
+    table->setDataSource(dataSource);
+    table->reloadData();
+    if (!items->empty())
+        table->scrollToRowAtIndexPath(
+            NSIndexPath::indexPathForRow(0, 0), UITableViewScrollPositionTop, false);
+    auto tableDelegate = std::make_shared<NavTableDelegate>(this, items, screen, ListKind::Index);
+    table->setDelegate(tableDelegate);
+
+    screen->dataSource = dataSource;
+    screen->tableDelegate = tableDelegate;
+    screen->items = items;
+
+    std::weak_ptr<AppDelegate> weakSelf = SharedAs<AppDelegate>();
+    screen->navigationItem()->setRightBarButtonItem(
+        std::make_shared<UIBarButtonItem>(std::string(NowPlayingButtonTitle),
+            UIBarButtonItemStyleDone, [weakSelf](const std::shared_ptr<UIBarButtonItem>&) {
+                if (auto app = weakSelf.lock())
+                    app->OnNowPlayingClicked();
+            }));
+    ncMain()->pushViewController(screen, true);
+}
+
+void AppDelegate::OnNowPlayingClicked()
+{
+    // FIXME: the queue table gets a fresh data source here once the queue screen has one.
+    ncMain()->popToRootViewControllerAnimated(true);
+}

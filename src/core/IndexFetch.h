@@ -1,0 +1,19 @@
+#pragma once
+
+#include "core/RequestScheme.h"
+#include "core/XmlReply.h"
+#include "platform/foundation/BackgroundWorker.h"
+
+#include <memory>
+#include <optional>
+#include <string_view>
+
+// What a fetch's posted actions need of it: its worker (for the cancellation flag) and the
+// reply prepared for the prefixed queries, when there is one.
+struct ReplyContext {
+    std::shared_ptr<platform::BackgroundWorker> worker;
+    std::optional<platform::XmlSelection> reply;
+};
+
+// The title of the index level.
+inline constexpr std::string_view IndexListTitle = "Artists";

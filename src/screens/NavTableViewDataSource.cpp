@@ -1,0 +1,110 @@
+#include "screens/NavTableViewDataSource.h"
+
+#include "core/AppDelegate.h"
+#include "core/DocumentsLayout.h"
+#include "core/FileNames.h"
+#include "platform/foundation/AutoreleasePool.h"
+#include "platform/foundation/Documents.h"
+#include "platform/graphics/UIColor.h"
+#include "platform/graphics/UIImage.h"
+#include "platform/runtime/ClassInfo.h"
+#include "platform/ui/UIImageView.h"
+#include "platform/ui/UILabel.h"
+#include "platform/ui/UITableView.h"
+#include "platform/ui/UITableViewCell.h"
+
+#include <filesystem>
+
+namespace {
+
+const platform::UIColor CachedSongTextColor
+    = platform::UIColor::colorWithRed(0 / 255.0, 80 / 255.0, 167 / 255.0, 1.0);
+
+bool IsInAudioCache(const std::string& id)
+{
+    auto file = FileInFolder(platform::DocumentsFolder() / AudioCacheFolder, id);
+    std::error_code error;
+    return file && std::filesystem::exists(*file, error);
+}
+
+} // namespace
+
+std::string ListHeaderText(std::size_t count)
+{
+    if (count == 0)
+        return std::string(EmptyListHeader);
+    if (count == 1)
+        return std::string(OneItemHeader);
+    return std::to_string(count) + std::string(ItemCountSuffix);
+}
+
+const platform::ClassInfo& NavTableViewDataSource::StaticClass()
+{
+    static const platform::ClassInfo& info
+        = platform::ClassBuilder<NavTableViewDataSource, platform::UITableViewDataSource>(
+            "NavTableViewDataSource")
+              .NoFactory()
+              .Selector("tableView:titleForHeaderInSection:",
+                  &NavTableViewDataSource::titleForHeaderInSection)
+              .Selector("tableView:cellForRowAtIndexPath:",
+                  &NavTableViewDataSource::cellForRowAtIndexPath)
+              .Selector("tableView:numberOfRowsInSection:",
+                  &NavTableViewDataSource::numberOfRowsInSection)
+              .Register();
+    return info;
+}
+
+NavTableViewDataSource::NavTableViewDataSource(AppDelegate* app, SharedNavItems items)
+    : items(std::move(items))
+    , app(app)
+{
+}
+
+std::optional<std::string> NavTableViewDataSource::titleForHeaderInSection(
+    const platform::Ref<platform::UITableView>&, int)
+{
+    return ListHeaderText(items ? items->size() : 0);
+}
+
+int NavTableViewDataSource::numberOfRowsInSection(const platform::Ref<platform::UITableView>&, int)
+{
+    return items ? static_cast<int>(items->size()) : 0;
+}
+
+std::shared_ptr<platform::UITableViewCell> NavTableViewDataSource::cellForRowAtIndexPath(
+    const platform::Ref<platform::UITableView>& tableView, const platform::NSIndexPath& indexPath)
+{
+    using namespace platform;
+    AutoreleasePool pool;
+    std::shared_ptr<UITableViewCell> cell
+        = tableView->dequeueReusableCellWithIdentifier(std::string(NavCellId));
+    if (!cell)
+        cell = std::make_shared<UITableViewCell>(
+            UITableViewCellStyleDefault, std::string(NavCellId));
+    cell->setTag(0);
+    cell->textLabel()->setTextColor(UIColor::blackColor());
+    cell->setAccessoryType(UITableViewCellAccessoryDetailDisclosureButton);
+
+    const NavItem& entry = *items->at(static_cast<std::size_t>(indexPath.row));
+    if (!entry.isFolder && !entry.isPlaylist) {
+        cell->imageView()->setImage(UIImage::imageNamed(SongIconImage));
+        if (IsInAudioCache(entry.id)) {
+            cell->setTag(CachedSongTag);
+            if (app->markCachedTracks) {
+                cell->textLabel()->setTextColor(CachedSongTextColor);
+                cell->imageView()->setImage(UIImage::imageNamed(CachedSongIconImage));
+            }
+        }
+    } else if (entry.isPlaylist && entry.id == FavoritesEntryId) {
+        cell->imageView()->setImage(UIImage::imageNamed(FavoritesIconImage));
+    } else if (entry.isPlaylist && entry.id == RandomListEntryId) {
+        cell->imageView()->setImage(UIImage::imageNamed(RandomListIconImage));
+        // No accessory button, so no row menu.
+        cell->setAccessoryType(UITableViewCellAccessoryDisclosureIndicator);
+    } else if (entry.isPlaylist) {
+        cell->imageView()->setImage(UIImage::imageNamed(PlaylistIconImage));
+    }
+    // FIXME: folder rows get their cover thumbnail (ThumbnailTag) once the cover fetch exists.
+    cell->textLabel()->setText(entry.title);
+    return cell;
+}
