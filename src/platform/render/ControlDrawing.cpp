@@ -45,7 +45,8 @@ namespace {
 
     CGRect Centered(CGRect in, double w, double h)
     {
-        return CGRectMake(in.origin.x + (in.size.width - w) / 2, in.origin.y + (in.size.height - h) / 2, w, h);
+        return CGRectMake(
+            in.origin.x + (in.size.width - w) / 2, in.origin.y + (in.size.height - h) / 2, w, h);
     }
 
     void Chevron(cairo_t* cr, double cx, double cy, double size, bool pointsRight, double width)
@@ -93,14 +94,19 @@ void StrokeRoundedRect(cairo_t* cr, CGRect r, double radius, const UIColor& colo
     Saved keep(cr);
     SetColor(cr, color);
     double half = width / 2;
-    RoundedPath(cr, CGRectMake(r.origin.x + half, r.origin.y + half, r.size.width - width, r.size.height - width), radius);
+    RoundedPath(cr,
+        CGRectMake(
+            r.origin.x + half, r.origin.y + half, r.size.width - width, r.size.height - width),
+        radius);
     cairo_set_line_width(cr, width);
     cairo_stroke(cr);
 }
 
 void HairlineBottom(cairo_t* cr, CGRect r, const UIColor& color, double inset)
 {
-    FillRect(cr, CGRectMake(r.origin.x + inset, r.origin.y + r.size.height - 1, r.size.width - inset, 1), color);
+    FillRect(cr,
+        CGRectMake(r.origin.x + inset, r.origin.y + r.size.height - 1, r.size.width - inset, 1),
+        color);
 }
 
 void HairlineTop(cairo_t* cr, CGRect r, const UIColor& color)
@@ -150,7 +156,8 @@ void DrawDisclosureIndicator(cairo_t* cr, CGRect rect)
 {
     Saved keep(cr);
     SetColor(cr, Look::SecondaryInk());
-    Chevron(cr, rect.origin.x + rect.size.width / 2, rect.origin.y + rect.size.height / 2, 5, true, 2);
+    Chevron(
+        cr, rect.origin.x + rect.size.width / 2, rect.origin.y + rect.size.height / 2, 5, true, 2);
 }
 
 void DrawDetailDisclosureButton(cairo_t* cr, CGRect rect)
@@ -183,7 +190,8 @@ void DrawDeleteControl(cairo_t* cr, CGRect rect)
     double d = std::min({ 20.0, rect.size.width, rect.size.height });
     CGRect disc = Centered(rect, d, d);
     FillRoundedRect(cr, disc, d / 2, Look::Destructive());
-    FillRect(cr, CGRectMake(disc.origin.x + d * 0.25, disc.origin.y + d / 2 - 1, d * 0.5, 2), Look::Surface());
+    FillRect(cr, CGRectMake(disc.origin.x + d * 0.25, disc.origin.y + d / 2 - 1, d * 0.5, 2),
+        Look::Surface());
 }
 
 void DrawReorderControl(cairo_t* cr, CGRect rect)
@@ -223,8 +231,10 @@ void DrawSlider(cairo_t* cr, CGRect rect, double fraction, bool enabled)
     double left = rect.origin.x + ThumbRadius;
     double right = rect.origin.x + rect.size.width - ThumbRadius;
     cairo_push_group(cr);
-    FillRoundedRect(cr, CGRectMake(left, cy - 2, std::max(0.0, right - left), 4), 2, Look::Separator());
-    FillRoundedRect(cr, CGRectMake(left, cy - 2, std::max(0.0, thumb - left), 4), 2, Look::Accent());
+    FillRoundedRect(
+        cr, CGRectMake(left, cy - 2, std::max(0.0, right - left), 4), 2, Look::Separator());
+    FillRoundedRect(
+        cr, CGRectMake(left, cy - 2, std::max(0.0, thumb - left), 4), 2, Look::Accent());
     double r = std::min(ThumbRadius, std::max(3.0, rect.size.height / 2));
     FillRoundedRect(cr, CGRectMake(thumb - r, cy - r, 2 * r, 2 * r), r, Look::Surface());
     StrokeRoundedRect(cr, CGRectMake(thumb - r, cy - r, 2 * r, 2 * r), r, Look::Separator(), 1);
@@ -284,8 +294,10 @@ void DrawTextField(cairo_t* cr, CGRect rect, const TextFieldLook& field)
     Saved keep(cr);
     cairo_push_group(cr);
     FillRoundedRect(cr, rect, 5, Look::Surface());
-    StrokeRoundedRect(cr, rect, 5, field.editing ? Look::Accent() : Look::Separator(), field.editing ? 2 : 1);
-    CGRect inner = CGRectMake(rect.origin.x + 7, rect.origin.y, std::max(0.0, rect.size.width - 14), rect.size.height);
+    StrokeRoundedRect(
+        cr, rect, 5, field.editing ? Look::Accent() : Look::Separator(), field.editing ? 2 : 1);
+    CGRect inner = CGRectMake(
+        rect.origin.x + 7, rect.origin.y, std::max(0.0, rect.size.width - 14), rect.size.height);
     UIFontRef font = UIFont::systemFontOfSize(std::clamp(rect.size.height * 0.5, 9.0, 17.0));
     std::string shown = field.secure ? SecureText(field.text) : field.text;
     TextStyle style { font, Look::Ink(), 0, UILineBreakModeWordWrap, 1 };
@@ -298,7 +310,8 @@ void DrawTextField(cairo_t* cr, CGRect rect, const TextFieldLook& field)
     if (field.editing) {
         double x = inner.origin.x + std::min(inner.size.width - 1, TextWidth(shown, font)) + 1;
         double h = font->lineHeight();
-        FillRect(cr, CGRectMake(x, rect.origin.y + (rect.size.height - h) / 2, 1.5, h), Look::Accent());
+        FillRect(
+            cr, CGRectMake(x, rect.origin.y + (rect.size.height - h) / 2, 1.5, h), Look::Accent());
     }
     cairo_pop_group_to_source(cr);
     cairo_paint_with_alpha(cr, field.enabled ? 1 : Look::DisabledAlpha);
@@ -323,17 +336,21 @@ void DrawBarButton(cairo_t* cr, CGRect rect, const BarButtonLook& item)
     Saved keep(cr);
     UIColor content = item.onBar ? Look::Surface() : Look::Accent();
     cairo_push_group(cr);
-    CGRect box = CGRectMake(rect.origin.x + 2, rect.origin.y + (rect.size.height - 30) / 2, rect.size.width - 4, 30);
+    CGRect box = CGRectMake(
+        rect.origin.x + 2, rect.origin.y + (rect.size.height - 30) / 2, rect.size.width - 4, 30);
     if (item.done) {
         FillRoundedRect(cr, box, 6, item.onBar ? Look::Surface() : Look::Accent());
         content = item.onBar ? Look::Accent() : Look::Surface();
     }
     if (item.image) {
         CGSize s = item.image->size();
-        double scale = s.height > rect.size.height - 4 && s.height > 0 ? (rect.size.height - 4) / s.height : 1;
+        double scale = s.height > rect.size.height - 4 && s.height > 0
+            ? (rect.size.height - 4) / s.height
+            : 1;
         item.image->DrawInRect(cr, Centered(rect, s.width * scale, s.height * scale));
     } else if (item.title) {
-        DrawText(cr, *item.title, rect, TextStyle { BarItemFont(), content, 1, UILineBreakModeTailTruncation, 1 });
+        DrawText(cr, *item.title, rect,
+            TextStyle { BarItemFont(), content, 1, UILineBreakModeTailTruncation, 1 });
     }
     cairo_pop_group_to_source(cr);
     cairo_paint_with_alpha(cr, item.enabled ? 1 : Look::DisabledAlpha);
@@ -349,8 +366,10 @@ void DrawBackButton(cairo_t* cr, CGRect rect, std::string_view title)
     Saved keep(cr);
     SetColor(cr, Look::Surface());
     Chevron(cr, rect.origin.x + 12, rect.origin.y + rect.size.height / 2, 7, false, 2.5);
-    CGRect text = CGRectMake(rect.origin.x + 22, rect.origin.y, std::max(0.0, rect.size.width - 22), rect.size.height);
-    DrawText(cr, title, text, TextStyle { BarItemFont(), Look::Surface(), 0, UILineBreakModeTailTruncation, 1 });
+    CGRect text = CGRectMake(
+        rect.origin.x + 22, rect.origin.y, std::max(0.0, rect.size.width - 22), rect.size.height);
+    DrawText(cr, title, text,
+        TextStyle { BarItemFont(), Look::Surface(), 0, UILineBreakModeTailTruncation, 1 });
 }
 
 } // namespace platform::render

@@ -31,7 +31,8 @@ ScreenOptions ScreenOptions::FromEnvironment(int argc, char* argv[])
             options.scale = value;
     }
     const char* headless = std::getenv("CALYXO_HEADLESS");
-    options.headless = (headless && std::string_view(headless) == "1") || (!Set("DISPLAY") && !Set("WAYLAND_DISPLAY"));
+    options.headless = (headless && std::string_view(headless) == "1")
+        || (!Set("DISPLAY") && !Set("WAYLAND_DISPLAY"));
     for (int i = 1; i < argc; ++i) {
         if (std::string_view(argv[i]) == "--snapshot")
             options.headless = true;
@@ -45,7 +46,8 @@ std::unique_ptr<Screen> Screen::Install(const ScreenOptions& options)
     screen->scale = options.scale;
     SetMainScreenScale(options.scale);
     double scale = options.scale;
-    UIApplication::SetSnapshotWriter([scale](const std::string& path) { WriteScreenSnapshot(path, scale); });
+    UIApplication::SetSnapshotWriter(
+        [scale](const std::string& path) { WriteScreenSnapshot(path, scale); });
     if (options.headless)
         return screen;
     try {

@@ -66,8 +66,7 @@ namespace {
         return view;
     }
 
-    template <typename T>
-    std::shared_ptr<T> Nearest(std::shared_ptr<UIView> view)
+    template <typename T> std::shared_ptr<T> Nearest(std::shared_ptr<UIView> view)
     {
         for (; view; view = view->superview().Shared()) {
             if (auto found = std::dynamic_pointer_cast<T>(view))
@@ -105,8 +104,7 @@ namespace {
 
     // Runs an action of the program's; a failure escaping it is reported, never thrown into the
     // window's event loop.
-    template <typename F>
-    void Deliver(const char* context, F&& action)
+    template <typename F> void Deliver(const char* context, F&& action)
     {
         try {
             action();
@@ -115,7 +113,8 @@ namespace {
         }
     }
 
-    void CollectFields(const std::shared_ptr<UIView>& view, std::vector<std::shared_ptr<UITextField>>& out)
+    void CollectFields(
+        const std::shared_ptr<UIView>& view, std::vector<std::shared_ptr<UITextField>>& out)
     {
         if (!TakesTouches(*view))
             return;
@@ -197,9 +196,11 @@ ScreenInput::Target ScreenInput::TargetAt(CGPoint point, std::shared_ptr<UIView>
                 return Target { Kind::Back, bar, {}, *layout.back, 0 };
             Ref<UINavigationItem> top = bar->topItem();
             if (top && layout.left && Inside(*layout.left, local))
-                return Target { Kind::BarItem, bar, top->leftBarButtonItem().Shared(), *layout.left, 0 };
+                return Target { Kind::BarItem, bar, top->leftBarButtonItem().Shared(), *layout.left,
+                    0 };
             if (top && layout.right && Inside(*layout.right, local))
-                return Target { Kind::BarItem, bar, top->rightBarButtonItem().Shared(), *layout.right, 0 };
+                return Target { Kind::BarItem, bar, top->rightBarButtonItem().Shared(),
+                    *layout.right, 0 };
             return target;
         }
         if (auto toolbar = std::dynamic_pointer_cast<UIToolbar>(v)) {
@@ -254,7 +255,8 @@ void ScreenInput::SlideTo(CGPoint point)
         return;
     CGPoint local = ScreenToView(*slider, point);
     double fraction = SliderFractionAtX(CGRect { {}, slider->frame().size }, local.x);
-    float value = static_cast<float>(slider->minimumValue() + fraction * (slider->maximumValue() - slider->minimumValue()));
+    float value = static_cast<float>(
+        slider->minimumValue() + fraction * (slider->maximumValue() - slider->minimumValue()));
     if (value == slider->value())
         return;
     slider->setValue(value);
@@ -324,7 +326,10 @@ void ScreenInput::Release(const Target& target, CGPoint point)
         return;
     case Kind::AlertButton:
         if (inside && UIAlertView::VisibleAlert().Get() == view.get())
-            Deliver("alert", [&] { std::static_pointer_cast<UIAlertView>(view)->dismissWithClickedButtonIndex(target.index, true); });
+            Deliver("alert", [&] {
+                std::static_pointer_cast<UIAlertView>(view)->dismissWithClickedButtonIndex(
+                    target.index, true);
+            });
         return;
     case Kind::BarItem:
         if (auto item = target.item.lock(); item && inside)
@@ -332,7 +337,8 @@ void ScreenInput::Release(const Target& target, CGPoint point)
         return;
     case Kind::Back:
         if (inside)
-            Deliver("back button", [&] { std::static_pointer_cast<UINavigationBar>(view)->PressBack(); });
+            Deliver("back button",
+                [&] { std::static_pointer_cast<UINavigationBar>(view)->PressBack(); });
         return;
     case Kind::Row:
     case Kind::Accessory:
@@ -400,7 +406,8 @@ void ScreenInput::KeyPressed(ScreenKey key)
 {
     if (Ref<UIAlertView> alert = UIAlertView::VisibleAlert()) {
         if (key == ScreenKey::Escape && alert->cancelButtonIndex() >= 0)
-            Deliver("alert", [&] { alert->dismissWithClickedButtonIndex(alert->cancelButtonIndex(), true); });
+            Deliver("alert",
+                [&] { alert->dismissWithClickedButtonIndex(alert->cancelButtonIndex(), true); });
         return;
     }
     Ref<UITextField> field = UITextField::CurrentFirstResponder();
@@ -426,7 +433,8 @@ void ScreenInput::KeyPressed(ScreenKey key)
     if (fields.empty())
         return;
     auto it = std::find(fields.begin(), fields.end(), field.Shared());
-    std::shared_ptr<UITextField> next = it == fields.end() || it + 1 == fields.end() ? fields.front() : *(it + 1);
+    std::shared_ptr<UITextField> next
+        = it == fields.end() || it + 1 == fields.end() ? fields.front() : *(it + 1);
     if (next != field.Shared())
         Deliver("text field", [&] { next->becomeFirstResponder(); });
 }

@@ -38,7 +38,18 @@ public:
     static constexpr CGFloat DragSlop = 6;
 
 private:
-    enum class Kind { None, Control, Slider, Row, Accessory, Delete, Reorder, BarItem, Back, AlertButton };
+    enum class Kind {
+        None,
+        Control,
+        Slider,
+        Row,
+        Accessory,
+        Delete,
+        Reorder,
+        BarItem,
+        Back,
+        AlertButton
+    };
     struct Target {
         Kind kind = Kind::None;
         std::weak_ptr<UIView> view; // the control, cell, bar, toolbar or alert

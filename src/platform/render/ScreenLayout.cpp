@@ -77,7 +77,9 @@ AlertLayout LayOutAlert(const UIAlertView& alert)
     CGFloat textWidth = std::max(0.0, width - 2 * AlertPadding);
     CGFloat y = AlertPadding;
     auto measure = [&](const std::optional<std::string>& text, const UIFontRef& font) {
-        return sizeWithFont(*text, font, CGSizeMake(textWidth, UnboundedTextExtent * 2), UILineBreakModeWordWrap).height;
+        return sizeWithFont(
+            *text, font, CGSizeMake(textWidth, UnboundedTextExtent * 2), UILineBreakModeWordWrap)
+            .height;
     };
     if (alert.title() && !alert.title()->empty()) {
         CGFloat h = measure(alert.title(), AlertTitleFont());
@@ -94,7 +96,8 @@ AlertLayout LayOutAlert(const UIAlertView& alert)
     if (count == 2) {
         CGFloat w = (textWidth - AlertButtonGap) / 2;
         layout.buttons.push_back(CGRectMake(AlertPadding, y, w, AlertButtonHeight));
-        layout.buttons.push_back(CGRectMake(AlertPadding + w + AlertButtonGap, y, w, AlertButtonHeight));
+        layout.buttons.push_back(
+            CGRectMake(AlertPadding + w + AlertButtonGap, y, w, AlertButtonHeight));
         return layout;
     }
     for (int i = 0; i < count; ++i) {

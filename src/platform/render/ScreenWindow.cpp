@@ -40,12 +40,15 @@ std::shared_ptr<ScreenWindow> ScreenWindow::Open(double scale)
 {
     if (!std::isfinite(scale) || scale <= 0)
         throw Failure(FailureKind::ArgumentOutOfRange, "the window scale is a positive number");
+    // The window shows a bitmap the renderer drew: X11's own framebuffer does, with no GL.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         throw Failure(FailureKind::InvalidOperation, std::string("no window: ") + SDL_GetError());
     std::uint32_t wake = SDL_RegisterEvents(1);
     int w = static_cast<int>(std::ceil(ScreenWidth * scale));
     int h = static_cast<int>(std::ceil(ScreenHeight * scale));
-    SDL_Window* window = SDL_CreateWindow("Calyxo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, SDL_WINDOW_SHOWN);
+    SDL_Window* window = SDL_CreateWindow(
+        "Calyxo", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, SDL_WINDOW_SHOWN);
     if (!window || wake == std::uint32_t(-1)) {
         std::string reason = SDL_GetError();
         if (window)
@@ -69,6 +72,9 @@ ScreenWindow::~ScreenWindow()
     SDL_StopTextInput();
     SDL_DestroyWindow(window);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    // The last part of SDL to go frees its process-wide state (hints, its bus connection).
+    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0)
+        SDL_Quit();
 }
 
 void ScreenWindow::Wake()
@@ -86,7 +92,8 @@ void ScreenWindow::Wait(std::optional<Clock::time_point> deadline)
 {
     Ref<UIWindow> key = UIWindow::keyWindow();
     bool moving = key && NeedsAnotherFrame(*key, Clock::Now());
-    if (dirty || moving)
+    // Until the window system shows the window, a frame would only be drawn again on exposure.
+    if (exposed && (dirty || moving))
         DrawNow();
     std::optional<std::chrono::steady_clock::time_point> until;
     if (deadline)
@@ -133,6 +140,9 @@ void ScreenWindow::Dispatch(const SDL_Event& event)
             }
             return;
         case SDL_WINDOWEVENT_EXPOSED:
+            exposed = true;
+            dirty = true;
+            return;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
         case SDL_WINDOWEVENT_RESTORED:
             dirty = true;
@@ -157,7 +167,8 @@ void ScreenWindow::Dispatch(const SDL_Event& event)
         SDL_GetMouseState(&x, &y);
         double flip = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1 : 1;
         // Turning the wheel away from the user shows what lies above.
-        input.Wheel(ToPoints(x, y), CGPointMake(event.wheel.x * WheelStep * flip, -event.wheel.y * WheelStep * flip));
+        input.Wheel(ToPoints(x, y),
+            CGPointMake(event.wheel.x * WheelStep * flip, -event.wheel.y * WheelStep * flip));
         return;
     }
     case SDL_TEXTINPUT:
@@ -196,7 +207,10 @@ void ScreenWindow::Dispatch(const SDL_Event& event)
     }
 }
 
-void ScreenWindow::SetAudioDeviceHandler(AudioDeviceHandler handler) { audioDevices = std::move(handler); }
+void ScreenWindow::SetAudioDeviceHandler(AudioDeviceHandler handler)
+{
+    audioDevices = std::move(handler);
+}
 
 void ScreenWindow::DrawNow()
 {
@@ -209,8 +223,8 @@ void ScreenWindow::DrawNow()
         return;
     cairo_surface_t* s = frame.get();
     SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(cairo_image_surface_get_data(s),
-        cairo_image_surface_get_width(s), cairo_image_surface_get_height(s), 32, cairo_image_surface_get_stride(s),
-        SDL_PIXELFORMAT_ARGB8888);
+        cairo_image_surface_get_width(s), cairo_image_surface_get_height(s), 32,
+        cairo_image_surface_get_stride(s), SDL_PIXELFORMAT_ARGB8888);
     if (!source)
         return;
     SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
@@ -225,7 +239,8 @@ Surface ScreenWindow::LastFrame() const
     if (!frame)
         return nullptr;
     cairo_surface_t* s = frame.get();
-    Surface copy(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, cairo_image_surface_get_width(s), cairo_image_surface_get_height(s)));
+    Surface copy(cairo_image_surface_create(
+        CAIRO_FORMAT_ARGB32, cairo_image_surface_get_width(s), cairo_image_surface_get_height(s)));
     cairo_t* cr = cairo_create(copy.get());
     cairo_set_source_surface(cr, s, 0, 0);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);

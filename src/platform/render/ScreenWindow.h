@@ -68,6 +68,7 @@ private:
     std::atomic<std::uint64_t> frames { 0 };
     bool dirty = true; // main thread
     bool focusLost = false; // main thread
+    bool exposed = false; // main thread
     Surface frame; // main thread: the last frame drawn
     ScreenInput input;
     AudioDeviceHandler audioDevices; // main thread

@@ -55,7 +55,8 @@ void WritePNG(cairo_surface_t* surface, const std::filesystem::path& path)
 {
     cairo_status_t status = cairo_surface_write_to_png(surface, path.c_str());
     if (status != CAIRO_STATUS_SUCCESS)
-        throw Failure(FailureKind::Io, "cannot write the snapshot " + path.string() + ": " + cairo_status_to_string(status));
+        throw Failure(FailureKind::Io,
+            "cannot write the snapshot " + path.string() + ": " + cairo_status_to_string(status));
 }
 
 void WriteScreenSnapshot(const std::filesystem::path& path, double scale)

@@ -24,7 +24,8 @@ namespace {
         std::unordered_map<std::string_view, std::list<Entry>::iterator> index;
     };
 
-    std::string KeyOf(std::string_view text, const UIFont& font, const TextLayout::Options& o, int alignment)
+    std::string KeyOf(
+        std::string_view text, const UIFont& font, const TextLayout::Options& o, int alignment)
     {
         std::string key;
         key.reserve(text.size() + 64);
@@ -48,8 +49,8 @@ namespace {
 
 } // namespace
 
-const TextLayout& CachedLayout(std::string_view text, const UIFont& font, const TextLayout::Options& options,
-    int alignment)
+const TextLayout& CachedLayout(
+    std::string_view text, const UIFont& font, const TextLayout::Options& options, int alignment)
 {
     thread_local Cache cache;
     std::string key = KeyOf(text, font, options, alignment);
@@ -60,7 +61,9 @@ const TextLayout& CachedLayout(std::string_view text, const UIFont& font, const 
     auto layout = std::make_unique<TextLayout>(text, font, options);
     // Lines of a text broken at a width line up inside that width.
     if (pango_layout_get_width(layout->Pango()) >= 0) {
-        PangoAlignment a = alignment == 1 ? PANGO_ALIGN_CENTER : alignment == 2 ? PANGO_ALIGN_RIGHT : PANGO_ALIGN_LEFT;
+        PangoAlignment a = alignment == 1 ? PANGO_ALIGN_CENTER
+            : alignment == 2              ? PANGO_ALIGN_RIGHT
+                                          : PANGO_ALIGN_LEFT;
         pango_layout_set_alignment(layout->Pango(), a);
     }
     cache.entries.push_front(Entry { std::move(key), std::move(layout) });

@@ -11,7 +11,7 @@ namespace platform::render::detail {
 
 // The layout of text in font with options, made on first use and kept for later frames (the
 // least recently used go once the cache is full). Per thread; valid until the next call.
-const TextLayout& CachedLayout(std::string_view text, const UIFont& font, const TextLayout::Options& options,
-    int alignment);
+const TextLayout& CachedLayout(
+    std::string_view text, const UIFont& font, const TextLayout::Options& options, int alignment);
 
 } // namespace platform::render::detail

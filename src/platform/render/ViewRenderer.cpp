@@ -41,7 +41,8 @@ namespace {
     {
         if (o.animationsAtEnd || duration <= Clock::duration::zero())
             return 1;
-        double p = std::chrono::duration<double>(o.now - start) / std::chrono::duration<double>(duration);
+        double p = std::chrono::duration<double>(o.now - start)
+            / std::chrono::duration<double>(duration);
         return std::clamp(p, 0.0, 1.0);
     }
 
@@ -73,8 +74,10 @@ namespace {
         double t = Eased(Progress(a->start, a->duration, o), a->curve);
         if (t >= 1)
             return;
-        frame = CGRectMake(Lerp(a->fromFrame.origin.x, frame.origin.x, t), Lerp(a->fromFrame.origin.y, frame.origin.y, t),
-            Lerp(a->fromFrame.size.width, frame.size.width, t), Lerp(a->fromFrame.size.height, frame.size.height, t));
+        frame = CGRectMake(Lerp(a->fromFrame.origin.x, frame.origin.x, t),
+            Lerp(a->fromFrame.origin.y, frame.origin.y, t),
+            Lerp(a->fromFrame.size.width, frame.size.width, t),
+            Lerp(a->fromFrame.size.height, frame.size.height, t));
         alpha = Lerp(a->fromAlpha, alpha, t);
     }
 
@@ -91,18 +94,21 @@ namespace {
         switch (mode) {
         case UIViewContentModeScaleAspectFit: {
             double s = std::min(frame.width / natural.width, frame.height / natural.height);
-            target = CGRectMake((frame.width - natural.width * s) / 2, (frame.height - natural.height * s) / 2,
-                natural.width * s, natural.height * s);
+            target = CGRectMake((frame.width - natural.width * s) / 2,
+                (frame.height - natural.height * s) / 2, natural.width * s, natural.height * s);
             break;
         }
         case UIViewContentModeCenter:
-            target = CGRectMake((frame.width - natural.width) / 2, (frame.height - natural.height) / 2, natural.width, natural.height);
+            target = CGRectMake((frame.width - natural.width) / 2,
+                (frame.height - natural.height) / 2, natural.width, natural.height);
             break;
         case UIViewContentModeLeft:
-            target = CGRectMake(0, (frame.height - natural.height) / 2, natural.width, natural.height);
+            target
+                = CGRectMake(0, (frame.height - natural.height) / 2, natural.width, natural.height);
             break;
         case UIViewContentModeRight:
-            target = CGRectMake(frame.width - natural.width, (frame.height - natural.height) / 2, natural.width, natural.height);
+            target = CGRectMake(frame.width - natural.width, (frame.height - natural.height) / 2,
+                natural.width, natural.height);
             break;
         case UIViewContentModeScaleToFill:
             break;
@@ -115,8 +121,8 @@ namespace {
         const auto& text = label.text();
         if (!text || text->empty())
             return;
-        TextStyle style { label.font(), label.textColor(), int(label.textAlignment()), label.lineBreakMode(),
-            label.numberOfLines() };
+        TextStyle style { label.font(), label.textColor(), int(label.textAlignment()),
+            label.lineBreakMode(), label.numberOfLines() };
         DrawText(cr, *text, Bounds(size), style);
     }
 
@@ -136,13 +142,18 @@ namespace {
         if (image) {
             CGSize n = image->size();
             // Shown at its own size, centred; shrunk evenly when the button is smaller.
-            double s = (n.width > 0 && n.height > 0) ? std::min({ 1.0, size.width / n.width, size.height / n.height }) : 1;
-            image->DrawInRect(cr, CGRectMake((size.width - n.width * s) / 2, (size.height - n.height * s) / 2, n.width * s, n.height * s));
+            double s = (n.width > 0 && n.height > 0)
+                ? std::min({ 1.0, size.width / n.width, size.height / n.height })
+                : 1;
+            image->DrawInRect(cr,
+                CGRectMake((size.width - n.width * s) / 2, (size.height - n.height * s) / 2,
+                    n.width * s, n.height * s));
         }
         if (hasTitle) {
             UIColor color = image ? Look::Surface() : Look::Accent();
             DrawText(cr, *title, CGRectMake(4, 0, std::max(0.0, size.width - 8), size.height),
-                TextStyle { UIFont::boldSystemFontOfSize(15), color, 1, UILineBreakModeTailTruncation, 1 });
+                TextStyle {
+                    UIFont::boldSystemFontOfSize(15), color, 1, UILineBreakModeTailTruncation, 1 });
         }
         cairo_pop_group_to_source(cr);
         cairo_paint_with_alpha(cr, enabled ? 1 : Look::DisabledAlpha);
@@ -171,7 +182,8 @@ namespace {
         }
     }
 
-    void DrawNavigationBar(cairo_t* cr, const UINavigationBar& bar, CGSize size, const RenderOptions& o)
+    void DrawNavigationBar(
+        cairo_t* cr, const UINavigationBar& bar, CGSize size, const RenderOptions& o)
     {
         FillRect(cr, Bounds(size), Look::Accent());
         NavigationBarLayout layout = LayOutNavigationBar(bar);
@@ -222,8 +234,8 @@ namespace {
             bool cancel = i == alert.cancelButtonIndex();
             FillRoundedRect(cr, r, 8, cancel ? Look::Separator() : Look::Accent());
             DrawText(cr, alert.buttonTitleAtIndex(i), r,
-                TextStyle { UIFont::boldSystemFontOfSize(16), cancel ? Look::Ink() : Look::Surface(), 1,
-                    UILineBreakModeTailTruncation, 1 });
+                TextStyle { UIFont::boldSystemFontOfSize(16),
+                    cancel ? Look::Ink() : Look::Surface(), 1, UILineBreakModeTailTruncation, 1 });
         }
     }
 
@@ -242,7 +254,8 @@ namespace {
         if (!source || !source->RespondsToSelector("tableView:canEditRowAtIndexPath:"))
             return true;
         try {
-            auto self = std::dynamic_pointer_cast<UITableView>(const_cast<UITableView&>(table).shared_from_this());
+            auto self = std::dynamic_pointer_cast<UITableView>(
+                const_cast<UITableView&>(table).shared_from_this());
             return source->canEditRowAtIndexPath(Ref<UITableView>(self), path);
         } catch (...) {
             RunLoop::ReportEscapedFailure("table data source", std::current_exception());
@@ -252,7 +265,8 @@ namespace {
 
     void DrawCellBackground(cairo_t* cr, const UITableViewCell& cell, CGSize size)
     {
-        UIColor background = cell.backgroundColor().alpha > 0 ? cell.backgroundColor() : Look::Surface();
+        UIColor background
+            = cell.backgroundColor().alpha > 0 ? cell.backgroundColor() : Look::Surface();
         FillRect(cr, Bounds(size), background);
         if (cell.isSelected() && cell.selectionStyle() != UITableViewCellSelectionStyleNone)
             FillRect(cr, Bounds(size), Look::Selection());
@@ -265,7 +279,8 @@ namespace {
         bool grouped = table && table->style() == UITableViewStyleGrouped;
         if (grouped && path && path->row == 0)
             HairlineTop(cr, Bounds(size), Look::Separator());
-        bool lastInGroup = grouped && path && path->row == table->numberOfRowsInSection(path->section) - 1;
+        bool lastInGroup
+            = grouped && path && path->row == table->numberOfRowsInSection(path->section) - 1;
         HairlineBottom(cr, Bounds(size), Look::Separator(), lastInGroup ? 0 : CellMargin);
 
         CellRegions regions = CellRegionsOf(cell);
@@ -296,15 +311,19 @@ namespace {
         bool grouped = table.style() == UITableViewStyleGrouped;
         CGFloat width = table.frame().size.width;
         for (int s = 0; s < table.numberOfSections(); ++s) {
-            if (auto title = table.headerTitleForSection(s); title && !table.headerViewForSection(s)) {
+            if (auto title = table.headerTitleForSection(s);
+                title && !table.headerViewForSection(s)) {
                 CGRect r = table.rectForHeaderInSection(s);
                 if (!grouped)
                     FillRect(cr, r, Look::ToolbarBackground());
-                DrawText(cr, *title, CGRectMake(grouped ? 16 : CellMargin, r.origin.y, width - 2 * CellMargin, r.size.height),
+                DrawText(cr, *title,
+                    CGRectMake(grouped ? 16 : CellMargin, r.origin.y, width - 2 * CellMargin,
+                        r.size.height),
                     TextStyle { SectionTitleFont(), grouped ? Look::SecondaryInk() : Look::Ink(), 0,
                         UILineBreakModeTailTruncation, 1 });
             }
-            if (auto title = table.footerTitleForSection(s); title && !table.footerViewForSection(s)) {
+            if (auto title = table.footerTitleForSection(s);
+                title && !table.footerViewForSection(s)) {
                 CGRect r = table.rectForFooterInSection(s);
                 DrawText(cr, *title, CGRectMake(16, r.origin.y, width - 32, r.size.height),
                     TextStyle { UIFont::systemFontOfSize(13), Look::SecondaryInk(), grouped ? 1 : 0,
@@ -321,8 +340,9 @@ namespace {
         }
         if (auto* table = dynamic_cast<const UITableView*>(&view)) {
             UIColor fill = table->style() == UITableViewStyleGrouped ? Look::GroupedBackground()
-                                                                      : Look::Surface();
-            FillRect(cr, Bounds(size), view.backgroundColor().alpha > 0 ? view.backgroundColor() : fill);
+                                                                     : Look::Surface();
+            FillRect(
+                cr, Bounds(size), view.backgroundColor().alpha > 0 ? view.backgroundColor() : fill);
             return;
         }
         if (auto* alert = dynamic_cast<const UIAlertView*>(&view)) {
@@ -361,14 +381,17 @@ namespace {
             CGRect row = CGRectMake(0, size.height / 2 - 20, size.width, 40);
             FillRect(cr, row, Look::Selection());
             DrawText(cr, picker->DisplayedText().value_or(""), row,
-                TextStyle { UIFont::boldSystemFontOfSize(20), Look::Ink(), 1, UILineBreakModeTailTruncation, 1 });
+                TextStyle { UIFont::boldSystemFontOfSize(20), Look::Ink(), 1,
+                    UILineBreakModeTailTruncation, 1 });
             return;
         }
         if (auto* web = dynamic_cast<const UIWebView*>(&view)) {
             if (view.backgroundColor().alpha <= 0)
                 FillRect(cr, Bounds(size), UIColor::webViewBackgroundColor());
-            DrawText(cr, web->PageText(), CGRectMake(8, 8, std::max(0.0, size.width - 16), std::max(0.0, size.height - 16)),
-                TextStyle { UIFont::systemFontOfSize(14), Look::Ink(), 0, UILineBreakModeWordWrap, 0 });
+            DrawText(cr, web->PageText(),
+                CGRectMake(8, 8, std::max(0.0, size.width - 16), std::max(0.0, size.height - 16)),
+                TextStyle {
+                    UIFont::systemFontOfSize(14), Look::Ink(), 0, UILineBreakModeWordWrap, 0 });
             return;
         }
         if (auto* toolbar = dynamic_cast<const UIToolbar*>(&view))
@@ -400,8 +423,9 @@ namespace {
         for (const auto& child : children) {
             // The screen behind a shown alert is dimmed and takes no touches.
             if (child.get() == shownAlert && !child->isHidden())
-                FillRect(cr, CGRectMake(bounds.origin.x, bounds.origin.y, std::max(size.width, ScreenWidth),
-                                 std::max(size.height, ScreenHeight)),
+                FillRect(cr,
+                    CGRectMake(bounds.origin.x, bounds.origin.y, std::max(size.width, ScreenWidth),
+                        std::max(size.height, ScreenHeight)),
                     Look::Dim());
             Draw(cr, *child, o);
         }
@@ -422,7 +446,8 @@ namespace {
         cairo_translate(cr, frame.origin.x, frame.origin.y);
         const CGAffineTransform& t = view.transform();
         double flip = 1;
-        if (const auto& tr = view.transitionState(); tr && tr->transition != UIViewAnimationTransitionNone) {
+        if (const auto& tr = view.transitionState();
+            tr && tr->transition != UIViewAnimationTransitionNone) {
             double p = Progress(tr->start, tr->duration, o);
             if (p < 1)
                 flip = std::max(0.02, std::fabs(std::cos(std::numbers::pi * p)));
@@ -466,7 +491,8 @@ namespace {
         if (!UIApplication::sharedApplication()->isNetworkActivityIndicatorVisible())
             return;
         double seconds = std::chrono::duration<double>(o.now.time_since_epoch()).count();
-        DrawActivityIndicator(cr, CGRectMake(6, 3, 14, 14), std::fmod(seconds / SpinSeconds, 1.0), true);
+        DrawActivityIndicator(
+            cr, CGRectMake(6, 3, 14, 14), std::fmod(seconds / SpinSeconds, 1.0), true);
     }
 
     bool Moving(const UIView& view, Clock::time_point now)
@@ -479,10 +505,11 @@ namespace {
         }
         if (const auto& a = view.animationState(); a && now < a->start + a->duration)
             return true;
-        if (const auto& t = view.transitionState(); t && t->transition != UIViewAnimationTransitionNone
-            && now < t->start + t->duration)
+        if (const auto& t = view.transitionState();
+            t && t->transition != UIViewAnimationTransitionNone && now < t->start + t->duration)
             return true;
-        if (auto* spinner = dynamic_cast<const UIActivityIndicatorView*>(&view); spinner && spinner->isAnimating())
+        if (auto* spinner = dynamic_cast<const UIActivityIndicatorView*>(&view);
+            spinner && spinner->isAnimating())
             return true;
         for (const auto& child : view.subviews()) {
             if (Moving(*child, now))
@@ -493,7 +520,10 @@ namespace {
 
 } // namespace
 
-void DrawView(cairo_t* cr, const UIView& view, const RenderOptions& options) { Draw(cr, view, options); }
+void DrawView(cairo_t* cr, const UIView& view, const RenderOptions& options)
+{
+    Draw(cr, view, options);
+}
 
 void DrawScreen(cairo_t* cr, const RenderOptions& options)
 {
@@ -508,7 +538,8 @@ void DrawScreen(cairo_t* cr, const RenderOptions& options)
 
 bool NeedsAnotherFrame(const UIView& root, Clock::time_point now)
 {
-    return Moving(root, now) || UIApplication::sharedApplication()->isNetworkActivityIndicatorVisible();
+    return Moving(root, now)
+        || UIApplication::sharedApplication()->isNetworkActivityIndicatorVisible();
 }
 
 } // namespace platform::render
