@@ -130,7 +130,13 @@ void AppDelegate::OnArtistIndexCompleted(
     BackgroundWorker&, BackgroundWorker::RunWorkerCompletedEventArgs&)
 {
     AutoreleasePool pool;
-    RunLoop::Main().PostAndWait([this] { HideArtistIndexBusyOverlay(); });
+    try {
+        RunLoop::Main().PostAndWait([this] { HideArtistIndexBusyOverlay(); });
+    } catch (const platform::Failure& failure) {
+        // The application is ending: there is no screen left to restore.
+        if (failure.Kind() != platform::FailureKind::InvalidOperation)
+            throw;
+    }
 }
 
 void AppDelegate::HideArtistIndexBusyOverlay()

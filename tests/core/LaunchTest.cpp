@@ -462,8 +462,8 @@ TEST_F(LaunchTest, WiredEventsReachTheControllerWithTheirSenderInWiringOrder)
         };
     };
     driver->Run([&] {
-        controller->WireItem(controller->btnArtists(), note("btnArtists"));
-        controller->WireItem(controller->btnArtists(), note("btnArtists"));
+        controller->WireItem(controller->btnPlaylists(), note("btnPlaylists"));
+        controller->WireItem(controller->btnPlaylists(), note("btnPlaylists"));
         controller->WireControl(controller->btnGetRandomPlaylist(), UIControlEventTouchUpInside,
             note("btnGetRandomPlaylist"));
         controller->WireControl(
@@ -477,11 +477,11 @@ TEST_F(LaunchTest, WiredEventsReachTheControllerWithTheirSenderInWiringOrder)
     driver->EndEditing(genre);
     driver->Run([&] { controller->ncMain()->popToRootViewControllerAnimated(false); });
     driver->Settle();
-    driver->Click(driver->Outlet<UIBarButtonItem>(Ref<Object>(controller), "btnArtists"));
+    driver->Click(driver->Outlet<UIBarButtonItem>(Ref<Object>(controller), "btnPlaylists"));
 
     EXPECT_EQ(driver->Run([&] { return heard; }),
         (std::vector<std::string> {
-            "btnGetRandomPlaylist", "txtGenre", "btnArtists", "btnArtists" }));
+            "btnGetRandomPlaylist", "txtGenre", "btnPlaylists", "btnPlaylists" }));
 }
 
 } // namespace
