@@ -157,3 +157,12 @@ UIImageRef ScaleImage(const UIImageRef& image, CGFloat width, CGFloat height)
     CGContextRelease(context);
     return scaled;
 }
+
+void ShowReflection(const Ref<UIImageView>& view, const UIImageRef& image)
+{
+    if (const UIImageRef previous = view->image(); previous && previous.Get() != image.Get())
+        previous->release();
+    view->setImage({});
+    view->setImage(image);
+    view->setTransform(CGAffineTransformMakeScale(1, -1));
+}

@@ -3,6 +3,7 @@
 #include "core/RequestScheme.h"
 #include "platform/graphics/CGGeometry.h"
 #include "platform/graphics/UIImage.h"
+#include "platform/ui/UIImageView.h"
 
 #include <filesystem>
 #include <string_view>
@@ -35,3 +36,9 @@ platform::UIImageRef FetchCoverImage(
 // thread.
 platform::UIImageRef ScaleImage(
     const platform::UIImageRef& image, platform::CGFloat width, platform::CGFloat height);
+
+// Shows the cover's mirrored reflection: the unscaled image in the view, mirrored top to bottom
+// about the view's centre by its transform. The image the view held before is released, since
+// nothing else shows it. Main thread.
+void ShowReflection(
+    const platform::Ref<platform::UIImageView>& view, const platform::UIImageRef& image);

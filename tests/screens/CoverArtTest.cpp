@@ -7,6 +7,8 @@
 #include "platform/net/HttpLimits.h"
 #include "platform/net/HttpRequest.h"
 #include "platform/net/HttpResponse.h"
+#include "platform/ui/UIImageView.h"
+#include "platform/ui/testing/UITestDriver.h"
 #include "support/LoopbackServer.h"
 
 #include <gtest/gtest.h>
@@ -252,4 +254,27 @@ TEST(ScaleImage, NothingOrAnUnusableSizeGivesNothing)
         EXPECT_FALSE(ScaleImage(bands, side, 74));
         EXPECT_FALSE(ScaleImage(bands, 74, side));
     }
+}
+
+TEST(ShowReflection, MirrorsTheUnscaledImageAndReleasesThePreviousOne)
+{
+    UITestDriver driver;
+    driver.Run([] {
+        const auto view
+            = Ref<UIImageView>(std::make_shared<UIImageView>(CGRectMake(0, 380, 320, 60)));
+        const UIImageRef first = Bands();
+        ShowReflection(view, first);
+        EXPECT_EQ(view->image().Get(), first.Get());
+        EXPECT_EQ(view->transform(), CGAffineTransformMakeScale(1, -1));
+        const UIImageRef second = Bands();
+        ShowReflection(view, second);
+        EXPECT_EQ(view->image().Get(), second.Get());
+        EXPECT_EQ(first->size().width, 0);
+        EXPECT_EQ(second->size().width, 500);
+        EXPECT_EQ(view->transform(), CGAffineTransformMakeScale(1, -1));
+
+        // Showing the same image again keeps it whole.
+        ShowReflection(view, second);
+        EXPECT_EQ(second->size().width, 500);
+    });
 }
