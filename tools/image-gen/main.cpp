@@ -89,6 +89,19 @@ std::vector<BundleImage> BundleImages()
                 cairo_fill(cr);
                 Chevron(cr, 12.5, 9.5, 4, 10, 2.2, White);
             } },
+        // A record on a flat grey square: the cover of an item that has none.
+        { "NoCoverImage", 160, 160,
+            [](cairo_t* cr) {
+                cairo_rectangle(cr, 0, 0, 160, 160);
+                Use(cr, Ink);
+                cairo_fill(cr);
+                cairo_arc(cr, 80, 80, 56, 0, 2 * M_PI);
+                Use(cr, Mute);
+                cairo_fill(cr);
+                cairo_arc(cr, 80, 80, 14, 0, 2 * M_PI);
+                Use(cr, Accent);
+                cairo_fill(cr);
+            } },
     };
 }
 

@@ -1,0 +1,168 @@
+#include "screens/CoverArt.h"
+
+#include "core/FileNames.h"
+#include "core/ServerInterface.h"
+#include "platform/foundation/Failure.h"
+#include "platform/foundation/Text.h"
+#include "platform/graphics/CGContext.h"
+#include "platform/graphics/ImageFormat.h"
+#include "platform/net/HttpLimits.h"
+#include "platform/net/HttpRequest.h"
+#include "platform/net/HttpResponse.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <exception>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace platform;
+
+namespace {
+
+constexpr std::size_t CoverReadChunk = 1024;
+
+// Every download without caching goes through the one scratch file; the lock keeps a second
+// fetch from replacing it before the first has loaded its image.
+std::mutex scratchMutex;
+
+UIImageRef Fallback(bool useDefault)
+{
+    return useDefault ? UIImage::imageNamed(NoCoverImage) : UIImageRef();
+}
+
+// The whole reply body, read in small chunks; a body over the cover limit is a failure.
+std::vector<std::uint8_t> DownloadCover(const CoverSource& source, std::string_view coverId)
+{
+    HttpRequest request(IdRequestAddress(CoverImageRequestTemplate, source.account, coverId));
+    request.SetKeepAlive(false);
+    request.SetTimeout(CoverTimeout);
+    HttpResponse response = request.GetResponse();
+    std::vector<std::uint8_t> body;
+    try {
+        std::uint8_t chunk[CoverReadChunk];
+        while (std::size_t count = response.Read(chunk, sizeof chunk)) {
+            if (body.size() + count > CoverLimitBytes)
+                throw Failure(FailureKind::Format, "cover image larger than its limit");
+            body.insert(body.end(), chunk, chunk + count);
+        }
+    } catch (...) {
+        response.Close();
+        throw;
+    }
+    response.Close();
+    return body;
+}
+
+void WriteFile(const fs::path& path, const std::vector<std::uint8_t>& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(
+        reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.flush();
+    if (!out)
+        throw Failure(FailureKind::Io, "cannot write a cover file");
+}
+
+// Stores the body under its cover id only once it decodes, so neither a reply that is no image
+// nor a half-written file ever reaches the id; a unique name keeps concurrent fetches apart.
+UIImageRef StoreCover(
+    const fs::path& folder, const fs::path& named, const std::vector<std::uint8_t>& body)
+{
+    std::string pattern = (folder / ".download-XXXXXX").string();
+    int descriptor = mkstemp(pattern.data());
+    if (descriptor < 0)
+        throw Failure(FailureKind::Io, "cannot make a cover download file");
+    close(descriptor);
+    const fs::path temporary = pattern;
+    try {
+        WriteFile(temporary, body);
+        UIImageRef image = UIImage::imageWithContentsOfFile(temporary);
+        if (image)
+            fs::rename(temporary, named);
+        else
+            fs::remove(temporary);
+        return image;
+    } catch (...) {
+        std::error_code ignored;
+        fs::remove(temporary, ignored);
+        throw;
+    }
+}
+
+UIImageRef LoadThroughScratch(const fs::path& folder, const std::vector<std::uint8_t>& body)
+{
+    const fs::path scratch = folder / CoverScratchFile;
+    std::lock_guard lock(scratchMutex);
+    WriteFile(scratch, body);
+    UIImageRef image = UIImage::imageWithContentsOfFile(scratch);
+    if (!image)
+        fs::remove(scratch);
+    return image;
+}
+
+UIImageRef FetchOrFail(const CoverSource& source, std::string_view coverId)
+{
+    fs::create_directories(source.cacheFolder);
+    // An id that can't name a file is fetched and shown as with caching off, never stored.
+    const auto named = FileInFolder(source.cacheFolder, coverId);
+    const bool store = source.caching && named;
+    if (store && fs::exists(*named)) {
+        if (UIImageRef cached = UIImage::imageWithContentsOfFile(*named))
+            return cached;
+        // A cached file that doesn't decode would block this cover for good.
+        fs::remove(*named);
+    }
+    const std::vector<std::uint8_t> body = DownloadCover(source, coverId);
+    if (body.empty())
+        return {};
+    return store ? StoreCover(source.cacheFolder, *named, body)
+                 : LoadThroughScratch(source.cacheFolder, body);
+}
+
+} // namespace
+
+UIImageRef FetchCoverImage(const CoverSource& source, std::string_view coverId, bool useDefault)
+{
+    if (Trim(coverId).empty())
+        return Fallback(useDefault);
+    try {
+        if (UIImageRef image = FetchOrFail(source, coverId))
+            return image;
+    } catch (const std::exception&) {
+        // Unreachable server, time-out, oversized body, file error: the cover is just missing.
+    }
+    return Fallback(useDefault);
+}
+
+UIImageRef ScaleImage(const UIImageRef& image, CGFloat width, CGFloat height)
+{
+    if (!image || !image->CGImage() || !(width >= 1) || !(height >= 1) || !(width <= MaxImageSide)
+        || !(height <= MaxImageSide))
+        return {};
+    const auto pixelsWide = static_cast<std::size_t>(width);
+    const auto pixelsHigh = static_cast<std::size_t>(height);
+    CGColorSpaceRef space = CGColorSpaceCreateDeviceRGB();
+    CGContextRef context = CGBitmapContextCreate(
+        nullptr, pixelsWide, pixelsHigh, 8, 4 * pixelsWide, space, kCGImageAlphaPremultipliedLast);
+    CGColorSpaceRelease(space);
+    if (!context)
+        return {};
+    CGContextDrawImage(context, CGRectMake(0, 0, width, height), image->CGImage());
+    UIImageRef scaled = UIImage::imageWithCGImage(CGBitmapContextCreateImage(context));
+    CGContextRelease(context);
+    return scaled;
+}
+
+void ShowReflection(const Ref<UIImageView>& view, const UIImageRef& image)
+{
+    if (const UIImageRef previous = view->image(); previous && previous.Get() != image.Get())
+        previous->release();
+    view->setImage({});
+    view->setImage(image);
+    view->setTransform(CGAffineTransformMakeScale(1, -1));
+}
