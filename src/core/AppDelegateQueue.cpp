@@ -16,22 +16,9 @@
 
 using namespace platform;
 
-namespace {
-
-// The main thread runs the action itself; another thread posts it and waits.
-void OnMainThread(const std::function<void()>& action)
-{
-    if (RunLoop::IsMainThread())
-        action();
-    else
-        RunLoop::Main().PostAndWait(action);
-}
-
-} // namespace
-
 void AppDelegate::RefreshQueueTable(bool animated)
 {
-    OnMainThread([&] {
+    RunLoop::Main().PostAndWait([&] {
         try {
             auto table = tblQueue();
             table->setDataSource(std::make_shared<NowPlayingTableViewDataSource>(*this));
@@ -47,7 +34,7 @@ void AppDelegate::RefreshQueueTable(bool animated)
 
 void AppDelegate::ReloadQueueRows(bool animated)
 {
-    OnMainThread([&] {
+    RunLoop::Main().PostAndWait([&] {
         try {
             auto table = tblQueue();
             std::vector<NSIndexPath> stale;
@@ -86,7 +73,7 @@ void AppDelegate::ClearQueue(const Ref<Object>& sender)
         if (queue->items.empty())
             return;
     }
-    OnMainThread([&] {
+    RunLoop::Main().PostAndWait([&] {
         if (sender) {
             clearQueueAlertDelegate
                 = std::make_shared<GeneralAlertDelegate>(*this, AlertKind::ClearQueueConfirmation);
