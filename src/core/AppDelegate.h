@@ -337,4 +337,26 @@ public:
     // serverAddress is no absolute address, before anything is shown. Any thread but one holding
     // a monitor.
     void ShowCertificateAlert();
+
+    // ---- Queue screen (AppDelegateQueue.cpp) ----
+    // Gives the queue table a new data source, reloads it and scrolls the current entry to the
+    // middle. Failures are dropped. Any thread holding no monitor: the work runs on the main
+    // thread, which the caller waits for.
+    void RefreshQueueTable(bool animated);
+    // Reloads the rows on screen whose playing mark no longer matches the player, and scrolls to
+    // the last of them. Any thread holding no monitor, as above.
+    void ReloadQueueRows(bool animated);
+    // With a sender (the clear button): asks first. Without one: empties the queue at once. An
+    // empty queue does nothing. Any thread holding no monitor, as above.
+    void ClearQueue(const platform::Ref<platform::Object>& sender);
+    void ClearQueueWithoutConfirmation();
+    // The queue empties and the table shows it. Main thread.
+    void EmptyQueueTable();
+    // The edit button: switches the queue table's edit mode and the buttons that must not act
+    // meanwhile. Main thread.
+    void OnEditClicked();
+    // Shows or hides the stars and favourite buttons of the queue rows on screen. Main thread.
+    void SetQueueCellsEditMode(bool show);
+    // Back from the second now-playing screen. Main thread.
+    void OnShowPlaylistClicked();
 };

@@ -12,6 +12,8 @@
 #include "platform/foundation/AutoreleasePool.h"
 #include "platform/foundation/Memory.h"
 #include "platform/ui/UIScreen.h"
+#include "screens/NowPlayingTableDelegate.h"
+#include "screens/NowPlayingTableViewDataSource.h"
 
 #include <filesystem>
 
@@ -74,7 +76,16 @@ bool AppDelegate::didFinishLaunchingWithOptions(const Ref<UIApplication>&, const
         }
     }
 
+    tblQueue()->setDataSource(std::make_shared<NowPlayingTableViewDataSource>(*this));
+    tblQueue()->reloadData();
+    tblQueue()->setDelegate(std::make_shared<NowPlayingTableDelegate>(*this));
+
     WireIndexButton();
+    WireItem(btnClearQueue(),
+        [](AppDelegate& app, const Ref<Object>& sender) { app.ClearQueue(sender); });
+    WireItem(btnEdit(), [](AppDelegate& app, const Ref<Object>&) { app.OnEditClicked(); });
+    WireItem(btnShowPlaylist(),
+        [](AppDelegate& app, const Ref<Object>&) { app.OnShowPlaylistClicked(); });
     InstallCertificateValidation();
 
     // The ticker keeps the controller alive: it runs until the process ends.
@@ -141,6 +152,7 @@ void AppDelegate::applicationDidBecomeActive(const Ref<UIApplication>&)
 {
     try {
         AutoreleasePool pool;
+        RefreshQueueTable(false);
     } catch (...) {
         // Activation must never fail the run loop.
     }

@@ -7,11 +7,13 @@
 #include "platform/xml/XmlLibrary.h"
 #include "screens/DummyUIAlertViewDelegate.h"
 #include "screens/GeneralAlertDelegate.h"
+#include "screens/NowPlayingTableDelegate.h"
+#include "screens/NowPlayingTableViewDataSource.h"
 
 void RegisterApplicationClasses()
 {
     platform::RegisterClasses<AppDelegate, NavContDelegate, GeneralAlertDelegate,
-        DummyUIAlertViewDelegate>();
+        DummyUIAlertViewDelegate, NowPlayingTableViewDataSource, NowPlayingTableDelegate>();
 }
 
 int AppEntry::Main(int argc, char* argv[])

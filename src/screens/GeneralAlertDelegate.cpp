@@ -59,8 +59,5 @@ void GeneralAlertDelegate::clickedButtonAtIndex(const Ref<UIAlertView>& alertVie
 
 void GeneralAlertDelegate::ClearQueueConfirmed(AppDelegate& controller)
 {
-    // FIXME: playback stops first (StopPlayback(false)), and afterwards the queue table gets a
-    // new NowPlayingTableViewDataSource and is reloaded; neither exists yet.
-    std::lock_guard lock(controller.queue->monitor);
-    controller.queue->items.clear();
+    controller.EmptyQueueTable();
 }

@@ -48,6 +48,29 @@ void Chevron(cairo_t* cr, double x, double y, double w, double h, double width, 
     cairo_stroke(cr);
 }
 
+// A five-pointed star filling a 20-point square, filled or drawn as its outline.
+void StarOutline(cairo_t* cr, Color c, bool filled)
+{
+    for (int i = 0; i < 10; ++i) {
+        const double radius = i % 2 == 0 ? 9 : 3.8;
+        const double angle = -M_PI / 2 + i * M_PI / 5;
+        const double x = 10 + radius * std::cos(angle), y = 10.5 + radius * std::sin(angle);
+        if (i == 0)
+            cairo_move_to(cr, x, y);
+        else
+            cairo_line_to(cr, x, y);
+    }
+    cairo_close_path(cr);
+    Use(cr, c);
+    if (filled) {
+        cairo_fill(cr);
+        return;
+    }
+    cairo_set_line_width(cr, 1.5);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    cairo_stroke(cr);
+}
+
 struct BundleImage {
     std::string name;
     int width; // points
@@ -79,6 +102,40 @@ std::vector<BundleImage> BundleImages()
                 cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
                 cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
                 Use(cr, Accent);
+                cairo_stroke(cr);
+            } },
+        // The queue row of the entry that plays.
+        { "PlayingMark", 14, 14,
+            [](cairo_t* cr) {
+                cairo_move_to(cr, 3, 2);
+                cairo_line_to(cr, 12, 7);
+                cairo_line_to(cr, 3, 12);
+                cairo_close_path(cr);
+                Use(cr, Accent);
+                cairo_fill(cr);
+            } },
+        { "CellFavoriteOff", 20, 20, [](cairo_t* cr) { StarOutline(cr, Mute, false); } },
+        { "CellFavoriteOn", 20, 20, [](cairo_t* cr) { StarOutline(cr, Accent, true); } },
+        { "EditButton", 24, 24,
+            [](cairo_t* cr) {
+                for (double y : { 7.0, 12.0, 17.0 }) {
+                    cairo_move_to(cr, 5, y);
+                    cairo_line_to(cr, 19, y);
+                }
+                cairo_set_line_width(cr, 2);
+                cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+                Use(cr, White);
+                cairo_stroke(cr);
+            } },
+        { "EditDoneButton", 24, 24,
+            [](cairo_t* cr) {
+                cairo_move_to(cr, 5, 12.5);
+                cairo_line_to(cr, 10, 17.5);
+                cairo_line_to(cr, 19, 6.5);
+                cairo_set_line_width(cr, 2.5);
+                cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+                cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+                Use(cr, White);
                 cairo_stroke(cr);
             } },
         { "DisclosureIndicator", 9, 13, [](cairo_t* cr) { Chevron(cr, 2, 1.5, 5, 10, 2, Mute); } },

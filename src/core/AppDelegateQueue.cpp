@@ -1,0 +1,150 @@
+// The queue screen's operations: refreshing its table, clearing the queue, edit mode.
+
+#include "core/AppDelegate.h"
+
+#include "platform/foundation/AutoreleasePool.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/graphics/UIImage.h"
+#include "platform/ui/UIAlertView.h"
+#include "platform/ui/UITableViewCell.h"
+#include "playback/StreamingPlayback.h"
+#include "screens/Alerts.h"
+#include "screens/GeneralAlertDelegate.h"
+#include "screens/NowPlayingTableViewDataSource.h"
+
+#include <mutex>
+
+using namespace platform;
+
+void AppDelegate::RefreshQueueTable(bool animated)
+{
+    RunLoop::Main().PostAndWait([&] {
+        try {
+            auto table = tblQueue();
+            table->setDataSource(std::make_shared<NowPlayingTableViewDataSource>(*this));
+            table->reloadData();
+            if (currentIndex > -1)
+                table->scrollToRowAtIndexPath(NSIndexPath::indexPathForRow(currentIndex, 0),
+                    UITableViewScrollPositionMiddle, animated);
+        } catch (...) {
+            // The table keeps what it showed.
+        }
+    });
+}
+
+void AppDelegate::ReloadQueueRows(bool animated)
+{
+    RunLoop::Main().PostAndWait([&] {
+        try {
+            auto table = tblQueue();
+            std::vector<NSIndexPath> stale;
+            {
+                std::lock_guard lock(queue->monitor);
+                const auto& items = queue->items;
+                auto playing = player && player->item ? player->item : nullptr;
+                int rows = std::min(table->numberOfRowsInSection(0), static_cast<int>(items.size()));
+                for (int i = 0; i < rows; ++i) {
+                    auto path = NSIndexPath::indexPathForRow(i, 0);
+                    auto cell = table->cellForRowAtIndexPath(path);
+                    if (!cell)
+                        continue;
+                    bool marked = static_cast<bool>(cell->imageView()->image());
+                    bool same = playing
+                        && playing->entryId == items[static_cast<std::size_t>(i)]->entryId;
+                    if ((!player && marked) || (playing && marked != same))
+                        stale.push_back(path);
+                }
+            }
+            if (stale.empty())
+                return;
+            // Reloading asks the data source, which takes the queue lock itself.
+            table->reloadRowsAtIndexPaths(stale, UITableViewRowAnimationFade);
+            table->scrollToRowAtIndexPath(stale.back(), UITableViewScrollPositionMiddle, animated);
+        } catch (...) {
+            // The rows keep their marks until the next refresh.
+        }
+    });
+}
+
+void AppDelegate::ClearQueue(const Ref<Object>& sender)
+{
+    {
+        std::lock_guard lock(queue->monitor);
+        if (queue->items.empty())
+            return;
+    }
+    RunLoop::Main().PostAndWait([&] {
+        if (sender) {
+            clearQueueAlertDelegate
+                = std::make_shared<GeneralAlertDelegate>(*this, AlertKind::ClearQueueConfirmation);
+            auto alert = std::make_shared<UIAlertView>(std::string(AlertTitle),
+                std::string(ClearQueueQuestionText), clearQueueAlertDelegate,
+                std::string(ClearQueueConfirmTitle),
+                std::vector<std::string> { std::string(ClearQueueDeclineTitle) });
+            alert->show();
+        } else {
+            EmptyQueueTable();
+        }
+    });
+}
+
+void AppDelegate::ClearQueueWithoutConfirmation() { ClearQueue(nullptr); }
+
+void AppDelegate::EmptyQueueTable()
+{
+    // FIXME: playback stops first (StopPlayback(false)), which does not exist yet.
+    {
+        std::lock_guard lock(queue->monitor);
+        queue->items.clear();
+    }
+    auto table = tblQueue();
+    table->setDataSource(std::make_shared<NowPlayingTableViewDataSource>(*this));
+    table->reloadData();
+}
+
+void AppDelegate::OnEditClicked()
+{
+    try {
+        AutoreleasePool pool;
+        auto table = tblQueue();
+        bool wasEditing = table->isEditing();
+        SetQueueCellsEditMode(wasEditing);
+        table->setEditing(!wasEditing, true);
+        bool editing = table->isEditing();
+        btnEdit()->setImage(
+            UIImage::imageNamed(editing ? EditDoneButtonImage : EditButtonImage));
+        for (const auto& item :
+            { btnSearch(), btnArtists(), btnPlaylists(), btnClearQueue(), btnSettings() })
+            item->setEnabled(!editing);
+        if (currentIndex != -1 && !editing)
+            table->scrollToRowAtIndexPath(NSIndexPath::indexPathForRow(currentIndex, 0),
+                UITableViewScrollPositionMiddle, true);
+    } catch (...) {
+        // The table keeps the mode it reached.
+    }
+}
+
+void AppDelegate::SetQueueCellsEditMode(bool show)
+{
+    try {
+        auto table = tblQueue();
+        for (int i = 0, rows = table->numberOfRowsInSection(0); i < rows; ++i) {
+            auto cell = table->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(i, 0));
+            if (!cell)
+                continue;
+            for (const auto& view : cell->subviews()) {
+                int tag = view->tag();
+                if (tag == FavoriteOffTag || tag == FavoriteOnTag || tag == FavoriteButtonTag)
+                    view->setHidden(!show);
+            }
+        }
+    } catch (...) {
+        // The rows not reached keep their state.
+    }
+}
+
+void AppDelegate::OnShowPlaylistClicked()
+{
+    RefreshQueueTable(false);
+    ncMain()->dismissModalViewControllerAnimated(true);
+}
