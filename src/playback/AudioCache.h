@@ -16,8 +16,6 @@
 inline constexpr std::string_view PartialFileSuffix = ".partial";
 // Wildcard naming every file of a cache folder.
 inline constexpr std::string_view CacheFilePattern = "*";
-// The room made before every download and every cover fetch.
-inline constexpr std::int64_t CacheReserveBytes = 20'000'000;
 
 // The audio cache folder in the documents folder (not created here).
 std::filesystem::path AudioCacheFolderPath();
