@@ -1,0 +1,120 @@
+#include "playback/AudioCache.h"
+
+#include "core/DocumentsLayout.h"
+#include "core/FileNames.h"
+#include "core/SettingsConversions.h"
+#include "platform/foundation/Documents.h"
+
+#include <algorithm>
+#include <system_error>
+#include <utility>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct CacheEntry {
+    CacheFileTime key;
+    fs::path path;
+    std::int64_t size;
+};
+
+// The regular files directly in the folder; symbolic links and folders are not cache files.
+std::vector<CacheEntry> ListCacheFiles(const fs::path& folder)
+{
+    std::vector<CacheEntry> files;
+    std::error_code error;
+    fs::directory_iterator it(folder, error);
+    for (; !error && it != fs::directory_iterator(); it.increment(error)) {
+        std::error_code entryError;
+        if (!fs::is_regular_file(it->symlink_status(entryError)) || entryError)
+            continue;
+        auto size = it->file_size(entryError);
+        if (entryError)
+            continue; // gone since the listing
+        files.push_back(
+            { GetCacheFileTime(it->path()), it->path(), static_cast<std::int64_t>(size) });
+    }
+    return files;
+}
+
+std::int64_t LimitBytes(std::int64_t cacheLimitGb)
+{
+    return std::min(cacheLimitGb, MaxCacheLimitGb) * CacheLimitUnitBytes;
+}
+
+} // namespace
+
+fs::path AudioCacheFolderPath() { return platform::DocumentsFolder() / AudioCacheFolder; }
+
+std::optional<fs::path> AudioCacheFile(const fs::path& folder, std::string_view id)
+{
+    return FileInFolder(folder, id);
+}
+
+std::optional<fs::path> PartialCacheFile(const fs::path& folder, std::string_view id)
+{
+    if (!IsFileName(id))
+        return std::nullopt;
+    return FileInFolder(folder, std::string(id) + std::string(PartialFileSuffix));
+}
+
+fs::path CoverFileFor(const fs::path& audioFile)
+{
+    return audioFile.parent_path().parent_path() / CoverCacheFolder / audioFile.filename();
+}
+
+std::int64_t GetDirectorySize(const fs::path& folder)
+{
+    std::int64_t total = 0;
+    for (const auto& file : ListCacheFiles(folder))
+        total += file.size;
+    return total;
+}
+
+CacheFileTime GetCacheFileTime(const fs::path& file)
+{
+    std::error_code error;
+    auto time = fs::last_write_time(file, error);
+    if (error)
+        time = fs::file_time_type::min();
+    return { time, file.filename().string() };
+}
+
+bool RemoveFileIfPresent(const fs::path& file)
+{
+    std::error_code error;
+    return fs::remove(file, error) && !error;
+}
+
+std::vector<fs::path> MakeCacheRoom(const fs::path& audioFolder, std::int64_t cacheLimitGb,
+    std::int64_t bytesNeeded, const RemoveCacheFile& remove)
+{
+    std::vector<fs::path> deleted;
+    if (cacheLimitGb <= 0)
+        return deleted;
+    const std::int64_t limit = LimitBytes(cacheLimitGb);
+    auto files = ListCacheFiles(audioFolder);
+    std::sort(files.begin(), files.end(),
+        [](const CacheEntry& a, const CacheEntry& b) { return a.key < b.key; });
+
+    std::int64_t folderSize = 0;
+    for (const auto& file : files)
+        folderSize += file.size;
+    for (const auto& file : files) {
+        if (limit - folderSize >= bytesNeeded)
+            break;
+        if (remove(file.path)) {
+            folderSize -= file.size;
+            deleted.push_back(file.path);
+        } else {
+            folderSize = GetDirectorySize(audioFolder);
+        }
+        // The cover goes with its track even when the track was already gone.
+        auto cover = CoverFileFor(file.path);
+        std::error_code error;
+        if (fs::is_regular_file(fs::symlink_status(cover, error)))
+            remove(cover);
+    }
+    return deleted;
+}

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+// Bundle images of the play and pause buttons, chosen by number by the playback workers.
+inline constexpr std::string_view ButtonImage0 = "play-stopped"; // play button while stopped
+inline constexpr std::string_view ButtonImage1 = "pause"; // play button while playing
+inline constexpr std::string_view ButtonImage6 = "play-paused"; // play button while paused
+inline constexpr std::string_view ButtonImage7 = "pause-large"; // pause button while playing
+inline constexpr std::string_view ButtonImage8 = "play-large"; // pause button while paused
+
+// The image of a button image number, or nothing for a number without one: setting such a
+// number leaves the button as it is.
+std::optional<std::string_view> ButtonImageName(int number);
