@@ -21,6 +21,7 @@
 #include <chrono>
 #include <filesystem>
 #include <mutex>
+#include <vector>
 #include <thread>
 #include <unistd.h>
 
@@ -308,6 +309,25 @@ TEST_F(WindowScreen, AnUnchangedWindowSleepsAndDrawsNothingMore)
     // A change draws exactly again.
     driver->Run([] { UIWindow::keyWindow()->setBackgroundColor(UIColor::blackColor()); });
     EXPECT_TRUE(driver->WaitFor([&] { return screen->Window()->FramesDrawn() > frames; }));
+}
+
+TEST_F(WindowScreen, OutputDeviceChangesReachTheAudioDeviceHandlerAndCaptureDevicesDoNot)
+{
+    auto heard = std::make_shared<std::vector<bool>>(); // main thread
+    driver->Run([&] {
+        screen->Window()->SetAudioDeviceHandler([heard](bool added) { heard->push_back(added); });
+    });
+    SDL_Event e {};
+    e.type = SDL_AUDIODEVICEADDED;
+    e.adevice.iscapture = 1; // a microphone is no output route
+    Push(e);
+    e.adevice.iscapture = 0;
+    Push(e);
+    e.type = SDL_AUDIODEVICEREMOVED;
+    Push(e);
+    ASSERT_TRUE(driver->WaitFor([&] { return driver->Run([&] { return heard->size(); }) >= 2; }));
+    driver->Settle();
+    EXPECT_EQ(driver->Run([&] { return *heard; }), (std::vector<bool> { true, false }));
 }
 
 TEST_F(WindowScreen, ClosingTheWindowEndsTheApplicationThroughItsTerminateCallback)
