@@ -264,6 +264,9 @@ void StreamingPlayback::ReleaseQueueResources()
             resources.buffers = buffers;
         buffersReady = false;
         inUse.fill(false);
+        // Completions that come after this find no buffers and count nothing, so the count
+        // would otherwise keep whatever the discarded buffers left in it.
+        buffersEnqueued = 0;
     }
     if (resources.queue) {
         AudioQueueFlush(resources.queue);

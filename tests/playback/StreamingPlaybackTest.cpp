@@ -384,7 +384,8 @@ TEST(StreamingPlayback, ShutdownOfAPausedPlayerStopsItMuted)
 {
     TempFolder folder;
     path wav = RecordInto(folder);
-    Bytes mp3 = audiotest::ReadFile(audiotest::MakeFixture(folder, Fixture::Cbr128Stereo, 6.0).mp3);
+    // Long enough that a loaded machine still pauses it well before its end.
+    Bytes mp3 = audiotest::ReadFile(audiotest::MakeFixture(folder, Fixture::Cbr128Stereo, 60.0).mp3);
     EventLog log;
     auto player = NewPlayer(log);
     FeedInChunks(*player, mp3);
@@ -395,7 +396,8 @@ TEST(StreamingPlayback, ShutdownOfAPausedPlayerStopsItMuted)
     std::size_t heard = 0;
     ASSERT_TRUE(Eventually([&] {
         std::size_t now = audiotest::ReadWav(wav).samples.size();
-        std::this_thread::sleep_for(20ms);
+        // Long enough that a loaded machine's late sink write still shows as growth.
+        std::this_thread::sleep_for(300ms);
         bool still = now == audiotest::ReadWav(wav).samples.size();
         heard = now;
         return still;
