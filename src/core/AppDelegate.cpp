@@ -57,3 +57,15 @@ void AppDelegate::UpdateTrustedCertificates(
     std::lock_guard lock(TrustedCertificatesLock());
     edit(TrustedCertificateList());
 }
+
+std::string AppDelegate::ShownCoverId() const
+{
+    std::lock_guard lock(shownCoverMutex);
+    return shownCoverId;
+}
+
+void AppDelegate::SetShownCoverId(std::string coverId)
+{
+    std::lock_guard lock(shownCoverMutex);
+    shownCoverId = std::move(coverId);
+}

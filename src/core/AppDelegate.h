@@ -36,6 +36,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <string>
 #include <string_view>
@@ -141,6 +142,9 @@ class DialogViewController;
     X(UIView, vwInfo2)                                                                             \
     X(UIImageView, imgReflectionEffect)
 
+// A shared reference that any thread may read or replace at once.
+template <typename T> using SharedSlot = std::atomic<std::shared_ptr<T>>;
+
 // The cover id the controller starts with. Real cover ids arrive in XML, which cannot carry this
 // control character, so the first cover to be shown always differs from it.
 inline constexpr std::string_view NoCoverShownId = "\x01no cover shown";
@@ -208,14 +212,16 @@ public:
     std::string userName;
     std::string encodedPassword;
 
-    // Cover id of the cover image now on screen; the cover loader skips an equal id.
-    std::string shownCoverId { NoCoverShownId };
+    // Cover id of the cover image now on screen; the cover loader skips an equal id. Any thread.
+    std::string ShownCoverId() const;
+    void SetShownCoverId(std::string coverId);
     // The constant second value of every request; never changes.
     const std::string requestConstant { RequestConstant };
 
-    // The player of the current track and the one that fetches the next entry ahead.
-    std::shared_ptr<StreamingPlayback> player;
-    std::shared_ptr<StreamingPlayback> nextPlayer;
+    // The player of the current track and the one that fetches the next entry ahead. Any thread
+    // reads or replaces them: read a slot once into a local per step.
+    SharedSlot<StreamingPlayback> player;
+    SharedSlot<StreamingPlayback> nextPlayer;
     // The running cancellable fetch (index, playlists), cancelled by the busy overlay's button.
     std::shared_ptr<platform::BackgroundWorker> activeWorker;
 
@@ -226,7 +232,8 @@ public:
     // One-shot delay after a skip before the new entry starts; its handlers run on a pool thread.
     platform::Timer startDelayTimer { StartDelayMs };
 
-    std::shared_ptr<NavItem> currentItem;
+    // The entry shown as now playing, set together with currentIndex. Any thread.
+    SharedSlot<NavItem> currentItem;
     std::vector<std::shared_ptr<NavItem>> indexItems;
     // The play queue. Never replaced, so every thread locks the same list: its monitor guards
     // its entries.
@@ -249,17 +256,18 @@ public:
     bool restoreQueue = true;
     // 0 stopped, 1 playing, 2 paused. The progress ticker reads it from its own thread.
     std::atomic<std::int32_t> playState { 0 };
-    // 0 off, 1 repeat the current entry, 2 repeat the whole queue.
-    std::int32_t repeatMode = 0;
-    // Index of the current entry in the queue; -1 for none.
-    std::int32_t currentIndex = -1;
+    // 0 off, 1 repeat the current entry, 2 repeat the whole queue. Workers read it.
+    std::atomic<std::int32_t> repeatMode { 0 };
+    // Index of the current entry in the queue; -1 for none. Any thread.
+    std::atomic<std::int32_t> currentIndex { -1 };
     // Bound of the audio cache in units of 1,000,000,000 bytes; 0 means no fetching ahead.
-    std::int64_t cacheLimitGb = 0;
+    // Written on the main thread, read by the stream workers.
+    std::atomic<std::int64_t> cacheLimitGb { 0 };
     const std::int32_t cacheReserveBytes = CacheReserveBytes;
     bool markCachedTracks = true;
     bool pauseOnRouteChange = false;
-    // The output queue was paused because the player ran out of data.
-    bool bufferStalled = false;
+    // The output queue was paused because the player ran out of data. Any thread.
+    std::atomic<bool> bufferStalled { false };
 
     // ---- Wiring of control events (AppDelegateLaunch.cpp), main thread ----
     // A handler of a control event: runs on the main thread with the controller and the control
@@ -359,4 +367,57 @@ public:
     void SetQueueCellsEditMode(bool show);
     // Back from the second now-playing screen. Main thread.
     void OnShowPlaylistClicked();
+
+    // ---- Playback control (src/playback/AppDelegatePlayback.cpp) ----
+    // Starts a background worker running RunStartTrack when 0 <= index < the queue's count;
+    // otherwise nothing. Any thread holding no monitor.
+    void StartTrack(std::int32_t index, bool toggle, bool prefetch = false,
+        float startFraction = 0.0f, bool stopFirst = false);
+    // The next-track rule; -1 for none. Any thread holding no monitor.
+    std::int32_t GetAdjacentIndex(bool previous, bool restartIfPlayed = true);
+    std::int32_t GetNextIndex();
+    // Stops playback; stayOnScreen keeps the now-playing display as it is. Any thread holding no
+    // monitor.
+    void StopPlayback(bool stayOnScreen);
+    // Takes over the pre-fetched player for queue[index]. Any thread holding no monitor.
+    void PlayPrebufferedTrack(std::int32_t index);
+    // The handlers of the player events, on the thread that raised them.
+    void OnPlayerFinished(const std::shared_ptr<StreamingPlayback>& sender);
+    void OnPlayerStarted(const std::shared_ptr<StreamingPlayback>& sender);
+    void OnPlayerPacketsDecoded(const std::shared_ptr<StreamingPlayback>& sender);
+    void OnPlayerBuffersDrained(const std::shared_ptr<StreamingPlayback>& sender);
+    // The play button and btnPause2 (also called with no sender). Main thread.
+    void OnPlayPauseClicked(const platform::Ref<platform::Object>& sender);
+    // Shuffles the queue and renews the queue table. Main thread.
+    void ShuffleQueue(bool keepCurrentFirst);
+
+    // ---- Stream worker and audio cache (src/playback/AppDelegateStream.cpp) ----
+    // The body of a player's stream worker; the worker's argument is the player.
+    void RunStreamTrack(
+        platform::BackgroundWorker& worker, platform::BackgroundWorker::DoWorkEventArgs& args);
+    // lblBuffer takes the text of lblNextBuffer, which shows the placeholder. Main thread.
+    void PromoteNextBufferLabel();
+    // Evicts audio files, oldest first, until the cache bound leaves bytesNeeded free or no file
+    // is left (src/playback/AppDelegateCache.cpp). Any thread.
+    void MakeCacheRoom(std::int64_t bytesNeeded);
+
+    // ---- Transport and audio session (src/playback/AppDelegateTransport.cpp) ----
+    // Sets the button's image to the image of that number (0, 1, 6, 7, 8; other numbers change
+    // nothing), under the button's lock. Any thread holding no monitor: posts and waits.
+    void SetButtonImage(const platform::Ref<platform::UIBarButtonItem>& button, int number);
+    // The rest run on the main thread; workers post them and wait.
+    void DisableTransport(bool prefetch);
+    void EnableTransport(bool prefetch);
+    void MarkBufferStalled(const std::shared_ptr<StreamingPlayback>& stalled);
+    void ClearBufferStall(const std::shared_ptr<StreamingPlayback>& stalled);
+    void ResetStopDisplay(bool stayOnScreen);
+
+    // ---- Cover art (src/screens/AppDelegateCover.cpp) ----
+    // Shows the current entry's cover on the now-playing views unless it is already shown. Any
+    // thread holding no monitor.
+    void LoadCoverArt();
+
+private:
+    mutable std::mutex shownCoverMutex;
+    std::string shownCoverId { NoCoverShownId }; // guarded by shownCoverMutex
 };

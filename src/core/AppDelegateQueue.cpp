@@ -41,7 +41,8 @@ void AppDelegate::ReloadQueueRows(bool animated)
             {
                 std::lock_guard lock(queue->monitor);
                 const auto& items = queue->items;
-                auto playing = player && player->item ? player->item : nullptr;
+                auto current = player.load();
+                auto playing = current && current->item ? current->item : nullptr;
                 int rows = std::min(table->numberOfRowsInSection(0), static_cast<int>(items.size()));
                 for (int i = 0; i < rows; ++i) {
                     auto path = NSIndexPath::indexPathForRow(i, 0);
@@ -51,7 +52,7 @@ void AppDelegate::ReloadQueueRows(bool animated)
                     bool marked = static_cast<bool>(cell->imageView()->image());
                     bool same = playing
                         && playing->entryId == items[static_cast<std::size_t>(i)]->entryId;
-                    if ((!player && marked) || (playing && marked != same))
+                    if ((!current && marked) || (playing && marked != same))
                         stale.push_back(path);
                 }
             }

@@ -122,7 +122,7 @@ std::shared_ptr<UITableViewCell> NowPlayingTableViewDataSource::cellForRowAtInde
             cell = std::make_shared<UITableViewCell>(
                 UITableViewCellStyleSubtitle, std::string(NavCellId));
 
-        const auto& playing = app->player;
+        auto playing = app->player.load();
         bool isPlaying = playing && !playing->disposed && playing->item
             && playing->item->entryId == entry->entryId;
         cell->imageView()->setImage(
@@ -220,11 +220,12 @@ void NowPlayingTableViewDataSource::moveRowAtIndexPath(
             items.insert(items.begin() + to.row, std::move(entry));
         }
         auto& current = app->currentIndex;
-        if (current != -1) {
-            if (from.row > current && to.row <= current)
-                ++current;
-            else if (from.row < current && to.row >= current)
-                --current;
+        int index = current.load();
+        if (index != -1) {
+            if (from.row > index && to.row <= index)
+                current = index + 1;
+            else if (from.row < index && to.row >= index)
+                current = index - 1;
         }
     } catch (...) {
         // The table reloads when its count disagrees with the queue's.

@@ -112,8 +112,8 @@ TEST_F(LaunchTest, FirstStartUsesTheDefaultsAndShowsAnEmptyQueueWithNothingToPla
     Seen seen = driver->Run([&] {
         auto& c = *controller;
         return Seen { c.serverAddress, c.userName, c.encodedPassword, c.maxQueueLength,
-            c.cacheLimitGb, c.restoreQueue, c.markCachedTracks, c.pauseOnRouteChange,
-            c.currentIndex, c.playState.load(), c.startDelayTimer.Enabled(),
+            c.cacheLimitGb.load(), c.restoreQueue, c.markCachedTracks, c.pauseOnRouteChange,
+            c.currentIndex.load(), c.playState.load(), c.startDelayTimer.Enabled(),
             c.startDelayTimer.AutoReset() };
     });
     EXPECT_EQ(seen.serverAddress, DefaultServerAddress);
@@ -240,7 +240,7 @@ TEST_P(StoredLimitsTest, FloatsBecomeIntegersByTruncationWithinRange)
             + "</maxQueueLength><cacheLimitGb>" + limits.cacheLimitGb + "</cacheLimitGb>"));
     Launch();
     auto [length, limit] = driver->Run(
-        [&] { return std::pair(controller->maxQueueLength, controller->cacheLimitGb); });
+        [&] { return std::pair(controller->maxQueueLength, controller->cacheLimitGb.load()); });
     EXPECT_EQ(length, limits.expectedQueueLength);
     EXPECT_EQ(limit, limits.expectedCacheLimitGb);
 }

@@ -171,7 +171,7 @@ TEST_F(GeneralAlertDelegateTest, ConfirmingEmptiesTheQueue)
         { std::string(ClearQueueConfirmTitle), std::string(ClearQueueDeclineTitle) });
     ASSERT_TRUE(driver->AnswerAlert(std::string(ClearQueueConfirmTitle)));
     EXPECT_EQ(QueueLength(), 0u);
-    EXPECT_FALSE(app->player);
+    EXPECT_FALSE(app->player.load());
 }
 
 } // namespace
