@@ -397,6 +397,25 @@ public:
         platform::BackgroundWorker& worker, platform::BackgroundWorker::DoWorkEventArgs& args);
     // lblBuffer takes the text of lblNextBuffer, which shows the placeholder. Main thread.
     void PromoteNextBufferLabel();
+    // The worker's sequence for one player: its bytes from the cache file or the server, then,
+    // while it plays, a look every 10 s whether the next entry should be fetched ahead. Returns
+    // once the player is shut down or neither the current nor the pre-fetch player. The stream
+    // worker's thread; failures come out of here.
+    void StreamTrack(
+        platform::BackgroundWorker& worker, const std::shared_ptr<StreamingPlayback>& streamed);
+    // Feeds the player its cached file from the chunk its start fraction asks for. A failure
+    // leaves the player without an end of data. The stream worker's thread.
+    void PlayFromCacheFile(
+        platform::BackgroundWorker& worker, const std::shared_ptr<StreamingPlayback>& streamed);
+    // Downloads the track into the player, resuming up to three attempts, and keeps the download
+    // as the track's cache file only when all of it arrived. The stream worker's thread.
+    void DownloadAndStream(
+        platform::BackgroundWorker& worker, const std::shared_ptr<StreamingPlayback>& streamed);
+    // The buffer label of the player's slot (lblBuffer for the current player, else
+    // lblNextBuffer) shows the placeholder. Main thread.
+    void ResetBufferLabel(const std::shared_ptr<StreamingPlayback>& streamed);
+    // lblNextBuffer takes the text of lblBuffer (the next entry is the same track). Main thread.
+    void CopyBufferLabelToNext();
     // Evicts audio files, oldest first, until the cache bound leaves bytesNeeded free or no file
     // is left (src/playback/AppDelegateCache.cpp). Any thread.
     void MakeCacheRoom(std::int64_t bytesNeeded);
