@@ -390,6 +390,37 @@ public:
     void OnPlayPauseClicked(const platform::Ref<platform::Object>& sender);
     // Shuffles the queue and renews the queue table. Main thread.
     void ShuffleQueue(bool keepCurrentFirst);
+    // A start worker's body; its argument is a StartRequest (playback/PlaybackControl.h).
+    // Pauses or resumes on a toggle, else makes the entry's player and starts its stream worker.
+    // Failures are dropped. Its worker thread.
+    void RunStartTrack(
+        platform::BackgroundWorker& worker, platform::BackgroundWorker::DoWorkEventArgs& args);
+    // A play/pause toggle (a plain start of index while stopped). Any thread holding no monitor.
+    void PlayOrPause(std::int32_t index);
+    // The stop button. Main thread.
+    void OnStopClicked(const platform::Ref<platform::Object>& sender);
+    // The end of the queue with repeat off. Main thread.
+    void StopAtQueueEnd();
+    // The skip buttons move the shown entry and start it after the start delay; the previous
+    // button restarts an entry that has played for a while. Main thread.
+    void OnSkipNextTouched(const platform::Ref<platform::Object>& sender);
+    void OnSkipPreviousTouched(const platform::Ref<platform::Object>& sender);
+    // The start delay's expiry: starts the current entry. The timer's pool thread.
+    void OnStartDelayElapsed();
+    // Restarts the current entry at the seek slider's value. Main thread.
+    void OnSeekSliderReleased(const platform::Ref<platform::Object>& sender);
+
+    // Serialises every change of the player and nextPlayer slots with the shutdown of what they
+    // held, so overlapping starts and take-overs never leave a player running unreferenced.
+    // Held only for short sections: never across a post to the main thread, nor while a player
+    // raises an event.
+    std::mutex playerSlotsMutex;
+    // How a take-over of the pre-fetched player for queue[index] went: done; not possible (the
+    // player is missing, shut down, already taken or of another entry: start afresh); or left
+    // alone because replacing, when given, is no longer the current player.
+    enum class TakeOver { TookOver, NotReady, Superseded };
+    TakeOver TakeOverPrefetched(
+        std::int32_t index, const std::shared_ptr<StreamingPlayback>& replacing);
 
     // ---- Stream worker and audio cache (src/playback/AppDelegateStream.cpp) ----
     // The body of a player's stream worker; the worker's argument is the player.
