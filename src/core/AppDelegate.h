@@ -390,7 +390,7 @@ public:
     void OnPlayPauseClicked(const platform::Ref<platform::Object>& sender);
     // Shuffles the queue and renews the queue table. Main thread.
     void ShuffleQueue(bool keepCurrentFirst);
-    // A start worker's body; its argument is a StartRequest (playback/PlaybackControl.h).
+    // A start worker's body; its argument is a StartRequest (playback/StartRequest.h).
     // Pauses or resumes on a toggle, else makes the entry's player and starts its stream worker.
     // Failures are dropped. Its worker thread.
     void RunStartTrack(

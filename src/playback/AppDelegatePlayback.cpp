@@ -8,7 +8,8 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/UIImage.h"
 #include "playback/NextTrackRule.h"
-#include "playback/PlaybackControl.h"
+#include "playback/StartRequest.h"
+#include "playback/StopDisplay.h"
 #include "playback/StreamingPlayback.h"
 #include "playback/TransportImages.h"
 

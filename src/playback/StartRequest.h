@@ -1,12 +1,6 @@
 #pragma once
 
-// What the playback controller hands its start workers, and the texts it shows when it stops.
-
 #include <cstdint>
-#include <string_view>
-
-// The time labels of a stopped player.
-inline constexpr std::string_view StoppedTimeText = "--:--";
 
 // The argument of a start worker (AppDelegate::RunStartTrack).
 struct StartRequest {
