@@ -441,7 +441,31 @@ public:
     void EnableTransport(bool prefetch);
     void MarkBufferStalled(const std::shared_ptr<StreamingPlayback>& stalled);
     void ClearBufferStall(const std::shared_ptr<StreamingPlayback>& stalled);
+    // Unless stayOnScreen: empties the track labels, shows the idle covers, slides the queue view
+    // back over the track information and forgets the shown cover.
     void ResetStopDisplay(bool stayOnScreen);
+    // Sets btnPause2's normal-state image to the image of that number, as SetButtonImage does for
+    // a bar button item. Any thread holding no monitor: posts and waits.
+    void SetPauseButtonImage(int number);
+    // The repeat buttons: the next repeat mode, with its image on both. Main thread.
+    void OnRepeatClicked(const platform::Ref<platform::Object>& sender);
+    // The shuffle buttons: shuffles with the current entry first. Main thread.
+    void OnShuffleClicked(const platform::Ref<platform::Object>& sender);
+    // The audio session's interruption begins or ends: pauses the current player's output, or
+    // starts it again when the player is meant to be playing. Failures are dropped. Main thread.
+    void OnAudioSessionInterrupted();
+    void OnAudioSessionResumed();
+    // The output route changed (src/playback/AppDelegateAudioSession.cpp): with pauseOnRouteChange
+    // on, playback pauses when the route becomes RoutePauseName and resumes when it becomes
+    // RouteResumeName. Failures are dropped. Main thread.
+    void OnAudioRouteChanged(std::uint32_t property, std::uint32_t dataSize, const void* data);
+    // Initialises the audio session for media playback with no route override and attaches the
+    // interruption and route-change handlers (src/playback/AppDelegateAudioSession.cpp). Once per
+    // process, at launch.
+    void SetUpAudioSession();
+    // The two output volume sliders: on the queue screen's playback toolbar and on the second
+    // now-playing screen. At launch.
+    void AddVolumeViews();
 
     // ---- Cover art (src/screens/AppDelegateCover.cpp) ----
     // Shows the current entry's cover on the now-playing views unless it is already shown. Any

@@ -80,10 +80,19 @@ bool AppDelegate::didFinishLaunchingWithOptions(const Ref<UIApplication>&, const
     tblQueue()->reloadData();
     tblQueue()->setDelegate(std::make_shared<NowPlayingTableDelegate>(*this));
 
+    WireItem(btnShuffle(),
+        [](AppDelegate& app, const Ref<Object>& sender) { app.OnShuffleClicked(sender); });
+    WireItem(btnRepeat(),
+        [](AppDelegate& app, const Ref<Object>& sender) { app.OnRepeatClicked(sender); });
+    WireControl(btnShuffle2(), UIControlEventTouchUpInside,
+        [](AppDelegate& app, const Ref<Object>& sender) { app.OnShuffleClicked(sender); });
+    WireControl(btnRepeat2(), UIControlEventTouchUpInside,
+        [](AppDelegate& app, const Ref<Object>& sender) { app.OnRepeatClicked(sender); });
     WireIndexButton();
     WireItem(btnClearQueue(),
         [](AppDelegate& app, const Ref<Object>& sender) { app.ClearQueue(sender); });
     WireItem(btnEdit(), [](AppDelegate& app, const Ref<Object>&) { app.OnEditClicked(); });
+    AddVolumeViews();
     WireItem(btnShowPlaylist(),
         [](AppDelegate& app, const Ref<Object>&) { app.OnShowPlaylistClicked(); });
     InstallCertificateValidation();
