@@ -471,6 +471,14 @@ public:
     // Shows the current entry's cover on the now-playing views unless it is already shown. Any
     // thread holding no monitor.
     void LoadCoverArt();
+    // The image of a cover id through the cover cache of the documents folder, which keeps covers
+    // while the audio cache bound is at least its reserve (the audio cache is asked for that room
+    // on every such call). NoCoverImage (useDefault) or nothing when there is none. Blocks for
+    // the download; any thread holding no monitor.
+    platform::UIImageRef FetchCoverImage(std::string_view coverId, bool useDefault = false);
+    // Shows the cover of queue[currentIndex] again, without animation and even when it is already
+    // shown (the application became active). Failures are dropped. Main thread.
+    void ReloadCoverArt();
 
 private:
     mutable std::mutex shownCoverMutex;

@@ -12,6 +12,7 @@
 #include "platform/foundation/AutoreleasePool.h"
 #include "platform/foundation/Memory.h"
 #include "platform/ui/UIScreen.h"
+#include "screens/CoverArt.h"
 #include "screens/NowPlayingTableDelegate.h"
 #include "screens/NowPlayingTableViewDataSource.h"
 
@@ -46,6 +47,9 @@ bool AppDelegate::didFinishLaunchingWithOptions(const Ref<UIApplication>&, const
     markCachedTracks = settings->markCachedTracks;
     pauseOnRouteChange = settings->pauseOnRouteChange;
     encodedPassword = EncodedPasswordField(profile.password);
+
+    // The fade over the mirrored cover stays for the whole run.
+    imgReflectionEffect()->setImage(UIImage::imageNamed(ReflectionOverlayImage));
 
     // Nothing plays yet, so there is nothing to start, shuffle, repeat or stop.
     btnCancelNowPlayingActivity()->setHidden(true);
@@ -162,6 +166,7 @@ void AppDelegate::applicationDidBecomeActive(const Ref<UIApplication>&)
     try {
         AutoreleasePool pool;
         RefreshQueueTable(false);
+        ReloadCoverArt();
     } catch (...) {
         // Activation must never fail the run loop.
     }
