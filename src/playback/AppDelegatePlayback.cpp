@@ -6,12 +6,10 @@
 
 #include "platform/foundation/AutoreleasePool.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/graphics/UIImage.h"
 #include "playback/NextTrackRule.h"
 #include "playback/StartRequest.h"
 #include "playback/StopDisplay.h"
 #include "playback/StreamingPlayback.h"
-#include "playback/TransportImages.h"
 
 #include <mutex>
 
@@ -84,12 +82,6 @@ std::shared_ptr<StreamingPlayback> MakePlayer(
     return made;
 }
 
-void SetPause2Image(AppDelegate& app, std::string_view image)
-{
-    RunLoop::Main().PostAndWait(
-        [&] { app.btnPause2()->setImage(UIImage::imageNamed(image), UIControlStateNormal); });
-}
-
 void ShowBufferPlaceholders(AppDelegate& app)
 {
     RunLoop::Main().PostAndWait([&] {
@@ -137,13 +129,13 @@ void AppDelegate::RunStartTrack(BackgroundWorker&, BackgroundWorker::DoWorkEvent
             if (auto current = player.load(); current && !current->disposed)
                 current->Pause();
             SetButtonImage(btnPlay(), 6);
-            SetPause2Image(*this, ButtonImage8);
+            SetPauseButtonImage(8);
             playState = 2;
         } else if (request.toggle && !request.prefetch && playState == 2) {
             if (auto current = player.load(); current && !current->disposed && !current->holdPaused)
                 current->Resume();
             SetButtonImage(btnPlay(), 1);
-            SetPause2Image(*this, ButtonImage7);
+            SetPauseButtonImage(7);
             playState = 1;
         } else {
             if (request.stopFirst)
@@ -174,8 +166,10 @@ void AppDelegate::RunStartTrack(BackgroundWorker&, BackgroundWorker::DoWorkEvent
                 streamWorker->RunWorkerAsync(made);
             }
             if (!request.prefetch) {
-                if (request.startFraction == 0.0f)
+                if (request.startFraction == 0.0f) {
+                    LoadCoverArt();
                     ReloadQueueRows(true);
+                }
                 playState = 1;
             }
         }
@@ -307,11 +301,12 @@ AppDelegate::TakeOver AppDelegate::TakeOverPrefetched(
     }
 
     RunLoop::Main().PostAndWait([&] { PromoteNextBufferLabel(); });
+    LoadCoverArt();
     ReloadQueueRows(true);
     // The taken player plays at once, so a paused display must show playing.
     if (playState.exchange(1) == 2) {
         SetButtonImage(btnPlay(), 1);
-        SetPause2Image(*this, ButtonImage7);
+        SetPauseButtonImage(7);
     }
     taken->holdPaused = false;
     // Outside the slot lock: a player that never got its output queue finishes right here, and
@@ -370,6 +365,7 @@ void AppDelegate::OnSkipNextTouched(const Ref<Object>&)
         }
         currentIndex = index;
         currentItem.store(entry);
+        LoadCoverArt();
         startDelayTimer.Start();
         btnSkipNext()->setEnabled(true);
     } catch (...) {
@@ -402,6 +398,7 @@ void AppDelegate::OnSkipPreviousTouched(const Ref<Object>&)
         }
         currentIndex = index;
         currentItem.store(entry);
+        LoadCoverArt();
         startDelayTimer.Start();
         btnSkipPrevious()->setEnabled(true);
     } catch (...) {
