@@ -12,6 +12,7 @@
 #include "platform/foundation/AutoreleasePool.h"
 #include "platform/foundation/Memory.h"
 #include "platform/ui/UIScreen.h"
+#include "screens/CoverArt.h"
 #include "screens/NowPlayingTableDelegate.h"
 #include "screens/NowPlayingTableViewDataSource.h"
 
@@ -47,6 +48,9 @@ bool AppDelegate::didFinishLaunchingWithOptions(const Ref<UIApplication>&, const
     pauseOnRouteChange = settings->pauseOnRouteChange;
     encodedPassword = EncodedPasswordField(profile.password);
 
+    // The fade over the mirrored cover stays for the whole run.
+    imgReflectionEffect()->setImage(UIImage::imageNamed(ReflectionOverlayImage));
+
     // Nothing plays yet, so there is nothing to start, shuffle, repeat or stop.
     btnCancelNowPlayingActivity()->setHidden(true);
     btnPlay()->setEnabled(false);
@@ -80,10 +84,19 @@ bool AppDelegate::didFinishLaunchingWithOptions(const Ref<UIApplication>&, const
     tblQueue()->reloadData();
     tblQueue()->setDelegate(std::make_shared<NowPlayingTableDelegate>(*this));
 
+    WireItem(btnShuffle(),
+        [](AppDelegate& app, const Ref<Object>& sender) { app.OnShuffleClicked(sender); });
+    WireItem(btnRepeat(),
+        [](AppDelegate& app, const Ref<Object>& sender) { app.OnRepeatClicked(sender); });
+    WireControl(btnShuffle2(), UIControlEventTouchUpInside,
+        [](AppDelegate& app, const Ref<Object>& sender) { app.OnShuffleClicked(sender); });
+    WireControl(btnRepeat2(), UIControlEventTouchUpInside,
+        [](AppDelegate& app, const Ref<Object>& sender) { app.OnRepeatClicked(sender); });
     WireIndexButton();
     WireItem(btnClearQueue(),
         [](AppDelegate& app, const Ref<Object>& sender) { app.ClearQueue(sender); });
     WireItem(btnEdit(), [](AppDelegate& app, const Ref<Object>&) { app.OnEditClicked(); });
+    AddVolumeViews();
     WireItem(btnShowPlaylist(),
         [](AppDelegate& app, const Ref<Object>&) { app.OnShowPlaylistClicked(); });
     InstallCertificateValidation();
@@ -153,6 +166,7 @@ void AppDelegate::applicationDidBecomeActive(const Ref<UIApplication>&)
     try {
         AutoreleasePool pool;
         RefreshQueueTable(false);
+        ReloadCoverArt();
     } catch (...) {
         // Activation must never fail the run loop.
     }
