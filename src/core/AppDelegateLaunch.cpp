@@ -24,6 +24,10 @@ bool AppDelegate::didFinishLaunchingWithOptions(const Ref<UIApplication>&, const
 {
     // The delay after a skip fires once per restart.
     startDelayTimer.SetAutoReset(false);
+    startDelayTimer.AddElapsed([weakSelf = std::weak_ptr(SharedAs<AppDelegate>())] {
+        if (auto self = weakSelf.lock())
+            self->OnStartDelayElapsed();
+    });
     startDelayTimer.Stop();
 
     auto loadedCertificates = LoadTrustedCertificates(TrustedCertificatesFile);
@@ -92,14 +96,26 @@ bool AppDelegate::didFinishLaunchingWithOptions(const Ref<UIApplication>&, const
         [](AppDelegate& app, const Ref<Object>& sender) { app.OnShuffleClicked(sender); });
     WireControl(btnRepeat2(), UIControlEventTouchUpInside,
         [](AppDelegate& app, const Ref<Object>& sender) { app.OnRepeatClicked(sender); });
+    WireControl(btnSkipNext(), UIControlEventTouchUpInside,
+        [](AppDelegate& app, const Ref<Object>& sender) { app.OnSkipNextTouched(sender); });
+    WireControl(btnSkipPrevious(), UIControlEventTouchUpInside,
+        [](AppDelegate& app, const Ref<Object>& sender) { app.OnSkipPreviousTouched(sender); });
+    WireControl(btnPause2(), UIControlEventTouchUpInside,
+        [](AppDelegate& app, const Ref<Object>& sender) { app.OnPlayPauseClicked(sender); });
     WireIndexButton();
+    WireItem(btnPlay(),
+        [](AppDelegate& app, const Ref<Object>& sender) { app.OnPlayPauseClicked(sender); });
     WireItem(btnClearQueue(),
         [](AppDelegate& app, const Ref<Object>& sender) { app.ClearQueue(sender); });
+    WireItem(btnStop(),
+        [](AppDelegate& app, const Ref<Object>& sender) { app.OnStopClicked(sender); });
     WireItem(btnEdit(), [](AppDelegate& app, const Ref<Object>&) { app.OnEditClicked(); });
     AddVolumeViews();
     WireItem(btnShowPlaylist(),
         [](AppDelegate& app, const Ref<Object>&) { app.OnShowPlaylistClicked(); });
     InstallCertificateValidation();
+    WireControl(sldSeek(), UIControlEventTouchUpInside,
+        [](AppDelegate& app, const Ref<Object>& sender) { app.OnSeekSliderReleased(sender); });
 
     // The ticker keeps the controller alive: it runs until the process ends.
     auto ticker = BackgroundWorker::Create();
@@ -146,6 +162,11 @@ void AppDelegate::RunProgressTicker(BackgroundWorker&, BackgroundWorker::DoWorkE
 
 void AppDelegate::applicationWillTerminate(const Ref<UIApplication>&)
 {
+    try {
+        StopPlayback(false);
+    } catch (...) {
+        // The queue is saved whatever the players do.
+    }
     try {
         auto path = DocumentPath(QueueFile);
         if (restoreQueue) {

@@ -200,13 +200,17 @@ std::int32_t AppDelegate::GetNextIndex() { return GetAdjacentIndex(false, true);
 void AppDelegate::StopPlayback(bool stayOnScreen)
 {
     playState = 0;
-    RunLoop::Main().PostAndWait([&] {
-        lblSongTime2()->setText(std::string(StoppedTimeText));
-        lblRemainingTime2()->setText(std::string(StoppedTimeText));
-        sldSeek()->setValue(0.0f);
-        lblBuffer()->setText(std::string(BufferPlaceholder));
-        lblNextBuffer()->setText(std::string(BufferPlaceholder));
-    });
+    try {
+        RunLoop::Main().PostAndWait([&] {
+            lblSongTime2()->setText(std::string(StoppedTimeText));
+            lblRemainingTime2()->setText(std::string(StoppedTimeText));
+            sldSeek()->setValue(0.0f);
+            lblBuffer()->setText(std::string(BufferPlaceholder));
+            lblNextBuffer()->setText(std::string(BufferPlaceholder));
+        });
+    } catch (...) {
+        // The players stop even when the display cannot show it.
+    }
 
     std::shared_ptr<StreamingPlayback> current;
     std::shared_ptr<StreamingPlayback> ahead;
@@ -221,8 +225,13 @@ void AppDelegate::StopPlayback(bool stayOnScreen)
         // Whatever could not be shut down plays on until its track ends.
     }
 
-    if (!stayOnScreen)
-        RunLoop::Main().PostAndWait([&] { ncMain()->dismissModalViewControllerAnimated(true); });
+    try {
+        if (!stayOnScreen)
+            RunLoop::Main().PostAndWait(
+                [&] { ncMain()->dismissModalViewControllerAnimated(true); });
+    } catch (...) {
+        // The now-playing screen stays up; the stop goes on.
+    }
 
     try {
         // Decided on the main thread, where the buttons change: a second stop finds the stop
