@@ -1,0 +1,432 @@
+// The transport buttons, the stop display, repeat and shuffle, and the audio session's events, in
+// the launched program with a queue restored from its file.
+
+#include "core/AppDelegate.h"
+#include "core/AppEntry.h"
+#include "core/DocumentsLayout.h"
+#include "core/StateFiles.h"
+#include "platform/audio/AudioSession.h"
+#include "platform/audio/AudioTestSupport.h"
+#include "platform/foundation/Clock.h"
+#include "platform/ui/UIApplication.h"
+#include "platform/ui/UITableViewCell.h"
+#include "platform/ui/testing/UITestDriver.h"
+#include "playback/StopDisplay.h"
+#include "playback/StreamingPlayback.h"
+#include "playback/TransportImages.h"
+#include "screens/Alerts.h"
+#include "screens/CoverArt.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <thread>
+
+namespace fs = std::filesystem;
+using namespace platform;
+using namespace std::chrono_literals;
+
+namespace {
+
+std::shared_ptr<NavItem> Song(const std::string& title, const std::string& id)
+{
+    auto song = std::make_shared<NavItem>(title, id);
+    song->isFolder = false;
+    song->artist = "Artist " + title;
+    song->album = "Album " + title;
+    return song;
+}
+
+// What an image shows, pixel by pixel (with its size first), so two loads of one bundle image
+// compare equal and two different images don't.
+std::vector<std::uint32_t> Picture(const UIImageRef& image)
+{
+    if (!image || !image->CGImage())
+        return {};
+    const CGImageRef bitmap = image->CGImage();
+    std::vector<std::uint32_t> pixels { std::uint32_t(bitmap->width()),
+        std::uint32_t(bitmap->height()) };
+    for (std::size_t y = 0; y < bitmap->height(); ++y)
+        for (std::size_t x = 0; x < bitmap->width(); ++x)
+            pixels.push_back(bitmap->PixelAt(x, y));
+    return pixels;
+}
+
+std::vector<std::uint32_t> BundlePicture(std::string_view name)
+{
+    auto picture = Picture(UIImage::imageNamed(name));
+    EXPECT_FALSE(picture.empty()) << "no bundle image " << name;
+    return picture;
+}
+
+bool SameFrame(CGRect a, CGRect b)
+{
+    return a.origin.x == b.origin.x && a.origin.y == b.origin.y && a.size.width == b.size.width
+        && a.size.height == b.size.height;
+}
+
+class TransportTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (fs::temp_directory_path() / "calyxo-transport-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        home = pattern;
+        setenv("CALYXO_HOME", home.c_str(), 1);
+        RegisterApplicationClasses();
+    }
+
+    void TearDown() override
+    {
+        app.reset();
+        if (driver) {
+            EXPECT_EQ(driver->Terminate(), 0);
+        }
+        driver.reset();
+        std::error_code error;
+        fs::remove_all(home, error);
+    }
+
+    // Launches with entries "0" .. "count-1" in the queue file.
+    void Launch(int count)
+    {
+        std::vector<std::shared_ptr<NavItem>> entries;
+        for (int i = 0; i < count; ++i)
+            entries.push_back(Song(std::to_string(i), "t" + std::to_string(i)));
+        if (!entries.empty())
+            SaveQueue(entries, QueueFile);
+        driver = UITestDriver::LaunchApplication({ "calyxo" });
+        ASSERT_FALSE(driver->LaunchFailed());
+        app = driver->Run([] {
+            return UIApplication::sharedApplication()->delegate().As<AppDelegate>().Shared();
+        });
+        ASSERT_TRUE(app);
+    }
+
+    std::vector<std::shared_ptr<NavItem>> Queue()
+    {
+        std::lock_guard lock(app->queue->monitor);
+        return app->queue->items;
+    }
+
+    fs::path home;
+    std::unique_ptr<UITestDriver> driver;
+    std::shared_ptr<AppDelegate> app;
+};
+
+// ---- Button images ----
+
+TEST_F(TransportTest, EachButtonImageNumberHasItsOwnPictureAndOtherNumbersChangeNothing)
+{
+    Launch(3);
+    // From the test's thread, as a worker calls it: the change is made on the main thread and
+    // is there when the call returns.
+    std::set<std::vector<std::uint32_t>> seen;
+    for (int number : { 0, 1, 6, 7, 8 }) {
+        SCOPED_TRACE(number);
+        app->SetButtonImage(app->btnPlay(), number);
+        auto shown = Picture(driver->Run([&] { return app->btnPlay()->image(); }));
+        EXPECT_EQ(shown, BundlePicture(*ButtonImageName(number)));
+        EXPECT_TRUE(seen.insert(shown).second) << "two numbers show the same picture";
+
+        app->SetPauseButtonImage(number);
+        EXPECT_EQ(Picture(driver->Run(
+                      [&] { return app->btnPause2()->imageForState(UIControlStateNormal); })),
+            shown);
+    }
+
+    const UIImageRef playBefore = driver->Run([&] { return app->btnPlay()->image(); });
+    const UIImageRef pauseBefore
+        = driver->Run([&] { return app->btnPause2()->imageForState(UIControlStateNormal); });
+    for (int number : { 3, -1, 2, 5, 9 }) {
+        SCOPED_TRACE(number);
+        app->SetButtonImage(app->btnPlay(), number);
+        app->SetPauseButtonImage(number);
+        EXPECT_EQ(driver->Run([&] { return app->btnPlay()->image(); }), playBefore);
+        EXPECT_EQ(
+            driver->Run([&] { return app->btnPause2()->imageForState(UIControlStateNormal); }),
+            pauseBefore);
+    }
+}
+
+struct TransportCase {
+    const char* name;
+    bool enable; // EnableTransport, else DisableTransport
+    bool prefetch;
+    int playState;
+    bool startEnabled; // all six buttons before the call
+    bool playEnabledAfter; // btnPlay, btnShuffle, btnSkipNext, btnPause2, btnSkipPrevious
+    bool stopEnabledAfter;
+    bool playingImages; // btnPlay shows image 1 and btnPause2 image 7 afterwards
+};
+
+// The start worker disables the transport before a start and enables it at its end; a start that
+// fetches ahead leaves the buttons to the track that plays.
+TEST_F(TransportTest, StartsDisableAndEnableTheTransportUnlessTheyFetchAhead)
+{
+    const TransportCase cases[] = {
+        { "disable", false, false, 1, true, false, true, false },
+        { "disable, fetching ahead", false, true, 1, true, true, true, false },
+        { "enable while playing", true, false, 1, false, true, true, true },
+        { "enable while playing, fetching ahead", true, true, 1, false, false, false, true },
+        { "enable while paused", true, false, 2, false, true, true, false },
+        { "enable while stopped", true, false, 0, false, true, true, false },
+    };
+    Launch(3);
+    const UIImageRef marker = UIImage::imageNamed(RepeatOffImage);
+    for (const TransportCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        driver->Run([&] {
+            for (const auto& item : { app->btnStop(), app->btnPlay(), app->btnShuffle() })
+                item->setEnabled(c.startEnabled);
+            for (const auto& button :
+                { app->btnSkipNext(), app->btnPause2(), app->btnSkipPrevious() })
+                button->setEnabled(c.startEnabled);
+            app->btnPlay()->setImage(marker);
+            app->btnPause2()->setImage(marker, UIControlStateNormal);
+            app->playState = c.playState;
+            if (c.enable)
+                app->EnableTransport(c.prefetch);
+            else
+                app->DisableTransport(c.prefetch);
+        });
+        EXPECT_EQ(driver->IsEnabled(app->btnStop()), c.stopEnabledAfter);
+        EXPECT_EQ(driver->IsEnabled(app->btnPlay()), c.playEnabledAfter);
+        EXPECT_EQ(driver->IsEnabled(app->btnShuffle()), c.playEnabledAfter);
+        EXPECT_EQ(driver->IsEnabled(app->btnSkipNext()), c.playEnabledAfter);
+        EXPECT_EQ(driver->IsEnabled(app->btnPause2()), c.playEnabledAfter);
+        EXPECT_EQ(driver->IsEnabled(app->btnSkipPrevious()), c.playEnabledAfter);
+        const auto play = Picture(driver->Run([&] { return app->btnPlay()->image(); }));
+        const auto pause = Picture(
+            driver->Run([&] { return app->btnPause2()->imageForState(UIControlStateNormal); }));
+        EXPECT_EQ(play, c.playingImages ? BundlePicture(ButtonImage1) : Picture(marker));
+        EXPECT_EQ(pause, c.playingImages ? BundlePicture(ButtonImage7) : Picture(marker));
+    }
+}
+
+// ---- The stop display ----
+
+class StopDisplayTest : public TransportTest {
+protected:
+    // What the queue screen and the second screen look like while a track is shown: the queue
+    // view moved down and shortened to uncover the track information.
+    void ShowTrack()
+    {
+        driver->Run([&] {
+            app->lblTrackTitle()->setText("Title");
+            app->lblArtist()->setText("Artist");
+            app->lblAlbum()->setText("Album");
+            app->lblTrackInfo()->setText("Info");
+            app->lblWatermark()->setText("Watermark");
+            app->lblWatermark()->setAlpha(1);
+            app->lblTimeLeft()->setText("-1:23");
+            shownCover = UIImage::imageNamed(RepeatAllImage);
+            app->imgNowPlayingCover()->setImage(shownCover);
+            largeCover = UIImage::imageNamed(RepeatOneImage);
+            app->imgNowPlaying2()->setImage(largeCover);
+            idleFrame = app->vwQueueAndControls()->frame();
+            CGRect revealed = idleFrame;
+            revealed.origin.y += TrackInfoRevealPoints;
+            revealed.size.height -= TrackInfoRevealPoints;
+            app->vwQueueAndControls()->setFrame(revealed);
+            app->vwTrackInfo()->setAlpha(1);
+        });
+        app->SetShownCoverId("cover-1");
+    }
+
+    std::string Text(const Ref<UILabel>& label)
+    {
+        return driver->Run([&] { return label->text().value_or(""); });
+    }
+
+    UIImageRef shownCover;
+    UIImageRef largeCover;
+    CGRect idleFrame {};
+};
+
+TEST_F(StopDisplayTest, AStopThatStaysOnScreenLeavesLabelsCoverAndLayout)
+{
+    Launch(3);
+    ShowTrack();
+    const CGRect revealed = driver->Run([&] { return app->vwQueueAndControls()->frame(); });
+    driver->Run([&] { app->ResetStopDisplay(true); });
+
+    EXPECT_EQ(Text(app->lblTrackTitle()), "Title");
+    EXPECT_EQ(Text(app->lblArtist()), "Artist");
+    EXPECT_EQ(Text(app->lblAlbum()), "Album");
+    EXPECT_EQ(Text(app->lblTrackInfo()), "Info");
+    EXPECT_EQ(Text(app->lblWatermark()), "Watermark");
+    EXPECT_EQ(Text(app->lblTimeLeft()), "-1:23");
+    driver->Run([&] {
+        EXPECT_EQ(app->imgNowPlayingCover()->image(), shownCover);
+        EXPECT_EQ(app->imgNowPlaying2()->image(), largeCover);
+        EXPECT_TRUE(SameFrame(app->vwQueueAndControls()->frame(), revealed));
+        EXPECT_EQ(app->vwTrackInfo()->alpha(), 1);
+    });
+    EXPECT_EQ(app->ShownCoverId(), "cover-1");
+}
+
+TEST_F(StopDisplayTest, AFullStopEmptiesTheDisplayAndCoversTheTrackInformationAgain)
+{
+    Launch(3);
+    ShowTrack();
+    const CGRect revealed = driver->Run([&] { return app->vwQueueAndControls()->frame(); });
+    driver->Run([&] { app->ResetStopDisplay(false); });
+
+    for (const auto& label :
+        { app->lblTrackTitle(), app->lblArtist(), app->lblAlbum(), app->lblTrackInfo() })
+        EXPECT_EQ(Text(label), "");
+    EXPECT_EQ(Text(app->lblWatermark()), AlertTitle);
+    EXPECT_EQ(Text(app->lblTimeLeft()), StoppedTimeText);
+    driver->Run([&] {
+        EXPECT_DOUBLE_EQ(app->lblWatermark()->alpha(), 0.12);
+
+        // The small cover flips over to the idle picture.
+        EXPECT_EQ(Picture(app->imgNowPlayingCover()->image()), BundlePicture(IdleCoverImage));
+        const auto& flip = app->imgNowPlayingCover()->transitionState();
+        ASSERT_TRUE(flip.has_value());
+        EXPECT_EQ(flip->transition, UIViewAnimationTransitionFlipFromRight);
+        EXPECT_TRUE(flip->cache);
+        EXPECT_EQ(flip->duration, std::chrono::duration_cast<Clock::duration>(0.5s));
+
+        // The large cover shows no cover, and the stopped track's bitmap is gone.
+        EXPECT_EQ(Picture(app->imgNowPlaying2()->image()), BundlePicture(NoCoverImage));
+        EXPECT_TRUE(Picture(largeCover).empty());
+
+        // The queue view is back at the top at its full height, sliding up over a second from
+        // where it was, while the track information fades out.
+        EXPECT_TRUE(SameFrame(app->vwQueueAndControls()->frame(), idleFrame));
+        const auto& slide = app->vwQueueAndControls()->animationState();
+        ASSERT_TRUE(slide.has_value());
+        EXPECT_EQ(slide->fromFrame.origin.y, revealed.origin.y);
+        EXPECT_EQ(slide->fromFrame.size.height, idleFrame.size.height);
+        EXPECT_EQ(slide->duration, std::chrono::duration_cast<Clock::duration>(1s));
+        EXPECT_EQ(app->vwTrackInfo()->alpha(), 0);
+    });
+    EXPECT_EQ(app->ShownCoverId(), "");
+}
+
+// A stop before any track was shown has no track information to cover: the queue view keeps its
+// place and height, however often it happens.
+TEST_F(StopDisplayTest, StopsWithoutATrackShownKeepTheLayout)
+{
+    Launch(3);
+    const CGRect before = driver->Run([&] { return app->vwQueueAndControls()->frame(); });
+    driver->Run([&] {
+        app->ResetStopDisplay(false);
+        app->ResetStopDisplay(false);
+    });
+    EXPECT_TRUE(SameFrame(driver->Run([&] { return app->vwQueueAndControls()->frame(); }), before));
+}
+
+// ---- Repeat and shuffle ----
+
+TEST_F(TransportTest, RepeatCyclesThroughThreeModesWithTheirImagesOnBothButtons)
+{
+    Launch(3);
+    struct Step {
+        bool second; // the second screen's button, else the toolbar's
+        int mode;
+        std::string_view image;
+    };
+    const Step steps[] = {
+        { false, 1, RepeatOneImage },
+        { true, 2, RepeatAllImage },
+        { false, 0, RepeatOffImage },
+        { true, 1, RepeatOneImage },
+    };
+    std::set<std::vector<std::uint32_t>> pictures;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.mode);
+        if (step.second)
+            driver->Tap(app->btnRepeat2());
+        else
+            driver->Click(app->btnRepeat());
+        EXPECT_EQ(app->repeatMode, step.mode);
+        const auto toolbar = Picture(driver->Run([&] { return app->btnRepeat()->image(); }));
+        const auto second = Picture(
+            driver->Run([&] { return app->btnRepeat2()->imageForState(UIControlStateNormal); }));
+        EXPECT_EQ(toolbar, BundlePicture(step.image));
+        EXPECT_EQ(second, toolbar);
+        pictures.insert(toolbar);
+    }
+    EXPECT_EQ(pictures.size(), 3u);
+
+    // A mode the buttons don't know stays as it is.
+    const UIImageRef before = driver->Run([&] { return app->btnRepeat()->image(); });
+    app->repeatMode = 7;
+    driver->Click(app->btnRepeat());
+    EXPECT_EQ(app->repeatMode, 7);
+    EXPECT_EQ(driver->Run([&] { return app->btnRepeat()->image(); }), before);
+}
+
+struct ShuffleCase {
+    const char* name;
+    bool button; // the shuffle button (current entry first), else ShuffleQueue(false)
+    int current; // index of the current entry before, or -1 for no current entry
+    int currentIndexBefore;
+};
+
+void PrintTo(const ShuffleCase& c, std::ostream* os) { *os << c.name; }
+
+class ShuffleTest : public TransportTest, public testing::WithParamInterface<ShuffleCase> { };
+
+TEST_P(ShuffleTest, ShufflesTheQueueAndFollowsTheCurrentEntry)
+{
+    const ShuffleCase& c = GetParam();
+    constexpr int Count = 20;
+    Launch(Count);
+    const auto before = Queue();
+    ASSERT_EQ(int(before.size()), Count);
+    const auto current = c.current >= 0 ? before[std::size_t(c.current)] : nullptr;
+    app->currentItem.store(current);
+    app->currentIndex = c.currentIndexBefore;
+
+    if (c.button)
+        driver->Tap(app->btnShuffle2());
+    else
+        driver->Run([&] { app->ShuffleQueue(false); });
+
+    const auto after = Queue();
+    std::multiset<std::string> idsBefore, idsAfter;
+    for (const auto& entry : before)
+        idsBefore.insert(entry->entryId);
+    for (const auto& entry : after)
+        idsAfter.insert(entry->entryId);
+    EXPECT_EQ(idsAfter, idsBefore) << "the same entries, each once";
+    EXPECT_NE(after, before) << "the order changed";
+
+    int expectedIndex = c.currentIndexBefore;
+    if (current) {
+        const auto at = std::find(after.begin(), after.end(), current);
+        ASSERT_NE(at, after.end());
+        if (c.button) {
+            EXPECT_EQ(at, after.begin());
+        }
+        expectedIndex = int(at - after.begin());
+    }
+    EXPECT_EQ(app->currentIndex, expectedIndex);
+    EXPECT_EQ(driver->Text(app->lblTrack2()),
+        std::to_string(expectedIndex + 1) + "/" + std::to_string(Count));
+
+    // The table shows the new order.
+    const auto table = app->tblQueue();
+    EXPECT_EQ(driver->Run([&] { return table->numberOfRowsInSection(0); }), Count);
+    EXPECT_EQ(driver->Run([&] {
+        return table->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(0, 0))
+            ->textLabel()
+            ->text();
+    }),
+        after.front()->title);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ShuffleTest,
+    testing::Values(ShuffleCase { "ButtonPutsTheCurrentEntryFirst", true, 7, 7 },
+        ShuffleCase { "WithoutKeepingItFirstTheCurrentEntryIsFound", false, 7, 7 },
+        ShuffleCase { "NoCurrentEntryLeavesNoIndex", true, -1, -1 },
+        ShuffleCase { "NoCurrentEntryLeavesTheIndexAsItWas", true, -1, 3 }),
+    [](const testing::TestParamInfo<ShuffleCase>& p) { return std::string(p.param.name); });
+
+} // namespace
