@@ -6,11 +6,11 @@
 #include "core/DocumentsLayout.h"
 #include "core/StateFiles.h"
 #include "platform/audio/AudioSession.h"
-#include "platform/audio/AudioTestSupport.h"
 #include "platform/foundation/Clock.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UITableViewCell.h"
 #include "platform/ui/testing/UITestDriver.h"
+#include "playback/PlayerTestSupport.h"
 #include "playback/StopDisplay.h"
 #include "playback/StreamingPlayback.h"
 #include "playback/TransportImages.h"
@@ -428,5 +428,162 @@ INSTANTIATE_TEST_SUITE_P(Cases, ShuffleTest,
         ShuffleCase { "NoCurrentEntryLeavesNoIndex", true, -1, -1 },
         ShuffleCase { "NoCurrentEntryLeavesTheIndexAsItWas", true, -1, 3 }),
     [](const testing::TestParamInfo<ShuffleCase>& p) { return std::string(p.param.name); });
+
+// ---- The audio session ----
+
+// The first entry of the queue plays, recorded into a WAV file: a long track of small frames fed
+// on a thread of its own, so the ring stays full and the output never runs dry by itself.
+class PlayingTest : public TransportTest {
+protected:
+    void TearDown() override
+    {
+        if (playing) {
+            app->player.store(nullptr);
+            playing->Shutdown();
+            EXPECT_TRUE(playertest::Eventually([&] { return playing->cleanedUp.load(); }));
+        }
+        if (feeder.joinable())
+            feeder.join();
+        TransportTest::TearDown();
+    }
+
+    void LaunchPlaying()
+    {
+        wav = home / "played.wav";
+        setenv("CALYXO_AUDIO", ("wav:" + wav.string()).c_str(), 1);
+        mp3 = audiotest::ReadFile(playertest::MakeNarrowFrameMp3(folder, 480.0));
+        Launch(3);
+        playing = std::make_shared<StreamingPlayback>();
+        playing->item = Queue().front();
+        feeder = std::thread([this] { playertest::FeedInChunks(*playing, mp3); });
+        ASSERT_TRUE(playertest::Eventually([&] { return playing->started.load(); }));
+        ASSERT_TRUE(Plays());
+        app->currentItem.store(playing->item);
+        app->currentIndex = 0;
+        app->player.store(playing);
+        app->playState = 1;
+    }
+
+    // The interruption's begin (1) or end (0) as the audio session reports it; returns once the
+    // controller has handled it.
+    void Interruption(std::uint32_t state)
+    {
+        driver->Run([&] {
+            if (state == AudioSessionBeginInterruption)
+                app->OnAudioSessionInterrupted();
+            else
+                app->OnAudioSessionResumed();
+        });
+    }
+
+    std::uintmax_t Heard() const
+    {
+        std::error_code error;
+        const auto size = fs::file_size(wav, error);
+        return error ? 0 : size;
+    }
+
+    // A stretch of platform time in which a playing output adds to the recording.
+    static constexpr Clock::duration QuietStretch = 3s;
+
+    bool Plays() const
+    {
+        const auto before = Heard();
+        return playertest::Eventually([&] { return Heard() > before; }, 60s);
+    }
+    // What was mixed before the pause may still be written: waits until the recording stops
+    // growing.
+    bool BecomesQuiet() const
+    {
+        return playertest::Eventually(
+            [&] {
+                const auto before = Heard();
+                Clock::Sleep(QuietStretch);
+                return Heard() == before;
+            },
+            60s);
+    }
+    bool StaysQuiet() const
+    {
+        const auto before = Heard();
+        Clock::Sleep(QuietStretch);
+        return Heard() == before;
+    }
+
+    audiotest::TempFolder folder;
+    fs::path wav;
+    playertest::Bytes mp3;
+    std::shared_ptr<StreamingPlayback> playing;
+    std::thread feeder;
+};
+
+struct InterruptionCase {
+    const char* name;
+    // What holds the output before the interruption; the user's pause, or a stall for data.
+    void (*before)(AppDelegate& app, StreamingPlayback& player);
+    bool playsAfter;
+};
+
+void PrintTo(const InterruptionCase& c, std::ostream* os) { *os << c.name; }
+
+class InterruptionTest : public PlayingTest,
+                         public testing::WithParamInterface<InterruptionCase> { };
+
+// An interruption silences the output; its end brings back only a track that was playing, not
+// one the user paused or one waiting for data.
+TEST_P(InterruptionTest, TheEndOfAnInterruptionRestartsOnlyATrackThatWasPlaying)
+{
+    const InterruptionCase& c = GetParam();
+    LaunchPlaying();
+    if (c.before)
+        driver->Run([&] { c.before(*app, *playing); });
+    const bool pausedBefore = playing->paused;
+    const int stateBefore = app->playState;
+
+    Interruption(AudioSessionBeginInterruption);
+    EXPECT_TRUE(BecomesQuiet());
+    Interruption(AudioSessionEndInterruption);
+    if (c.playsAfter) {
+        EXPECT_TRUE(Plays());
+    } else {
+        EXPECT_TRUE(StaysQuiet());
+    }
+    // The interruption never changes what the user asked for.
+    EXPECT_EQ(playing->paused, pausedBefore);
+    EXPECT_EQ(app->playState, stateBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, InterruptionTest,
+    testing::Values(InterruptionCase { "WhilePlaying", nullptr, true },
+        InterruptionCase { "WhilePausedByTheUser",
+            [](AppDelegate& app, StreamingPlayback& player) {
+                player.Pause();
+                app.playState = 2;
+            },
+            false },
+        InterruptionCase { "WhileStalledForData",
+            [](AppDelegate& app, StreamingPlayback& player) {
+                app.MarkBufferStalled(player.shared_from_this());
+            },
+            false }),
+    [](const testing::TestParamInfo<InterruptionCase>& p) { return std::string(p.param.name); });
+
+// A stall for data holds the output and the play controls until data comes again.
+TEST_F(PlayingTest, AStallDisablesPlayAndPauseUntilDataComesAgain)
+{
+    LaunchPlaying();
+    driver->Run([&] { app->MarkBufferStalled(playing); });
+    EXPECT_TRUE(app->bufferStalled);
+    EXPECT_FALSE(driver->IsEnabled(app->btnPlay()));
+    EXPECT_FALSE(driver->IsEnabled(app->btnPause2()));
+    EXPECT_TRUE(BecomesQuiet());
+    EXPECT_EQ(app->playState, 1) << "a stall is not a pause";
+
+    driver->Run([&] { app->ClearBufferStall(playing); });
+    EXPECT_FALSE(app->bufferStalled);
+    EXPECT_TRUE(driver->IsEnabled(app->btnPlay()));
+    EXPECT_TRUE(driver->IsEnabled(app->btnPause2()));
+    EXPECT_TRUE(Plays());
+}
 
 } // namespace
