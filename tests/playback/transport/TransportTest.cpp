@@ -7,6 +7,7 @@
 #include "core/StateFiles.h"
 #include "platform/audio/AudioSession.h"
 #include "platform/foundation/Clock.h"
+#include "platform/ui/MPVolumeView.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UITableViewCell.h"
 #include "platform/ui/testing/UITestDriver.h"
@@ -206,6 +207,34 @@ TEST_F(TransportTest, StartsDisableAndEnableTheTransportUnlessTheyFetchAhead)
     }
 }
 
+// ---- Launch ----
+
+std::vector<std::shared_ptr<MPVolumeView>> VolumeSliders(const Ref<UIView>& view)
+{
+    std::vector<std::shared_ptr<MPVolumeView>> sliders;
+    for (const auto& subview : view->subviews())
+        if (auto slider = std::dynamic_pointer_cast<MPVolumeView>(subview))
+            sliders.push_back(slider);
+    return sliders;
+}
+
+TEST_F(TransportTest, LaunchPutsAVolumeSliderOnTheToolbarAndInFrontOnTheSecondScreen)
+{
+    Launch(0);
+    driver->Run([&] {
+        const auto toolbar = VolumeSliders(app->tbPlaybackControl());
+        ASSERT_EQ(toolbar.size(), 1u);
+        EXPECT_TRUE(SameFrame(toolbar[0]->frame(),
+            CGRectMake(210, 9, 100, app->tbPlaybackControl()->frame().size.height)));
+
+        const Ref<UIView> screen = app->vcNowPlaying2()->view();
+        const auto second = VolumeSliders(screen);
+        ASSERT_EQ(second.size(), 1u);
+        EXPECT_TRUE(SameFrame(second[0]->frame(), CGRectMake(20, 420, 280, 40)));
+        EXPECT_EQ(screen->subviews().back(), second[0]) << "in front of the screen's other views";
+    });
+}
+
 // ---- The stop display ----
 
 class StopDisplayTest : public TransportTest {
@@ -362,9 +391,11 @@ TEST_F(TransportTest, RepeatCyclesThroughThreeModesWithTheirImagesOnBothButtons)
     EXPECT_EQ(driver->Run([&] { return app->btnRepeat()->image(); }), before);
 }
 
+enum class ShuffleBy { ToolbarButton, SecondScreenButton, KeepingNoEntryFirst };
+
 struct ShuffleCase {
     const char* name;
-    bool button; // the shuffle button (current entry first), else ShuffleQueue(false)
+    ShuffleBy by; // the buttons keep the current entry first
     int current; // index of the current entry before, or -1 for no current entry
     int currentIndexBefore;
 };
@@ -384,10 +415,17 @@ TEST_P(ShuffleTest, ShufflesTheQueueAndFollowsTheCurrentEntry)
     app->currentItem.store(current);
     app->currentIndex = c.currentIndexBefore;
 
-    if (c.button)
+    switch (c.by) {
+    case ShuffleBy::ToolbarButton:
+        driver->Click(app->btnShuffle());
+        break;
+    case ShuffleBy::SecondScreenButton:
         driver->Tap(app->btnShuffle2());
-    else
+        break;
+    case ShuffleBy::KeepingNoEntryFirst:
         driver->Run([&] { app->ShuffleQueue(false); });
+        break;
+    }
 
     const auto after = Queue();
     std::multiset<std::string> idsBefore, idsAfter;
@@ -402,7 +440,7 @@ TEST_P(ShuffleTest, ShufflesTheQueueAndFollowsTheCurrentEntry)
     if (current) {
         const auto at = std::find(after.begin(), after.end(), current);
         ASSERT_NE(at, after.end());
-        if (c.button) {
+        if (c.by != ShuffleBy::KeepingNoEntryFirst) {
             EXPECT_EQ(at, after.begin());
         }
         expectedIndex = int(at - after.begin());
@@ -423,10 +461,15 @@ TEST_P(ShuffleTest, ShufflesTheQueueAndFollowsTheCurrentEntry)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ShuffleTest,
-    testing::Values(ShuffleCase { "ButtonPutsTheCurrentEntryFirst", true, 7, 7 },
-        ShuffleCase { "WithoutKeepingItFirstTheCurrentEntryIsFound", false, 7, 7 },
-        ShuffleCase { "NoCurrentEntryLeavesNoIndex", true, -1, -1 },
-        ShuffleCase { "NoCurrentEntryLeavesTheIndexAsItWas", true, -1, 3 }),
+    testing::Values(
+        ShuffleCase { "ToolbarButtonPutsTheCurrentEntryFirst", ShuffleBy::ToolbarButton, 7, 7 },
+        ShuffleCase {
+            "SecondScreenButtonPutsTheCurrentEntryFirst", ShuffleBy::SecondScreenButton, 12, 12 },
+        ShuffleCase {
+            "WithoutKeepingItFirstTheCurrentEntryIsFound", ShuffleBy::KeepingNoEntryFirst, 7, 7 },
+        ShuffleCase { "NoCurrentEntryLeavesNoIndex", ShuffleBy::ToolbarButton, -1, -1 },
+        ShuffleCase {
+            "NoCurrentEntryLeavesTheIndexAsItWas", ShuffleBy::SecondScreenButton, -1, 3 }),
     [](const testing::TestParamInfo<ShuffleCase>& p) { return std::string(p.param.name); });
 
 // ---- The audio session ----
