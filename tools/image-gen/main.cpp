@@ -243,6 +243,18 @@ std::vector<BundleImage> BundleImages()
                 Use(cr, Accent);
                 cairo_fill(cr);
             } },
+        // Laid over the mirrored cover (stretched to its view): clear under the cover, then
+        // darkening into the black screen below.
+        { "ReflectionOverlay", 240, 30,
+            [](cairo_t* cr) {
+                cairo_pattern_t* fade = cairo_pattern_create_linear(0, 0, 0, 30);
+                cairo_pattern_add_color_stop_rgba(fade, 0, 0, 0, 0, 0);
+                cairo_pattern_add_color_stop_rgba(fade, 1, 0, 0, 0, 0.85);
+                cairo_rectangle(cr, 0, 0, 240, 30);
+                cairo_set_source(cr, fade);
+                cairo_fill(cr);
+                cairo_pattern_destroy(fade);
+            } },
     };
 }
 
@@ -330,9 +342,29 @@ bool Save(GdkPixbuf* pixbuf, const std::string& path, const char* type)
     return saved;
 }
 
+// A red top half over a blue bottom half, so a test can tell whether a picture was turned over.
+cairo_surface_t* Bands(int width, int height)
+{
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    cairo_t* cr = cairo_create(surface);
+    cairo_rectangle(cr, 0, 0, width, height / 2.0);
+    Use(cr, { 1, 0, 0 });
+    cairo_fill(cr);
+    cairo_rectangle(cr, 0, height / 2.0, width, height / 2.0);
+    Use(cr, { 0, 0, 1 });
+    cairo_fill(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    return surface;
+}
+
 bool DrawFixtures(const std::string& folder)
 {
     bool ok = true;
+    cairo_surface_t* bands = Bands(500, 300);
+    ok = WritePng(bands, folder + "/bands-500x300.png") && ok;
+    cairo_surface_destroy(bands);
+
     cairo_surface_t* photo = Quadrants(500, 300);
     GdkPixbuf* photoPixbuf = ToPixbuf(photo);
     ok = Save(photoPixbuf, folder + "/quadrants-500x300.jpg", "jpeg") && ok;
