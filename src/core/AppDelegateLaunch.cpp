@@ -110,6 +110,7 @@ bool AppDelegate::didFinishLaunchingWithOptions(const Ref<UIApplication>&, const
     WireItem(btnStop(),
         [](AppDelegate& app, const Ref<Object>& sender) { app.OnStopClicked(sender); });
     WireItem(btnEdit(), [](AppDelegate& app, const Ref<Object>&) { app.OnEditClicked(); });
+    SetUpAudioSession();
     AddVolumeViews();
     WireItem(btnShowPlaylist(),
         [](AppDelegate& app, const Ref<Object>&) { app.OnShowPlaylistClicked(); });

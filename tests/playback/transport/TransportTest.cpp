@@ -235,6 +235,18 @@ TEST_F(TransportTest, LaunchPutsAVolumeSliderOnTheToolbarAndInFrontOnTheSecondSc
     });
 }
 
+TEST_F(TransportTest, LaunchSetsTheAudioSessionUpForMediaPlayback)
+{
+    Launch(0);
+    std::uint32_t value = 0;
+    std::uint32_t size = sizeof value;
+    ASSERT_EQ(AudioSessionGetProperty(AudioSessionPropertyAudioCategory, &size, &value), 0);
+    EXPECT_EQ(value, AudioSessionCategoryMediaPlayback);
+    value = 1;
+    ASSERT_EQ(AudioSessionGetProperty(AudioSessionPropertyOverrideAudioRoute, &size, &value), 0);
+    EXPECT_EQ(value, AudioSessionOverrideAudioRouteNone);
+}
+
 // ---- The stop display ----
 
 class StopDisplayTest : public TransportTest {
@@ -507,16 +519,19 @@ protected:
         app->playState = 1;
     }
 
-    // The interruption's begin (1) or end (0) as the audio session reports it; returns once the
+    // The interruption's begin or end as the audio session reports it; returns once the
     // controller has handled it.
     void Interruption(std::uint32_t state)
     {
-        driver->Run([&] {
-            if (state == AudioSessionBeginInterruption)
-                app->OnAudioSessionInterrupted();
-            else
-                app->OnAudioSessionResumed();
-        });
+        RaiseInterruption(state);
+        Settle();
+    }
+
+    // The session's listeners are posted to the main thread: once an action posted after them
+    // has run, they have too.
+    void Settle()
+    {
+        driver->Run([] {});
     }
 
     std::uintmax_t Heard() const
@@ -626,6 +641,71 @@ TEST_F(PlayingTest, AStallDisablesPlayAndPauseUntilDataComesAgain)
     EXPECT_FALSE(app->bufferStalled);
     EXPECT_TRUE(driver->IsEnabled(app->btnPlay()));
     EXPECT_TRUE(driver->IsEnabled(app->btnPause2()));
+    EXPECT_TRUE(Plays());
+}
+
+struct RouteCase {
+    const char* name;
+    bool pauseOnRouteChange;
+    bool pausedBefore;
+    const char* route;
+    bool pausedAfter;
+};
+
+void PrintTo(const RouteCase& c, std::ostream* os) { *os << c.name; }
+
+class RouteChangeTest : public PlayingTest, public testing::WithParamInterface<RouteCase> { };
+
+// With the option on, playback pauses when the sound would move to the speaker and resumes when
+// headphones come back; with it off the route never matters.
+TEST_P(RouteChangeTest, TheRoutePausesOrResumesOnlyWhenAskedTo)
+{
+    const RouteCase& c = GetParam();
+    LaunchPlaying();
+    driver->Run([&] {
+        app->pauseOnRouteChange = c.pauseOnRouteChange;
+        if (c.pausedBefore) {
+            playing->Pause();
+            app->playState = 2;
+        }
+    });
+
+    RaiseRouteChange(c.route);
+    Settle();
+    if (c.pausedAfter != c.pausedBefore) {
+        EXPECT_TRUE(playertest::Eventually([&] {
+            return playing->paused == c.pausedAfter && app->playState == (c.pausedAfter ? 2 : 1);
+        }));
+    } else {
+        // Long enough for a toggle, had one been started, to have taken effect.
+        Clock::Sleep(QuietStretch);
+        EXPECT_EQ(playing->paused, c.pausedBefore);
+        EXPECT_EQ(app->playState, c.pausedBefore ? 2 : 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RouteChangeTest,
+    testing::Values(RouteCase { "OffTheSpeakerChangesNothing", false, false, "speaker", false },
+        RouteCase { "OffHeadphonesChangeNothing", false, true, "headphone", true },
+        RouteCase { "TheSpeakerPauses", true, false, "speaker", true },
+        RouteCase { "TheRouteNameIsComparedInLowerCase", true, false, "Speaker", true },
+        RouteCase { "HeadphonesResume", true, true, "headphone", false },
+        RouteCase { "HeadphonesLeaveAPlayingTrackPlaying", true, false, "headphone", false },
+        RouteCase { "TheSpeakerLeavesAPausedTrackPaused", true, true, "speaker", true }),
+    [](const testing::TestParamInfo<RouteCase>& p) { return std::string(p.param.name); });
+
+// Unplugging the only added output device moves the sound to the speaker, which pauses; plugging
+// one in again resumes.
+TEST_F(PlayingTest, OutputDevicesComingAndGoingPauseAndResume)
+{
+    LaunchPlaying();
+    driver->Run([&] { app->pauseOnRouteChange = true; });
+    OutputDeviceAdded();
+    Settle();
+    OutputDeviceRemoved();
+    EXPECT_TRUE(playertest::Eventually([&] { return playing->paused && app->playState == 2; }));
+    OutputDeviceAdded();
+    EXPECT_TRUE(playertest::Eventually([&] { return !playing->paused && app->playState == 1; }));
     EXPECT_TRUE(Plays());
 }
 
