@@ -295,6 +295,26 @@ TEST_F(NowPlayingCoverTest, TheCoverIsScaledIntoBothViewsAndMirroredBelow)
     });
 }
 
+TEST_F(NowPlayingCoverTest, AnEntryWithoutACoverShowsTheNoCoverImageWithoutARequest)
+{
+    MakeCurrent(Song("bare", " \t"));
+    app->LoadCoverArt();
+    EXPECT_EQ(app->ShownCoverId(), " \t");
+    EXPECT_EQ(CoverRequests(), 0);
+    driver->Run([&] {
+        const UIImageRef noCover = UIImage::imageNamed(NoCoverImage);
+        ASSERT_TRUE(noCover);
+        const UIImageRef reflection = app->imgNowPlaying2Reflection()->image();
+        ASSERT_TRUE(reflection);
+        EXPECT_EQ(reflection->size().width, noCover->size().width);
+        EXPECT_EQ(reflection->size().height, noCover->size().height);
+        ASSERT_TRUE(app->imgNowPlaying2()->image());
+        EXPECT_EQ(CGImageGetWidth(app->imgNowPlaying2()->image()->CGImage()), 320u);
+        ASSERT_TRUE(app->imgNowPlayingCover()->image());
+        EXPECT_EQ(CGImageGetWidth(app->imgNowPlayingCover()->image()->CGImage()), 74u);
+    });
+}
+
 TEST_F(NowPlayingCoverTest, AnEntryWithTheCoverAlreadyShownNeitherReloadsNorFlips)
 {
     // Without caching every load would be a request.
