@@ -569,3 +569,47 @@ TEST_F(StreamWorkerTest, ThePartialFileIsDeletedWhenThePlayerIsReplaced)
     EXPECT_FALSE(fs::exists(Cache() / "ahead-a"));
     EXPECT_TRUE(WaitUntil([&] { return fs::exists(Cache() / PartialName("ahead-b")); }));
 }
+
+struct SameTrackCase {
+    const char* name;
+    int repeatMode;
+    bool entryTwice; // the queue holds the same entry object twice
+};
+
+void PrintTo(const SameTrackCase& c, std::ostream* os) { *os << c.name; }
+
+class SameTrackNext : public StreamWorkerTest,
+                      public testing::WithParamInterface<SameTrackCase> { };
+
+// When the next entry is the playing one again, nothing is fetched ahead: the next buffer label
+// shows what the current one does.
+TEST_P(SameTrackNext, CopiesTheBufferLabelInsteadOfFetchingAhead)
+{
+    server.emplace();
+    auto songs = LongSongs(*server, 1);
+    ASSERT_EQ(songs.size(), 1u);
+    Launch(server->BaseUrl(), 1);
+    app->repeatMode = GetParam().repeatMode;
+    if (GetParam().entryTwice)
+        SetQueue({ songs[0], songs[0] });
+    else
+        SetQueue({ songs[0] });
+    int before = StreamRequests(*server);
+
+    app->StartTrack(0, false);
+    auto current = CurrentPlayer();
+    // Past the download's own reset of the label.
+    ASSERT_TRUE(WaitUntil([&] { return current->StatusText() != BufferPlaceholder; }));
+    const std::string marker = "current track's label";
+    driver->Run([&] { app->lblBuffer()->setText(marker); });
+    ASSERT_TRUE(WaitUntil(
+        [&] { return driver->Run([&] { return app->lblNextBuffer()->text() == marker; }); }));
+    EXPECT_EQ(app->player.load(), current);
+    EXPECT_EQ(app->nextPlayer.load(), nullptr);
+    EXPECT_EQ(StreamRequests(*server) - before, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Queues, SameTrackNext,
+    testing::Values(
+        SameTrackCase { "RepeatOne", 1, false }, SameTrackCase { "SameEntryTwice", 0, true }),
+    [](const testing::TestParamInfo<SameTrackCase>& p) { return std::string(p.param.name); });
