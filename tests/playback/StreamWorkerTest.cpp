@@ -10,6 +10,7 @@
 #include "core/ServerInterface.h"
 #include "core/XmlReply.h"
 #include "fixtures/TestServer.h"
+#include "platform/audio/AudioSession.h"
 #include "platform/net/HttpRequest.h"
 #include "platform/net/HttpResponse.h"
 #include "platform/ui/UIApplication.h"
@@ -134,6 +135,14 @@ std::vector<std::string> FilesIn(const fs::path& folder)
 }
 
 std::string PartialName(const std::string& id) { return id + ".partial"; }
+
+std::uint32_t SessionValue(platform::AudioPropertyId property)
+{
+    std::uint32_t value = 0;
+    std::uint32_t size = sizeof value;
+    EXPECT_EQ(platform::AudioSessionGetProperty(property, &size, &value), platform::AudioStatusOk);
+    return value;
+}
 
 // A download that ends deletes its partial file as its last step, after the queue moved on.
 bool NoPartialFileIn(const fs::path& folder)
@@ -287,11 +296,22 @@ TEST_P(CachedTrack, PlaysFromTheFileFromTheChunkOfItsStartFraction)
     loopback.emplace();
     Launch(loopback->Url(""), 1);
     SetSliderEnabled(false);
+    // Something else set the session meanwhile; each track sets it for playback again.
+    std::uint32_t other = platform::FourCharCode("solo");
+    std::uint32_t speaker = 1;
+    platform::AudioSessionSetProperty(
+        platform::AudioSessionPropertyAudioCategory, sizeof other, &other);
+    platform::AudioSessionSetProperty(
+        platform::AudioSessionPropertyOverrideAudioRoute, sizeof speaker, &speaker);
     SetQueue({ Song("cached-track", 60) });
     app->StartTrack(0, false, false, GetParam().startFraction, false);
 
     auto current = CurrentPlayer();
     ASSERT_TRUE(WaitUntil([&] { return current->started.load(); }));
+    EXPECT_EQ(SessionValue(platform::AudioSessionPropertyAudioCategory),
+        platform::AudioSessionCategoryMediaPlayback);
+    EXPECT_EQ(SessionValue(platform::AudioSessionPropertyOverrideAudioRoute),
+        platform::AudioSessionOverrideAudioRouteNone);
     EXPECT_TRUE(SliderEnabled());
     EXPECT_TRUE(current->fullyCached);
     EXPECT_EQ(current->StatusText(), CachedStatusText(std::int64_t(mp3.size())));
