@@ -52,9 +52,6 @@ bool AppDelegate::didFinishLaunchingWithOptions(const Ref<UIApplication>&, const
     pauseOnRouteChange = settings->pauseOnRouteChange;
     encodedPassword = EncodedPasswordField(profile.password);
 
-    // The fade over the mirrored cover stays for the whole run.
-    imgReflectionEffect()->setImage(UIImage::imageNamed(ReflectionOverlayImage));
-
     // Nothing plays yet, so there is nothing to start, shuffle, repeat or stop.
     btnCancelNowPlayingActivity()->setHidden(true);
     btnPlay()->setEnabled(false);
@@ -76,6 +73,9 @@ bool AppDelegate::didFinishLaunchingWithOptions(const Ref<UIApplication>&, const
     CGRect overlayFrame = darkOverlayMain()->frame();
     overlayFrame.origin = CGPointMake(0, 0);
     darkOverlayMain()->setFrame(overlayFrame);
+
+    // The fade over the mirrored cover stays for the whole run.
+    imgReflectionEffect()->setImage(UIImage::imageNamed(ReflectionOverlayImage));
 
     if (restoreQueue) {
         if (auto restored = LoadQueue(QueueFile)) {
@@ -110,6 +110,7 @@ bool AppDelegate::didFinishLaunchingWithOptions(const Ref<UIApplication>&, const
     WireItem(
         btnStop(), [](AppDelegate& app, const Ref<Object>& sender) { app.OnStopClicked(sender); });
     WireItem(btnEdit(), [](AppDelegate& app, const Ref<Object>&) { app.OnEditClicked(); });
+    SetUpAudioSession();
     AddVolumeViews();
     WireItem(btnShowPlaylist(),
         [](AppDelegate& app, const Ref<Object>&) { app.OnShowPlaylistClicked(); });
