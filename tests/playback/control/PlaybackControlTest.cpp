@@ -175,7 +175,7 @@ protected:
 
         server.emplace();
         FindSongs();
-        ASSERT_GE(longSongs.size(), 2u);
+        ASSERT_GE(longSongs.size(), 3u);
         ASSERT_GE(shortSongs.size(), 3u);
 
         driver = UITestDriver::LaunchApplication({ "calyxo" });
@@ -411,7 +411,11 @@ TEST_P(QueueEndTest, TheEndOfTheLastEntryFollowsTheRepeatMode)
     SetQueue({ Entry(shortSongs[0]), Entry(shortSongs[1]) });
     app->repeatMode = c.repeatMode;
     app->StartTrack(1, false);
-    ASSERT_TRUE(WaitUntilPlaying(queued[1]));
+    // A short track: it may have ended by the time the test looks.
+    ASSERT_TRUE(Eventually([&] {
+        auto now = Current();
+        return now && now->item == queued[1];
+    }));
     const Player last = Current();
     if (c.then == -1) {
         ASSERT_TRUE(Eventually([&] { return app->currentIndex == -1; }));
@@ -553,7 +557,7 @@ TEST_F(PlaybackControlTest, SeekingTwiceToOneValueRestartsTheTrackOnce)
 TEST_F(PlaybackControlTest, ATrackEndTakesOverTheEntryFetchedAheadWithoutANewDownload)
 {
     app->cacheLimitGb = 1;
-    SetQueue({ Entry(longSongs[0]), Entry(shortSongs[0]) });
+    SetQueue({ Entry(longSongs[0]), Entry(longSongs[1]) });
     app->StartTrack(0, false);
     ASSERT_TRUE(WaitUntilFetchedAhead(queued[1]));
     const Player fetched = Ahead();
@@ -685,7 +689,7 @@ TEST_P(RowTapTest, TappingARowPlaysIt)
 {
     const RowTapCase& c = GetParam();
     app->cacheLimitGb = 1;
-    SetQueue({ Entry(longSongs[0]), Entry(longSongs[1]), Entry(shortSongs[0]) });
+    SetQueue({ Entry(longSongs[0]), Entry(longSongs[1]), Entry(longSongs[2]) });
     app->StartTrack(0, false);
     ASSERT_TRUE(WaitUntilFetchedAhead(queued[1]));
     ASSERT_TRUE(Eventually([&] { return StreamRequests() == 2; }));
