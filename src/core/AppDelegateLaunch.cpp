@@ -107,8 +107,8 @@ bool AppDelegate::didFinishLaunchingWithOptions(const Ref<UIApplication>&, const
         [](AppDelegate& app, const Ref<Object>& sender) { app.OnPlayPauseClicked(sender); });
     WireItem(btnClearQueue(),
         [](AppDelegate& app, const Ref<Object>& sender) { app.ClearQueue(sender); });
-    WireItem(btnStop(),
-        [](AppDelegate& app, const Ref<Object>& sender) { app.OnStopClicked(sender); });
+    WireItem(
+        btnStop(), [](AppDelegate& app, const Ref<Object>& sender) { app.OnStopClicked(sender); });
     WireItem(btnEdit(), [](AppDelegate& app, const Ref<Object>&) { app.OnEditClicked(); });
     SetUpAudioSession();
     AddVolumeViews();

@@ -175,7 +175,7 @@ protected:
 
         server.emplace();
         FindSongs();
-        ASSERT_GE(longSongs.size(), 2u);
+        ASSERT_GE(longSongs.size(), 3u);
         ASSERT_GE(shortSongs.size(), 3u);
 
         driver = UITestDriver::LaunchApplication({ "calyxo" });
@@ -411,7 +411,11 @@ TEST_P(QueueEndTest, TheEndOfTheLastEntryFollowsTheRepeatMode)
     SetQueue({ Entry(shortSongs[0]), Entry(shortSongs[1]) });
     app->repeatMode = c.repeatMode;
     app->StartTrack(1, false);
-    ASSERT_TRUE(WaitUntilPlaying(queued[1]));
+    // A short track: it may have ended by the time the test looks.
+    ASSERT_TRUE(Eventually([&] {
+        auto now = Current();
+        return now && now->item == queued[1];
+    }));
     const Player last = Current();
     if (c.then == -1) {
         ASSERT_TRUE(Eventually([&] { return app->currentIndex == -1; }));
@@ -447,12 +451,14 @@ TEST_F(PlaybackControlTest, APauseWhileTheNextEntryIsFetchedAheadStaysPaused)
         app->StartTrack(1, false, true);
     });
     ASSERT_TRUE(WaitUntilFetchedAhead(queued[1]));
-    ASSERT_TRUE(Eventually([&] { return StreamRequests() == 2 && app->playState == 2; }));
-    ASSERT_TRUE(Eventually([&] { return driver->IsEnabled(app->btnPlay()); }));
-    EXPECT_EQ(app->playState, 2);
+    const auto pausedImage = Picture(UIImage::imageNamed(ButtonImage8));
+    ASSERT_TRUE(Eventually([&] {
+        return StreamRequests() == 2 && app->playState == 2 && driver->IsEnabled(app->btnPlay())
+            && Pause2Picture() == pausedImage;
+    }));
     EXPECT_TRUE(Current()->paused);
     EXPECT_TRUE(Ahead()->holdPaused);
-    EXPECT_EQ(Pause2Picture(), Picture(UIImage::imageNamed(ButtonImage8)));
+    EXPECT_EQ(PlayPicture(), Picture(UIImage::imageNamed(ButtonImage6)));
 }
 
 TEST_F(PlaybackControlTest, ASkipWhilePausedStartsTheNewEntryAfterTheDelay)
@@ -532,6 +538,7 @@ TEST_F(PlaybackControlTest, SeekingTwiceToOneValueRestartsTheTrackOnce)
             return Plays(now, queued[0]) && now->progress == fraction;
         });
     };
+    StderrLineCounter released(PlayerReleasedLine);
     seek(0.5f);
     seek(0.5f);
     ASSERT_TRUE(playsFrom(0.5f));
@@ -540,6 +547,9 @@ TEST_F(PlaybackControlTest, SeekingTwiceToOneValueRestartsTheTrackOnce)
     // A later seek to another value shows how many restarts there were in all.
     seek(0.25f);
     ASSERT_TRUE(playsFrom(0.25f));
+    // Each restart released the player it replaced: the first and the one from 0.5.
+    ASSERT_TRUE(released.WaitFor(2));
+    EXPECT_EQ(released.Count(), 2);
     EXPECT_EQ(StreamRequests(), 3);
     EXPECT_EQ(driver->Run([&] { return app->sldSeek()->value(); }), 0.25f);
 }
@@ -547,7 +557,7 @@ TEST_F(PlaybackControlTest, SeekingTwiceToOneValueRestartsTheTrackOnce)
 TEST_F(PlaybackControlTest, ATrackEndTakesOverTheEntryFetchedAheadWithoutANewDownload)
 {
     app->cacheLimitGb = 1;
-    SetQueue({ Entry(longSongs[0]), Entry(shortSongs[0]) });
+    SetQueue({ Entry(longSongs[0]), Entry(longSongs[1]) });
     app->StartTrack(0, false);
     ASSERT_TRUE(WaitUntilFetchedAhead(queued[1]));
     const Player fetched = Ahead();
@@ -592,28 +602,31 @@ TEST_F(PlaybackControlTest, StopPlayThenSkipPastAShutDownFetchedPlayerStartsAfre
 TEST_F(PlaybackControlTest, ATrackEndAndAUserStartAtOnceLeaveOnePlayer)
 {
     SetQueue({ Entry(longSongs[0]), Entry(longSongs[1]), Entry(longSongs[0]) });
+    app->repeatMode = 2; // every end has an entry after it
     app->StartTrack(0, false);
     ASSERT_TRUE(WaitUntilPlaying(queued[0]));
-    const Player ended = Current();
-
     // The new players get part of their tracks, so none of them ends while the test looks.
     server->Set("stall-after=100000");
     StderrLineCounter released(PlayerReleasedLine);
-    // Both start workers wait for the main thread before they touch the slots, so they reach
-    // them together once this action ends.
-    driver->Run([&] {
-        app->OnPlayerFinished(ended);
-        app->StartTrack(2, false);
-    });
 
-    // The ended player and the start that lost: each released once its slot moved on.
-    ASSERT_TRUE(released.WaitFor(2));
-    const Player winner = Current();
-    ASSERT_TRUE(Eventually([&] { return winner->started.load(); }));
-    EXPECT_FALSE(winner->disposed);
-    ASSERT_TRUE(winner->item == queued[1] || winner->item == queued[2]);
-    EXPECT_EQ(queued[std::size_t(app->currentIndex.load())], winner->item);
-    EXPECT_EQ(released.Count(), 2);
+    // The two starts meet at the slots only now and then, so the test races them many times.
+    for (int round = 1; round <= 20; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const Player ended = Current();
+        // Both start workers wait for the main thread before they touch the slots, so they
+        // reach them together once this action ends.
+        driver->Run([&] {
+            app->OnPlayerFinished(ended);
+            app->StartTrack(round % 3, false);
+        });
+        // The ended player and the start that lost: each released once its slot moved on.
+        ASSERT_TRUE(released.WaitFor(2 * round));
+        ASSERT_TRUE(Eventually([&] { return Current() != ended && Current()->started; }));
+        const Player winner = Current();
+        EXPECT_FALSE(winner->disposed);
+        EXPECT_EQ(queued[std::size_t(app->currentIndex.load())], winner->item);
+        EXPECT_EQ(released.Count(), 2 * round);
+    }
 }
 
 TEST_F(PlaybackControlTest, AFetchedPlayerWithNothingPlayableLeavesTheCurrentTrackAlone)
@@ -676,7 +689,7 @@ TEST_P(RowTapTest, TappingARowPlaysIt)
 {
     const RowTapCase& c = GetParam();
     app->cacheLimitGb = 1;
-    SetQueue({ Entry(longSongs[0]), Entry(longSongs[1]), Entry(shortSongs[0]) });
+    SetQueue({ Entry(longSongs[0]), Entry(longSongs[1]), Entry(longSongs[2]) });
     app->StartTrack(0, false);
     ASSERT_TRUE(WaitUntilFetchedAhead(queued[1]));
     ASSERT_TRUE(Eventually([&] { return StreamRequests() == 2; }));

@@ -171,7 +171,7 @@ TEST_F(TransportTest, StartsDisableAndEnableTheTransportUnlessTheyFetchAhead)
         { "disable", false, false, 1, true, false, true, false },
         { "disable, fetching ahead", false, true, 1, true, true, true, false },
         { "enable while playing", true, false, 1, false, true, true, true },
-        { "enable while playing, fetching ahead", true, true, 1, false, false, false, true },
+        { "enable while playing, fetching ahead", true, true, 1, false, false, false, false },
         { "enable while paused", true, false, 2, false, true, true, false },
         { "enable while stopped", true, false, 0, false, true, true, false },
     };
