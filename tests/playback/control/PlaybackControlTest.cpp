@@ -675,6 +675,36 @@ TEST_F(PlaybackControlTest, ATakeOverWhilePausedShowsPlaying)
     EXPECT_FALSE(fetched->paused);
 }
 
+TEST_F(PlaybackControlTest, ClearingTheQueueStopsPlaybackFirst)
+{
+    SetQueue({ Entry(longSongs[0]), Entry(longSongs[1]) });
+    app->StartTrack(0, false);
+    ASSERT_TRUE(WaitUntilPlaying(queued[0]));
+    const Player playing = Current();
+
+    app->ClearQueueWithoutConfirmation();
+    EXPECT_TRUE(playing->disposed);
+    EXPECT_EQ(app->playState, 0);
+    EXPECT_EQ(app->currentIndex, -1);
+    EXPECT_FALSE(app->currentItem.load());
+}
+
+TEST_F(PlaybackControlTest, TerminationStopsBothPlayers)
+{
+    app->cacheLimitGb = 1;
+    SetQueue({ Entry(longSongs[0]), Entry(longSongs[1]) });
+    app->StartTrack(0, false);
+    ASSERT_TRUE(WaitUntilFetchedAhead(queued[1]));
+    const Player playing = Current();
+    const Player fetched = Ahead();
+
+    EXPECT_EQ(driver->Terminate(), 0);
+    driver.reset();
+    EXPECT_TRUE(playing->disposed);
+    EXPECT_TRUE(fetched->disposed);
+    EXPECT_EQ(app->playState, 0);
+}
+
 struct RowTapCase {
     const char* name;
     int row;
