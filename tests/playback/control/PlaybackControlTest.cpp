@@ -609,7 +609,9 @@ TEST_F(PlaybackControlTest, ATrackEndAndAUserStartAtOnceLeaveOnePlayer)
     server->Set("stall-after=100000");
     StderrLineCounter released(PlayerReleasedLine);
 
-    // The two starts meet at the slots only now and then, so the test races them many times.
+    // Starts meet at the slots only now and then, so the test races several of them, many times.
+    constexpr int UserStarts = 4;
+    constexpr int ReleasesPerRound = 1 + UserStarts;
     for (int round = 1; round <= 20; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         const Player ended = Current();
@@ -617,15 +619,16 @@ TEST_F(PlaybackControlTest, ATrackEndAndAUserStartAtOnceLeaveOnePlayer)
         // reach them together once this action ends.
         driver->Run([&] {
             app->OnPlayerFinished(ended);
-            app->StartTrack(round % 3, false);
+            for (int start = 0; start < UserStarts; ++start)
+                app->StartTrack((round + start) % 3, false);
         });
-        // The ended player and the start that lost: each released once its slot moved on.
-        ASSERT_TRUE(released.WaitFor(2 * round));
+        // The ended player and every start that lost: each released once its slot moved on.
+        ASSERT_TRUE(released.WaitFor(ReleasesPerRound * round));
         ASSERT_TRUE(Eventually([&] { return Current() != ended && Current()->started; }));
         const Player winner = Current();
         EXPECT_FALSE(winner->disposed);
         EXPECT_EQ(queued[std::size_t(app->currentIndex.load())], winner->item);
-        EXPECT_EQ(released.Count(), 2 * round);
+        EXPECT_EQ(released.Count(), ReleasesPerRound * round);
     }
 }
 
@@ -670,6 +673,36 @@ TEST_F(PlaybackControlTest, ATakeOverWhilePausedShowsPlaying)
     EXPECT_EQ(PlayPicture(), Picture(UIImage::imageNamed(ButtonImage1)));
     ASSERT_TRUE(Eventually([&] { return fetched->started.load(); }));
     EXPECT_FALSE(fetched->paused);
+}
+
+TEST_F(PlaybackControlTest, ClearingTheQueueStopsPlaybackFirst)
+{
+    SetQueue({ Entry(longSongs[0]), Entry(longSongs[1]) });
+    app->StartTrack(0, false);
+    ASSERT_TRUE(WaitUntilPlaying(queued[0]));
+    const Player playing = Current();
+
+    app->ClearQueueWithoutConfirmation();
+    EXPECT_TRUE(playing->disposed);
+    EXPECT_EQ(app->playState, 0);
+    EXPECT_EQ(app->currentIndex, -1);
+    EXPECT_FALSE(app->currentItem.load());
+}
+
+TEST_F(PlaybackControlTest, TerminationStopsBothPlayers)
+{
+    app->cacheLimitGb = 1;
+    SetQueue({ Entry(longSongs[0]), Entry(longSongs[1]) });
+    app->StartTrack(0, false);
+    ASSERT_TRUE(WaitUntilFetchedAhead(queued[1]));
+    const Player playing = Current();
+    const Player fetched = Ahead();
+
+    EXPECT_EQ(driver->Terminate(), 0);
+    driver.reset();
+    EXPECT_TRUE(playing->disposed);
+    EXPECT_TRUE(fetched->disposed);
+    EXPECT_EQ(app->playState, 0);
 }
 
 struct RowTapCase {
