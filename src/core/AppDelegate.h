@@ -393,6 +393,37 @@ public:
     void OnPlayPauseClicked(const platform::Ref<platform::Object>& sender);
     // Shuffles the queue and renews the queue table. Main thread.
     void ShuffleQueue(bool keepCurrentFirst);
+    // A start worker's body; its argument is a StartRequest (playback/StartRequest.h).
+    // Pauses or resumes on a toggle, else makes the entry's player and starts its stream worker.
+    // Failures are dropped. Its worker thread.
+    void RunStartTrack(
+        platform::BackgroundWorker& worker, platform::BackgroundWorker::DoWorkEventArgs& args);
+    // A play/pause toggle (a plain start of index while stopped). Any thread holding no monitor.
+    void PlayOrPause(std::int32_t index);
+    // The stop button. Main thread.
+    void OnStopClicked(const platform::Ref<platform::Object>& sender);
+    // The end of the queue with repeat off. Main thread.
+    void StopAtQueueEnd();
+    // The skip buttons move the shown entry and start it after the start delay; the previous
+    // button restarts an entry that has played for a while. Main thread.
+    void OnSkipNextTouched(const platform::Ref<platform::Object>& sender);
+    void OnSkipPreviousTouched(const platform::Ref<platform::Object>& sender);
+    // The start delay's expiry: starts the current entry. The timer's pool thread.
+    void OnStartDelayElapsed();
+    // Restarts the current entry at the seek slider's value. Main thread.
+    void OnSeekSliderReleased(const platform::Ref<platform::Object>& sender);
+
+    // Serialises every change of the player and nextPlayer slots with the shutdown of what they
+    // held, so overlapping starts and take-overs never leave a player running unreferenced.
+    // Held only for short sections: never across a post to the main thread, nor while a player
+    // raises an event.
+    std::mutex playerSlotsMutex;
+    // How a take-over of the pre-fetched player for queue[index] went: done; not possible (the
+    // player is missing, shut down, already taken or of another entry: start afresh); or left
+    // alone because replacing, when given, is no longer the current player.
+    enum class TakeOver { TookOver, NotReady, Superseded };
+    TakeOver TakeOverPrefetched(
+        std::int32_t index, const std::shared_ptr<StreamingPlayback>& replacing);
 
     // ---- Stream worker and audio cache (src/playback/AppDelegateStream.cpp) ----
     // The body of a player's stream worker; the worker's argument is the player.
@@ -400,6 +431,25 @@ public:
         platform::BackgroundWorker& worker, platform::BackgroundWorker::DoWorkEventArgs& args);
     // lblBuffer takes the text of lblNextBuffer, which shows the placeholder. Main thread.
     void PromoteNextBufferLabel();
+    // The worker's sequence for one player: its bytes from the cache file or the server, then,
+    // while it plays, a look every 10 s whether the next entry should be fetched ahead. Returns
+    // once the player is shut down or neither the current nor the pre-fetch player. The stream
+    // worker's thread; failures come out of here.
+    void StreamTrack(
+        platform::BackgroundWorker& worker, const std::shared_ptr<StreamingPlayback>& streamed);
+    // Feeds the player its cached file from the chunk its start fraction asks for. A failure
+    // leaves the player without an end of data. The stream worker's thread.
+    void PlayFromCacheFile(
+        platform::BackgroundWorker& worker, const std::shared_ptr<StreamingPlayback>& streamed);
+    // Downloads the track into the player, resuming up to three attempts, and keeps the download
+    // as the track's cache file only when all of it arrived. The stream worker's thread.
+    void DownloadAndStream(
+        platform::BackgroundWorker& worker, const std::shared_ptr<StreamingPlayback>& streamed);
+    // The buffer label of the player's slot (lblBuffer for the current player, else
+    // lblNextBuffer) shows the placeholder. Main thread.
+    void ResetBufferLabel(const std::shared_ptr<StreamingPlayback>& streamed);
+    // lblNextBuffer takes the text of lblBuffer (the next entry is the same track). Main thread.
+    void CopyBufferLabelToNext();
     // Evicts audio files, oldest first, until the cache bound leaves bytesNeeded free or no file
     // is left (src/playback/AppDelegateCache.cpp). Any thread.
     void MakeCacheRoom(std::int64_t bytesNeeded);
@@ -413,12 +463,44 @@ public:
     void EnableTransport(bool prefetch);
     void MarkBufferStalled(const std::shared_ptr<StreamingPlayback>& stalled);
     void ClearBufferStall(const std::shared_ptr<StreamingPlayback>& stalled);
+    // Unless stayOnScreen: empties the track labels, shows the idle covers, slides the queue view
+    // back over the track information and forgets the shown cover.
     void ResetStopDisplay(bool stayOnScreen);
+    // Sets btnPause2's normal-state image to the image of that number, as SetButtonImage does for
+    // a bar button item. Any thread holding no monitor: posts and waits.
+    void SetPauseButtonImage(int number);
+    // The repeat buttons: the next repeat mode, with its image on both. Main thread.
+    void OnRepeatClicked(const platform::Ref<platform::Object>& sender);
+    // The shuffle buttons: shuffles with the current entry first. Main thread.
+    void OnShuffleClicked(const platform::Ref<platform::Object>& sender);
+    // The audio session's interruption begins or ends: pauses the current player's output, or
+    // starts it again when the player is meant to be playing. Failures are dropped. Main thread.
+    void OnAudioSessionInterrupted();
+    void OnAudioSessionResumed();
+    // The output route changed (src/playback/AppDelegateAudioSession.cpp): with pauseOnRouteChange
+    // on, playback pauses when the route becomes RoutePauseName and resumes when it becomes
+    // RouteResumeName. Failures are dropped. Main thread.
+    void OnAudioRouteChanged(std::uint32_t property, std::uint32_t dataSize, const void* data);
+    // Initialises the audio session for media playback with no route override and attaches the
+    // interruption and route-change handlers (src/playback/AppDelegateAudioSession.cpp). Once per
+    // process, at launch.
+    void SetUpAudioSession();
+    // The two output volume sliders: on the queue screen's playback toolbar and on the second
+    // now-playing screen. At launch.
+    void AddVolumeViews();
 
     // ---- Cover art (src/screens/AppDelegateCover.cpp) ----
     // Shows the current entry's cover on the now-playing views unless it is already shown. Any
     // thread holding no monitor.
     void LoadCoverArt();
+    // The image of a cover id through the cover cache of the documents folder, which keeps covers
+    // while the audio cache bound is at least its reserve (the audio cache is asked for that room
+    // on every such call). NoCoverImage (useDefault) or nothing when there is none. Blocks for
+    // the download; any thread holding no monitor.
+    platform::UIImageRef FetchCoverImage(std::string_view coverId, bool useDefault = false);
+    // Shows the cover of queue[currentIndex] again, without animation and even when it is already
+    // shown (the application became active). Failures are dropped. Main thread.
+    void ReloadCoverArt();
 
 private:
     mutable std::mutex shownCoverMutex;

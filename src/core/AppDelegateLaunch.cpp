@@ -13,6 +13,7 @@
 #include "platform/foundation/Memory.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/ui/UIScreen.h"
+#include "screens/CoverArt.h"
 #include "screens/NowPlayingTableDelegate.h"
 #include "screens/NowPlayingTableViewDataSource.h"
 
@@ -24,6 +25,10 @@ bool AppDelegate::didFinishLaunchingWithOptions(const Ref<UIApplication>&, const
 {
     // The delay after a skip fires once per restart.
     startDelayTimer.SetAutoReset(false);
+    startDelayTimer.AddElapsed([weakSelf = std::weak_ptr(SharedAs<AppDelegate>())] {
+        if (auto self = weakSelf.lock())
+            self->OnStartDelayElapsed();
+    });
     startDelayTimer.Stop();
 
     auto loadedCertificates = LoadTrustedCertificates(TrustedCertificatesFile);
@@ -51,6 +56,8 @@ bool AppDelegate::didFinishLaunchingWithOptions(const Ref<UIApplication>&, const
     // The edit button shows its image alone; edit mode swaps the image.
     btnEdit()->setTitle(std::string());
     btnEdit()->setImage(UIImage::imageNamed(EditButtonImage));
+    // The fade over the mirrored cover stays for the whole run.
+    imgReflectionEffect()->setImage(UIImage::imageNamed(ReflectionOverlayImage));
 
     // Nothing plays yet, so there is nothing to start, shuffle, repeat or stop.
     btnCancelNowPlayingActivity()->setHidden(true);
@@ -85,15 +92,36 @@ bool AppDelegate::didFinishLaunchingWithOptions(const Ref<UIApplication>&, const
     tblQueue()->reloadData();
     tblQueue()->setDelegate(std::make_shared<NowPlayingTableDelegate>(*this));
 
+    WireItem(btnShuffle(),
+        [](AppDelegate& app, const Ref<Object>& sender) { app.OnShuffleClicked(sender); });
+    WireItem(btnRepeat(),
+        [](AppDelegate& app, const Ref<Object>& sender) { app.OnRepeatClicked(sender); });
+    WireControl(btnShuffle2(), UIControlEventTouchUpInside,
+        [](AppDelegate& app, const Ref<Object>& sender) { app.OnShuffleClicked(sender); });
+    WireControl(btnRepeat2(), UIControlEventTouchUpInside,
+        [](AppDelegate& app, const Ref<Object>& sender) { app.OnRepeatClicked(sender); });
+    WireControl(btnSkipNext(), UIControlEventTouchUpInside,
+        [](AppDelegate& app, const Ref<Object>& sender) { app.OnSkipNextTouched(sender); });
+    WireControl(btnSkipPrevious(), UIControlEventTouchUpInside,
+        [](AppDelegate& app, const Ref<Object>& sender) { app.OnSkipPreviousTouched(sender); });
+    WireControl(btnPause2(), UIControlEventTouchUpInside,
+        [](AppDelegate& app, const Ref<Object>& sender) { app.OnPlayPauseClicked(sender); });
     WireIndexButton();
+    WireItem(btnPlay(),
+        [](AppDelegate& app, const Ref<Object>& sender) { app.OnPlayPauseClicked(sender); });
     WireItem(btnClearQueue(),
         [](AppDelegate& app, const Ref<Object>& sender) { app.ClearQueue(sender); });
+    WireItem(btnStop(),
+        [](AppDelegate& app, const Ref<Object>& sender) { app.OnStopClicked(sender); });
     WireItem(btnEdit(), [](AppDelegate& app, const Ref<Object>&) { app.OnEditClicked(); });
     WireControl(btnCancelNowPlayingActivity(), UIControlEventTouchUpInside,
         [](AppDelegate& app, const Ref<Object>&) { app.OnCancelActivityTouched(); });
+    AddVolumeViews();
     WireItem(btnShowPlaylist(),
         [](AppDelegate& app, const Ref<Object>&) { app.OnShowPlaylistClicked(); });
     InstallCertificateValidation();
+    WireControl(sldSeek(), UIControlEventTouchUpInside,
+        [](AppDelegate& app, const Ref<Object>& sender) { app.OnSeekSliderReleased(sender); });
 
     // The ticker keeps the controller alive: it runs until the process ends.
     auto ticker = BackgroundWorker::Create();
@@ -141,6 +169,11 @@ void AppDelegate::RunProgressTicker(BackgroundWorker&, BackgroundWorker::DoWorkE
 void AppDelegate::applicationWillTerminate(const Ref<UIApplication>&)
 {
     try {
+        StopPlayback(false);
+    } catch (...) {
+        // The queue is saved whatever the players do.
+    }
+    try {
         auto path = DocumentPath(QueueFile);
         if (restoreQueue) {
             // Written beside the old file and renamed over it, so a failed save keeps the old
@@ -160,6 +193,7 @@ void AppDelegate::applicationDidBecomeActive(const Ref<UIApplication>&)
     try {
         AutoreleasePool pool;
         RefreshQueueTable(false);
+        ReloadCoverArt();
     } catch (...) {
         // Activation must never fail the run loop.
     }

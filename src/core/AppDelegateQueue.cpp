@@ -95,7 +95,7 @@ void AppDelegate::ClearQueueWithoutConfirmation() { ClearQueue(nullptr); }
 
 void AppDelegate::EmptyQueueTable()
 {
-    // FIXME: playback stops first (StopPlayback(false)), which does not exist yet.
+    StopPlayback(false);
     {
         std::lock_guard lock(queue->monitor);
         queue->items.clear();

@@ -10,6 +10,14 @@ inline constexpr std::string_view ButtonImage6 = "play-paused"; // play button w
 inline constexpr std::string_view ButtonImage7 = "pause-large"; // pause button while playing
 inline constexpr std::string_view ButtonImage8 = "play-large"; // pause button while paused
 
+// Bundle images of the two repeat buttons, one per repeat mode.
+inline constexpr std::string_view RepeatOffImage = "repeat-off";
+inline constexpr std::string_view RepeatOneImage = "repeat-one";
+inline constexpr std::string_view RepeatAllImage = "repeat-all";
+
+// The small cover of the queue screen while nothing plays.
+inline constexpr std::string_view IdleCoverImage = "idle-cover";
+
 // The image of a button image number, or nothing for a number without one: setting such a
 // number leaves the button as it is.
 std::optional<std::string_view> ButtonImageName(int number);

@@ -13,6 +13,14 @@
 inline constexpr std::string_view CoverScratchFile = ".scratch-cover";
 // The bundle image shown for an item without a cover or when its cover can't be had.
 inline constexpr std::string_view NoCoverImage = "NoCoverImage";
+// The bundle image laid over the mirrored cover: it fades the reflection out towards its foot.
+inline constexpr std::string_view ReflectionOverlayImage = "ReflectionOverlay";
+// The animation that flips the small cover over to a new one.
+inline constexpr std::string_view CoverFlipAnimation = "CoverFlip";
+
+// Bitmap sides of the queue screen's small cover and of the large now-playing cover.
+inline constexpr platform::CGFloat SmallCoverSide = 74;
+inline constexpr platform::CGFloat LargeCoverSide = 320;
 
 // Where a cover comes from and whether it is kept.
 struct CoverSource {

@@ -3,6 +3,7 @@
 #include "core/AppDelegate.h"
 #include "platform/runtime/ClassInfo.h"
 #include "platform/ui/UITableView.h"
+#include "playback/StreamingPlayback.h"
 
 using namespace platform;
 
@@ -37,13 +38,19 @@ void NowPlayingTableDelegate::didDeselectRowAtIndexPath(const Ref<UITableView>&,
 }
 
 void NowPlayingTableDelegate::didSelectRowAtIndexPath(
-    const Ref<UITableView>& tableView, const NSIndexPath&)
+    const Ref<UITableView>& tableView, const NSIndexPath& indexPath)
 {
     try {
         tableView->setUserInteractionEnabled(false);
-        // FIXME: the tapped entry starts here from its beginning: the pre-fetched player takes
-        // over when the row is the next entry it fetched (PlayPrebufferedTrack), otherwise
-        // StartTrack; neither exists yet.
+        const std::int32_t row = indexPath.row;
+        const std::int32_t next = app->GetNextIndex();
+        if (next == row) {
+            app->lblNextBuffer()->setText(std::string(BufferPlaceholder));
+            // The entry fetched ahead plays on with what it has; without one it starts afresh.
+            app->PlayPrebufferedTrack(next);
+        } else {
+            app->StartTrack(row, false, false, 0.0f, true);
+        }
     } catch (...) {
         // Dropped; the table takes touches again below.
     }

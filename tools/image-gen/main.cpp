@@ -71,6 +71,43 @@ void StarOutline(cairo_t* cr, Color c, bool filled)
     cairo_stroke(cr);
 }
 
+// A right-pointing triangle inside the box.
+void PlayTriangle(cairo_t* cr, double x, double y, double w, double h, Color c)
+{
+    cairo_move_to(cr, x, y);
+    cairo_line_to(cr, x + w, y + h / 2);
+    cairo_line_to(cr, x, y + h);
+    cairo_close_path(cr);
+    Use(cr, c);
+    cairo_fill(cr);
+}
+
+// Two upright bars inside the box.
+void PauseBars(cairo_t* cr, double x, double y, double w, double h, Color c)
+{
+    const double bar = w * 0.36;
+    cairo_rectangle(cr, x, y, bar, h);
+    cairo_rectangle(cr, x + w - bar, y, bar, h);
+    Use(cr, c);
+    cairo_fill(cr);
+}
+
+// A circle of arrows around the centre of a 24-point square; one arrow head closes it.
+void RepeatLoop(cairo_t* cr, Color c)
+{
+    cairo_arc(cr, 12, 12, 7.5, 0.35, 2 * M_PI - 0.35);
+    cairo_set_line_width(cr, 2);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    Use(cr, c);
+    cairo_stroke(cr);
+    const double tipX = 12 + 7.5 * std::cos(-0.35), tipY = 12 + 7.5 * std::sin(-0.35);
+    cairo_move_to(cr, tipX + 3.5, tipY - 0.5);
+    cairo_line_to(cr, tipX - 1, tipY - 3.5);
+    cairo_line_to(cr, tipX - 0.5, tipY + 2);
+    cairo_close_path(cr);
+    cairo_fill(cr);
+}
+
 struct BundleImage {
     std::string name;
     int width; // points
@@ -146,6 +183,53 @@ std::vector<BundleImage> BundleImages()
                 cairo_fill(cr);
                 Chevron(cr, 12.5, 9.5, 4, 10, 2.2, White);
             } },
+        // The play and pause buttons, by the state they leave the player in: the toolbar's while
+        // stopped, playing and paused, then the larger ones of the second screen.
+        { "play-stopped", 24, 24, [](cairo_t* cr) { PlayTriangle(cr, 6, 4, 14, 16, White); } },
+        { "pause", 24, 24, [](cairo_t* cr) { PauseBars(cr, 6, 5, 12, 14, White); } },
+        { "play-paused", 24, 24,
+            [](cairo_t* cr) {
+                PlayTriangle(cr, 6, 4, 14, 16, White);
+                cairo_arc(cr, 19, 19, 3, 0, 2 * M_PI);
+                Use(cr, Accent);
+                cairo_fill(cr);
+            } },
+        { "pause-large", 44, 44, [](cairo_t* cr) { PauseBars(cr, 12, 10, 20, 24, Accent); } },
+        { "play-large", 44, 44, [](cairo_t* cr) { PlayTriangle(cr, 13, 9, 22, 26, Accent); } },
+        // Repeat off is the loop in grey; one entry adds a dot in the loop, the whole queue fills
+        // the loop with the accent.
+        { "repeat-off", 24, 24, [](cairo_t* cr) { RepeatLoop(cr, Mute); } },
+        { "repeat-one", 24, 24,
+            [](cairo_t* cr) {
+                RepeatLoop(cr, Accent);
+                cairo_arc(cr, 12, 12, 2.2, 0, 2 * M_PI);
+                cairo_fill(cr);
+            } },
+        { "repeat-all", 24, 24,
+            [](cairo_t* cr) {
+                cairo_arc(cr, 12, 12, 10.5, 0, 2 * M_PI);
+                Use(cr, { Accent.r, Accent.g, Accent.b, 0.3 });
+                cairo_fill(cr);
+                RepeatLoop(cr, Accent);
+            } },
+        // The small cover while nothing plays: a note on a dark square.
+        { "idle-cover", 97, 97,
+            [](cairo_t* cr) {
+                cairo_rectangle(cr, 0, 0, 97, 97);
+                Use(cr, Ink);
+                cairo_fill(cr);
+                cairo_arc(cr, 40, 64, 10, 0, 2 * M_PI);
+                Use(cr, Mute);
+                cairo_fill(cr);
+                cairo_rectangle(cr, 47, 24, 4, 40);
+                cairo_fill(cr);
+                cairo_move_to(cr, 51, 24);
+                cairo_line_to(cr, 66, 32);
+                cairo_line_to(cr, 66, 38);
+                cairo_line_to(cr, 51, 30);
+                cairo_close_path(cr);
+                cairo_fill(cr);
+            } },
         // A record on a flat grey square: the cover of an item that has none.
         { "NoCoverImage", 160, 160,
             [](cairo_t* cr) {
@@ -158,6 +242,18 @@ std::vector<BundleImage> BundleImages()
                 cairo_arc(cr, 80, 80, 14, 0, 2 * M_PI);
                 Use(cr, Accent);
                 cairo_fill(cr);
+            } },
+        // Laid over the mirrored cover (stretched to its view): clear under the cover, then
+        // darkening into the black screen below.
+        { "ReflectionOverlay", 240, 30,
+            [](cairo_t* cr) {
+                cairo_pattern_t* fade = cairo_pattern_create_linear(0, 0, 0, 30);
+                cairo_pattern_add_color_stop_rgba(fade, 0, 0, 0, 0, 0);
+                cairo_pattern_add_color_stop_rgba(fade, 1, 0, 0, 0, 0.85);
+                cairo_rectangle(cr, 0, 0, 240, 30);
+                cairo_set_source(cr, fade);
+                cairo_fill(cr);
+                cairo_pattern_destroy(fade);
             } },
     };
 }
@@ -246,9 +342,29 @@ bool Save(GdkPixbuf* pixbuf, const std::string& path, const char* type)
     return saved;
 }
 
+// A red top half over a blue bottom half, so a test can tell whether a picture was turned over.
+cairo_surface_t* Bands(int width, int height)
+{
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    cairo_t* cr = cairo_create(surface);
+    cairo_rectangle(cr, 0, 0, width, height / 2.0);
+    Use(cr, { 1, 0, 0 });
+    cairo_fill(cr);
+    cairo_rectangle(cr, 0, height / 2.0, width, height / 2.0);
+    Use(cr, { 0, 0, 1 });
+    cairo_fill(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    return surface;
+}
+
 bool DrawFixtures(const std::string& folder)
 {
     bool ok = true;
+    cairo_surface_t* bands = Bands(500, 300);
+    ok = WritePng(bands, folder + "/bands-500x300.png") && ok;
+    cairo_surface_destroy(bands);
+
     cairo_surface_t* photo = Quadrants(500, 300);
     GdkPixbuf* photoPixbuf = ToPixbuf(photo);
     ok = Save(photoPixbuf, folder + "/quadrants-500x300.jpg", "jpeg") && ok;

@@ -1,0 +1,444 @@
+// Playback control: starting, pausing and stopping entries of the play queue, the player that
+// fetches the next entry ahead and its take-over, the next-track rule over the queue, the skip
+// buttons with their start delay, and seeking.
+
+#include "core/AppDelegate.h"
+
+#include "platform/foundation/AutoreleasePool.h"
+#include "platform/foundation/RunLoop.h"
+#include "playback/NextTrackRule.h"
+#include "playback/StartRequest.h"
+#include "playback/StopDisplay.h"
+#include "playback/StreamingPlayback.h"
+
+#include <mutex>
+
+using namespace platform;
+
+namespace {
+
+// The entry at index, or nothing when the queue no longer has it.
+std::shared_ptr<NavItem> QueueEntry(NavItemList& queue, std::int32_t index)
+{
+    std::lock_guard lock(queue.monitor);
+    if (index < 0 || static_cast<std::size_t>(index) >= queue.items.size())
+        return nullptr;
+    return queue.items[static_cast<std::size_t>(index)];
+}
+
+bool QueueIsEmpty(NavItemList& queue)
+{
+    std::lock_guard lock(queue.monitor);
+    return queue.items.empty();
+}
+
+// Whether the player fetched ahead can become the current player for entry: it must still be
+// held (a shut-down or already taken player would give silence under a playing display).
+bool CanTakeOver(
+    const std::shared_ptr<StreamingPlayback>& ahead, const std::shared_ptr<NavItem>& entry)
+{
+    return ahead && entry && !ahead->disposed && ahead->holdPaused && ahead->item
+        && ahead->item->entryId == entry->entryId;
+}
+
+void ShutDownUnlessDisposed(const std::shared_ptr<StreamingPlayback>& player)
+{
+    if (player && !player->disposed)
+        player->Shutdown();
+}
+
+// The handlers hold the controller weakly: a player may outlive it by a moment.
+void SubscribeEvents(AppDelegate& app, StreamingPlayback& player)
+{
+    std::weak_ptr<AppDelegate> weakApp = app.SharedAs<AppDelegate>();
+    player.Finished.AddHandler([weakApp](const std::shared_ptr<StreamingPlayback>& sender) {
+        if (auto self = weakApp.lock())
+            self->OnPlayerFinished(sender);
+    });
+    player.Started.AddHandler([weakApp](const std::shared_ptr<StreamingPlayback>& sender) {
+        if (auto self = weakApp.lock())
+            self->OnPlayerStarted(sender);
+    });
+    player.PacketsDecoded.AddHandler([weakApp](const std::shared_ptr<StreamingPlayback>& sender) {
+        if (auto self = weakApp.lock())
+            self->OnPlayerPacketsDecoded(sender);
+    });
+    player.BuffersDrained.AddHandler([weakApp](const std::shared_ptr<StreamingPlayback>& sender) {
+        if (auto self = weakApp.lock())
+            self->OnPlayerBuffersDrained(sender);
+    });
+}
+
+std::shared_ptr<StreamingPlayback> MakePlayer(
+    const std::shared_ptr<NavItem>& entry, float startFraction, bool held)
+{
+    auto made = std::make_shared<StreamingPlayback>();
+    made->item = entry;
+    made->progress = startFraction;
+    made->holdPaused = held;
+    made->durationSeconds = entry->durationSeconds;
+    made->positionSeconds
+        = static_cast<int>(startFraction * static_cast<float>(entry->durationSeconds));
+    return made;
+}
+
+void ShowBufferPlaceholders(AppDelegate& app)
+{
+    RunLoop::Main().PostAndWait([&] {
+        app.lblBuffer()->setText(std::string(BufferPlaceholder));
+        app.lblNextBuffer()->setText(std::string(BufferPlaceholder));
+    });
+}
+
+} // namespace
+
+void AppDelegate::StartTrack(
+    std::int32_t index, bool toggle, bool prefetch, float startFraction, bool stopFirst)
+{
+    if (!QueueEntry(*queue, index))
+        return;
+    auto worker = BackgroundWorker::Create();
+    worker->AddDoWork(
+        [self = SharedAs<AppDelegate>()](BackgroundWorker& running,
+            BackgroundWorker::DoWorkEventArgs& args) { self->RunStartTrack(running, args); });
+    worker->RunWorkerAsync(StartRequest { index, toggle, prefetch, startFraction, stopFirst });
+}
+
+void AppDelegate::PlayOrPause(std::int32_t index) { StartTrack(index, true); }
+
+void AppDelegate::OnPlayPauseClicked(const Ref<Object>&)
+{
+    if (!QueueIsEmpty(*queue))
+        PlayOrPause(0);
+}
+
+void AppDelegate::OnStopClicked(const Ref<Object>&) { StopPlayback(false); }
+
+void AppDelegate::StopAtQueueEnd() { StopPlayback(false); }
+
+void AppDelegate::RunStartTrack(BackgroundWorker&, BackgroundWorker::DoWorkEventArgs& args)
+{
+    AutoreleasePool pool;
+    try {
+        const auto request = std::any_cast<StartRequest>(args.Argument);
+        if (!QueueEntry(*queue, request.index))
+            return;
+        RunLoop::Main().PostAndWait([&] { DisableTransport(request.prefetch); });
+
+        if (request.toggle && !request.prefetch && playState == 1) {
+            if (auto current = player.load(); current && !current->disposed)
+                current->Pause();
+            SetButtonImage(btnPlay(), 6);
+            SetPauseButtonImage(8);
+            playState = 2;
+        } else if (request.toggle && !request.prefetch && playState == 2) {
+            if (auto current = player.load(); current && !current->disposed && !current->holdPaused)
+                current->Resume();
+            SetButtonImage(btnPlay(), 1);
+            SetPauseButtonImage(7);
+            playState = 1;
+        } else {
+            if (request.stopFirst)
+                StopPlayback(true);
+            // Read again: the stop or another thread may have changed the queue meanwhile.
+            auto entry = QueueEntry(*queue, request.index);
+            if (!entry)
+                return;
+            auto made = MakePlayer(entry, request.startFraction, request.prefetch);
+            SubscribeEvents(*this, *made);
+            auto streamWorker = BackgroundWorker::Create();
+            streamWorker->SetWorkerSupportsCancellation(true);
+            streamWorker->AddDoWork([self = SharedAs<AppDelegate>()](BackgroundWorker& running,
+                                        BackgroundWorker::DoWorkEventArgs& streamArgs) {
+                self->RunStreamTrack(running, streamArgs);
+            });
+            {
+                std::lock_guard slots(playerSlotsMutex);
+                if (request.prefetch) {
+                    ShutDownUnlessDisposed(nextPlayer.exchange(made));
+                } else {
+                    ShutDownUnlessDisposed(player.exchange(made));
+                    currentIndex = request.index;
+                    currentItem.store(entry);
+                }
+                // Started inside, so a start that replaces this player waits until its worker
+                // exists and sees the player shut down.
+                streamWorker->RunWorkerAsync(made);
+            }
+            if (!request.prefetch) {
+                if (request.startFraction == 0.0f) {
+                    LoadCoverArt();
+                    ReloadQueueRows(true);
+                }
+                playState = 1;
+            }
+        }
+
+        RunLoop::Main().PostAndWait([&] { EnableTransport(request.prefetch); });
+    } catch (...) {
+        // The transport stays disabled until a later start completes.
+    }
+}
+
+std::int32_t AppDelegate::GetAdjacentIndex(bool previous, bool restartIfPlayed)
+{
+    QueuePosition at;
+    {
+        std::lock_guard lock(queue->monitor);
+        at.queueCount = static_cast<int>(queue->items.size());
+        at.currentIndex = currentIndex;
+        auto current = player.load();
+        at.hasPlayer = current != nullptr;
+        at.positionSeconds = current ? current->positionSeconds.load() : 0;
+        at.repeatMode = repeatMode;
+    }
+    return ::GetAdjacentIndex(at, previous, restartIfPlayed);
+}
+
+std::int32_t AppDelegate::GetNextIndex() { return GetAdjacentIndex(false, true); }
+
+void AppDelegate::StopPlayback(bool stayOnScreen)
+{
+    playState = 0;
+    try {
+        RunLoop::Main().PostAndWait([&] {
+            lblSongTime2()->setText(std::string(StoppedTimeText));
+            lblRemainingTime2()->setText(std::string(StoppedTimeText));
+            sldSeek()->setValue(0.0f);
+            lblBuffer()->setText(std::string(BufferPlaceholder));
+            lblNextBuffer()->setText(std::string(BufferPlaceholder));
+        });
+    } catch (...) {
+        // The players stop even when the display cannot show it.
+    }
+
+    std::shared_ptr<StreamingPlayback> current;
+    std::shared_ptr<StreamingPlayback> ahead;
+    try {
+        std::lock_guard slots(playerSlotsMutex);
+        current = player.load();
+        ahead = nextPlayer.load();
+        ShutDownUnlessDisposed(current);
+        if (ahead && !ahead->cleanedUp)
+            ahead->Shutdown();
+    } catch (...) {
+        // Whatever could not be shut down plays on until its track ends.
+    }
+
+    try {
+        if (!stayOnScreen)
+            RunLoop::Main().PostAndWait(
+                [&] { ncMain()->dismissModalViewControllerAnimated(true); });
+    } catch (...) {
+        // The now-playing screen stays up; the stop goes on.
+    }
+
+    try {
+        // Decided on the main thread, where the buttons change: a second stop finds the stop
+        // button disabled and leaves the display alone.
+        bool wasPlaying = false;
+        RunLoop::Main().PostAndWait([&] {
+            wasPlaying = currentIndex != -1 && btnStop()->isEnabled();
+            if (!wasPlaying)
+                return;
+            btnStop()->setEnabled(false);
+            btnPlay()->setEnabled(false);
+            btnShuffle()->setEnabled(false);
+            btnSkipNext()->setEnabled(false);
+            btnPause2()->setEnabled(false);
+            btnSkipPrevious()->setEnabled(false);
+        });
+        if (!wasPlaying)
+            return;
+        for (const auto& stopped : { current, ahead }) {
+            if (!stopped)
+                continue;
+            stopped->durationSeconds = 0;
+            stopped->positionSeconds = 0;
+        }
+        SetButtonImage(btnPlay(), 0);
+        currentItem.store(nullptr);
+        currentIndex = -1;
+        RefreshQueueTable(false);
+        AutoreleasePool pool;
+        RunLoop::Main().PostAndWait([&] { ResetStopDisplay(stayOnScreen); });
+    } catch (...) {
+        // The display keeps what it showed.
+    }
+}
+
+void AppDelegate::OnPlayerFinished(const std::shared_ptr<StreamingPlayback>& sender)
+{
+    try {
+        // A pre-fetch player, or one already replaced, must not move the queue on.
+        if (!sender || sender != player.load())
+            return;
+        std::int32_t next = GetNextIndex();
+        if (next == -1) {
+            RunLoop::Main().PostAndWait([&] { StopAtQueueEnd(); });
+            return;
+        }
+        ShutDownUnlessDisposed(sender);
+        if (TakeOverPrefetched(next, sender) != TakeOver::NotReady)
+            return;
+        ShowBufferPlaceholders(*this);
+        StartTrack(next, false);
+    } catch (...) {
+        // Dropped: the next start comes from the user.
+    }
+}
+
+AppDelegate::TakeOver AppDelegate::TakeOverPrefetched(
+    std::int32_t index, const std::shared_ptr<StreamingPlayback>& replacing)
+{
+    auto entry = QueueEntry(*queue, index);
+    std::shared_ptr<StreamingPlayback> taken;
+    {
+        std::lock_guard slots(playerSlotsMutex);
+        if (replacing && player.load() != replacing)
+            return TakeOver::Superseded;
+        auto ahead = nextPlayer.load();
+        if (!CanTakeOver(ahead, entry))
+            return TakeOver::NotReady;
+        ShutDownUnlessDisposed(player.exchange(ahead));
+        currentIndex = index;
+        currentItem.store(entry);
+        // The slot never stays empty after a take-over: nothing is fetched ahead of this entry
+        // yet, and the placeholder says so.
+        nextPlayer.store(std::make_shared<StreamingPlayback>(true));
+        taken = ahead;
+    }
+
+    RunLoop::Main().PostAndWait([&] { PromoteNextBufferLabel(); });
+    LoadCoverArt();
+    ReloadQueueRows(true);
+    // The taken player plays at once, so a paused display must show playing.
+    if (playState.exchange(1) == 2) {
+        SetButtonImage(btnPlay(), 1);
+        SetPauseButtonImage(7);
+    }
+    taken->holdPaused = false;
+    // Outside the slot lock: a player that never got its output queue finishes right here, and
+    // that moves on to the entry after it.
+    taken->StartQueueIfNeeded();
+    return TakeOver::TookOver;
+}
+
+void AppDelegate::PlayPrebufferedTrack(std::int32_t index)
+{
+    AutoreleasePool pool;
+    try {
+        if (TakeOverPrefetched(index, nullptr) != TakeOver::NotReady)
+            return;
+        // Nothing usable was fetched ahead for this entry: it starts with a stream of its own.
+        {
+            std::lock_guard slots(playerSlotsMutex);
+            ShutDownUnlessDisposed(nextPlayer.load());
+        }
+        StartTrack(index, false, false, 0.0f, true);
+    } catch (...) {
+        // Dropped: the entry stays unplayed.
+    }
+}
+
+void AppDelegate::OnPlayerStarted(const std::shared_ptr<StreamingPlayback>&) { }
+
+void AppDelegate::OnPlayerBuffersDrained(const std::shared_ptr<StreamingPlayback>& sender)
+{
+    if (sender && sender->outputQueue && sender->started)
+        RunLoop::Main().PostAndWait([&] { MarkBufferStalled(sender); });
+}
+
+void AppDelegate::OnPlayerPacketsDecoded(const std::shared_ptr<StreamingPlayback>& sender)
+{
+    if (sender && sender->started && bufferStalled)
+        RunLoop::Main().PostAndWait([&] { ClearBufferStall(sender); });
+}
+
+void AppDelegate::OnSkipNextTouched(const Ref<Object>&)
+{
+    AutoreleasePool pool;
+    try {
+        std::int32_t index = GetAdjacentIndex(false, true);
+        if (index == -1)
+            return;
+        auto entry = QueueEntry(*queue, index);
+        if (!entry)
+            return;
+        if (startDelayTimer.Enabled())
+            startDelayTimer.Stop();
+        btnSkipNext()->setEnabled(false);
+        {
+            std::lock_guard slots(playerSlotsMutex);
+            ShutDownUnlessDisposed(player.load());
+        }
+        currentIndex = index;
+        currentItem.store(entry);
+        LoadCoverArt();
+        startDelayTimer.Start();
+        btnSkipNext()->setEnabled(true);
+    } catch (...) {
+        // Dropped: the shown entry stays where it was.
+    }
+}
+
+void AppDelegate::OnSkipPreviousTouched(const Ref<Object>&)
+{
+    AutoreleasePool pool;
+    try {
+        std::int32_t index = GetAdjacentIndex(true, true);
+        if (index == -1)
+            return;
+        auto entry = QueueEntry(*queue, index);
+        if (!entry)
+            return;
+        btnSkipPrevious()->setEnabled(false);
+        if (index == currentIndex) {
+            // The start worker enables the button again.
+            sldSeek()->setValue(0.0f);
+            StartTrack(index, false, false, 0.0f, true);
+            return;
+        }
+        if (startDelayTimer.Enabled())
+            startDelayTimer.Stop();
+        {
+            std::lock_guard slots(playerSlotsMutex);
+            ShutDownUnlessDisposed(player.load());
+        }
+        currentIndex = index;
+        currentItem.store(entry);
+        LoadCoverArt();
+        startDelayTimer.Start();
+        btnSkipPrevious()->setEnabled(true);
+    } catch (...) {
+        // Dropped: the shown entry stays where it was.
+    }
+}
+
+void AppDelegate::OnStartDelayElapsed()
+{
+    AutoreleasePool pool;
+    try {
+        if (startDelayTimer.Enabled())
+            startDelayTimer.Stop();
+        RunLoop::Main().PostAndWait(
+            [&] { lblNextBuffer()->setText(std::string(BufferPlaceholder)); });
+        PlayPrebufferedTrack(currentIndex);
+    } catch (...) {
+        // Dropped: the shown entry does not start.
+    }
+}
+
+void AppDelegate::OnSeekSliderReleased(const Ref<Object>&)
+{
+    try {
+        float value = sldSeek()->value();
+        if (value == seekPosition)
+            return;
+        seekPosition = value;
+        StartTrack(currentIndex, false, false, value, false);
+        sldSeek()->setValue(value);
+    } catch (...) {
+        // Dropped: the track plays on where it was.
+    }
+}

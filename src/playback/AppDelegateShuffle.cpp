@@ -1,0 +1,72 @@
+// Shuffling the play queue.
+
+#include "core/AppDelegate.h"
+
+#include "platform/foundation/Date.h"
+#include "platform/foundation/Failure.h"
+#include "platform/foundation/Random.h"
+#include "platform/ui/NSIndexPath.h"
+#include "screens/NowPlayingTableViewDataSource.h"
+#include "screens/TrackNumberText.h"
+
+#include <algorithm>
+#include <map>
+#include <mutex>
+
+using namespace platform;
+
+namespace {
+
+// Keys are drawn from [ShuffleKeyMin, ShuffleKeyEnd); a key already taken is drawn again, so
+// the order is a permutation whatever the draws.
+constexpr std::int32_t ShuffleKeyMin = 1;
+constexpr std::int32_t ShuffleKeyEnd = 9'999'999;
+
+} // namespace
+
+void AppDelegate::ShuffleQueue(bool keepCurrentFirst)
+{
+    try {
+        Random random(Date::Now().ToLocal().second);
+        std::int32_t shownIndex = 0;
+        std::size_t count = 0;
+        {
+            std::lock_guard lock(queue->monitor);
+            std::map<std::int32_t, std::shared_ptr<NavItem>> byKey;
+            for (auto& entry : queue->items) {
+                std::int32_t key = random.Next(ShuffleKeyMin, ShuffleKeyEnd);
+                while (byKey.contains(key))
+                    key = random.Next(ShuffleKeyMin, ShuffleKeyEnd);
+                byKey.emplace(key, std::move(entry));
+            }
+            queue->items.clear();
+            for (auto& [key, entry] : byKey)
+                queue->items.push_back(std::move(entry));
+
+            auto& items = queue->items;
+            const auto current = currentItem.load();
+            if (keepCurrentFirst && current) {
+                auto at = std::find(items.begin(), items.end(), current);
+                // An entry that has left the queue is not put back into it.
+                if (at != items.end())
+                    std::rotate(items.begin(), at, at + 1);
+            }
+            if (current && currentIndex > -1) {
+                auto at = std::find(items.begin(), items.end(), current);
+                currentIndex = at == items.end() ? -1 : std::int32_t(at - items.begin());
+            }
+            shownIndex = currentIndex;
+            count = items.size();
+        }
+
+        // The table is renewed without the queue lock: its data source waits for the main thread
+        // and reads the queue under the lock itself.
+        tblQueue()->setDataSource(std::make_shared<NowPlayingTableViewDataSource>(*this));
+        tblQueue()->reloadData();
+        tblQueue()->scrollToRowAtIndexPath(
+            NSIndexPath::indexPathForRow(0, 0), UITableViewScrollPositionMiddle, true);
+        lblTrack2()->setText(TrackNumberText(shownIndex, count));
+    } catch (const Failure&) {
+        // An empty queue has no first row to scroll to; the shuffle itself is done.
+    }
+}

@@ -1,0 +1,386 @@
+// The covers of the now-playing views in the launched program, fetched from the fixture server
+// whose covers are all a red band over a blue band.
+
+#include "core/AppDelegate.h"
+#include "core/AppEntry.h"
+#include "core/DocumentsLayout.h"
+#include "fixtures/TestServer.h"
+#include "platform/foundation/Documents.h"
+#include "platform/net/HttpLimits.h"
+#include "platform/net/HttpRequest.h"
+#include "platform/net/HttpResponse.h"
+#include "platform/render/Snapshot.h"
+#include "platform/ui/UIApplication.h"
+#include "platform/ui/testing/UITestDriver.h"
+#include "screens/CoverArt.h"
+
+#include <gtest/gtest.h>
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <optional>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace platform;
+
+namespace {
+
+std::string ReadWhole(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
+}
+
+std::vector<std::string> AllMatches(const std::string& text, const std::string& pattern)
+{
+    std::vector<std::string> found;
+    const std::regex expression(pattern);
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), expression);
+         it != std::sregex_iterator(); ++it)
+        found.push_back((*it)[1]);
+    return found;
+}
+
+std::string Get(const std::string& address)
+{
+    return LoadBody(HttpRequest(address), XmlReplyLimitBytes);
+}
+
+std::shared_ptr<NavItem> Song(const std::string& title, const std::string& coverId)
+{
+    auto song = std::make_shared<NavItem>(title, "song-" + title);
+    song->isFolder = false;
+    song->coverId = coverId;
+    return song;
+}
+
+// Which of red and blue clearly outweighs the other in a pixel (0xAARRGGBB, premultiplied or
+// not); '?' when neither does.
+char Tint(std::uint32_t pixel)
+{
+    const int red = (pixel >> 16) & 0xFF, blue = pixel & 0xFF;
+    if (red > 2 * blue + 16)
+        return 'r';
+    if (blue > 2 * red + 16)
+        return 'b';
+    return '?';
+}
+
+std::uint32_t SurfacePixel(cairo_surface_t* surface, int x, int y)
+{
+    std::uint32_t pixel;
+    std::memcpy(&pixel,
+        cairo_image_surface_get_data(surface) + y * cairo_image_surface_get_stride(surface) + 4 * x,
+        sizeof pixel);
+    return pixel;
+}
+
+// What the three now-playing views show, as objects: a view that got a new image shows a
+// different one.
+struct Shown {
+    UIImage* small = nullptr;
+    UIImage* large = nullptr;
+    UIImage* reflection = nullptr;
+    std::optional<Clock::time_point> flipStart;
+
+    bool operator==(const Shown&) const = default;
+};
+
+} // namespace
+
+class NowPlayingCoverTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (fs::temp_directory_path() / "calyxo-covers-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        home = pattern;
+        setenv("CALYXO_HOME", home.c_str(), 1);
+        RegisterApplicationClasses();
+
+        fixtures::TestServerOptions options;
+        options.copyLibrary = true;
+        server.emplace(options);
+        // The server reads a cover's file for every request, so the copy's covers can change now.
+        const char* images = std::getenv("CALYXO_IMAGE_FIXTURES");
+        ASSERT_TRUE(images);
+        const std::string bands = ReadWhole(fs::path(images) / "bands-500x300.png");
+        ASSERT_FALSE(bands.empty());
+        for (const auto& entry : fs::recursive_directory_iterator(server->LibraryFolder()))
+            if (entry.path().stem() == "cover")
+                std::ofstream(entry.path(), std::ios::binary | std::ios::trunc) << bands;
+
+        for (const auto& artist :
+            AllMatches(Get(server->Address("index")), R"(artist id="([^"]+)\")")) {
+            for (const auto& cover :
+                AllMatches(Get(server->Address("folder", artist)), R"(coverArt="([^"]+)\")"))
+                if (std::find(covers.begin(), covers.end(), cover) == covers.end())
+                    covers.push_back(cover);
+            if (covers.size() >= 2)
+                break;
+        }
+        ASSERT_GE(covers.size(), 2u);
+
+        driver = UITestDriver::LaunchApplication({ "calyxo" });
+        ASSERT_FALSE(driver->LaunchFailed());
+        app = driver->Run([] {
+            return UIApplication::sharedApplication()->delegate().As<AppDelegate>().Shared();
+        });
+        ASSERT_TRUE(app);
+        driver->Run([&] {
+            app->serverAddress = server->BaseUrl();
+            app->userName = server->Options().user;
+            app->encodedPassword = server->EncodedPassword();
+            app->cacheLimitGb = 1;
+        });
+    }
+
+    void TearDown() override
+    {
+        app.reset();
+        if (driver) {
+            EXPECT_EQ(driver->Terminate(), 0);
+        }
+        driver.reset();
+        server.reset();
+        std::error_code error;
+        fs::remove_all(home, error);
+    }
+
+    void MakeCurrent(const std::shared_ptr<NavItem>& item, std::int32_t index = 0)
+    {
+        driver->Run([&] {
+            app->currentItem.store(item);
+            app->currentIndex = index;
+        });
+    }
+
+    Shown Views()
+    {
+        return driver->Run([&] {
+            Shown shown;
+            shown.small = app->imgNowPlayingCover()->image().Get();
+            shown.large = app->imgNowPlaying2()->image().Get();
+            shown.reflection = app->imgNowPlaying2Reflection()->image().Get();
+            if (const auto& flip = app->imgNowPlayingCover()->transitionState())
+                shown.flipStart = flip->start;
+            return shown;
+        });
+    }
+
+    int CoverRequests() const
+    {
+        const auto counts
+            = AllMatches(server->Stats(), R"(<operation name="cover" count="(\d+)\")");
+        return counts.empty() ? 0 : std::stoi(counts.front());
+    }
+
+    fs::path home;
+    std::optional<fixtures::TestServer> server;
+    std::vector<std::string> covers; // two distinct cover ids of the library
+    std::unique_ptr<UITestDriver> driver;
+    std::shared_ptr<AppDelegate> app;
+};
+
+TEST_F(NowPlayingCoverTest, TheCoverIsScaledIntoBothViewsAndMirroredBelow)
+{
+    MakeCurrent(Song("a", covers[0]));
+    app->LoadCoverArt();
+    EXPECT_EQ(app->ShownCoverId(), covers[0]);
+
+    driver->Run([&] {
+        for (const auto& [view, side] :
+            { std::pair { app->imgNowPlayingCover(), std::size_t { 74 } },
+                std::pair { app->imgNowPlaying2(), std::size_t { 320 } } }) {
+            SCOPED_TRACE(side);
+            const UIImageRef image = view->image();
+            ASSERT_TRUE(image);
+            const CGImageRef bitmap = image->CGImage();
+            ASSERT_EQ(CGImageGetWidth(bitmap), side);
+            ASSERT_EQ(CGImageGetHeight(bitmap), side);
+            EXPECT_EQ(Tint(bitmap->PixelAt(side / 2, side / 8)), 'r');
+            EXPECT_EQ(Tint(bitmap->PixelAt(side / 2, side * 7 / 8)), 'b');
+        }
+
+        // The small cover flips over to the new one.
+        const auto& flip = app->imgNowPlayingCover()->transitionState();
+        ASSERT_TRUE(flip);
+        EXPECT_EQ(flip->transition, UIViewAnimationTransitionFlipFromRight);
+        EXPECT_TRUE(flip->cache);
+        EXPECT_EQ(flip->duration, std::chrono::milliseconds(500));
+        EXPECT_FALSE(app->imgNowPlaying2()->transitionState());
+
+        // The reflection holds the cover itself, turned over by its view.
+        const auto reflection = app->imgNowPlaying2Reflection();
+        ASSERT_TRUE(reflection->image());
+        EXPECT_EQ(reflection->image()->size().width, 500);
+        EXPECT_EQ(reflection->image()->size().height, 300);
+        EXPECT_EQ(reflection->transform(), CGAffineTransformMakeScale(1, -1));
+        render::RenderOptions atEnd;
+        atEnd.animationsAtEnd = true;
+        const render::Surface drawn = render::RenderView(*reflection, 1, atEnd);
+        const int width = cairo_image_surface_get_width(drawn.get());
+        const int height = cairo_image_surface_get_height(drawn.get());
+        EXPECT_EQ(Tint(SurfacePixel(drawn.get(), width / 2, height / 8)), 'b');
+        EXPECT_EQ(Tint(SurfacePixel(drawn.get(), width / 2, height * 7 / 8)), 'r');
+
+        // The fade laid over the reflection.
+        EXPECT_TRUE(app->imgReflectionEffect()->image());
+
+        if (const char* path = std::getenv("CALYXO_COVER_SNAPSHOT")) {
+            const render::Surface screen
+                = render::RenderView(*app->vcNowPlaying2()->view(), 2, atEnd);
+            render::WritePNG(screen.get(), path);
+        }
+    });
+}
+
+TEST_F(NowPlayingCoverTest, AnEntryWithTheCoverAlreadyShownNeitherReloadsNorFlips)
+{
+    // Without caching every load would be a request.
+    driver->Run([&] { app->cacheLimitGb = 0; });
+    MakeCurrent(Song("a", covers[0]), 0);
+    app->LoadCoverArt();
+    ASSERT_EQ(CoverRequests(), 1);
+    const Shown first = Views();
+    ASSERT_TRUE(first.small && first.flipStart);
+
+    MakeCurrent(Song("b", covers[0]), 1);
+    app->LoadCoverArt();
+    EXPECT_EQ(CoverRequests(), 1);
+    EXPECT_EQ(Views(), first);
+
+    // A different cover does load.
+    MakeCurrent(Song("c", covers[1]), 2);
+    app->LoadCoverArt();
+    EXPECT_EQ(CoverRequests(), 2);
+    EXPECT_EQ(app->ShownCoverId(), covers[1]);
+    EXPECT_NE(Views().small, first.small);
+}
+
+// The user skipped on while the cover of the entry left behind was still downloading.
+TEST_F(NowPlayingCoverTest, AFetchThatEndsAfterTheEntryChangedLeavesTheViewsAlone)
+{
+    MakeCurrent(Song("shown", covers[1]), 0);
+    app->LoadCoverArt();
+    ASSERT_EQ(app->ShownCoverId(), covers[1]);
+    const Shown before = Views();
+    const int requests = CoverRequests();
+
+    // Long enough never to end by itself: the release below ends it.
+    server->Set("delay-ms=600000");
+    MakeCurrent(Song("left behind", covers[0]), 1);
+    std::thread loader([&] { app->LoadCoverArt(); });
+    const bool asked = driver->WaitFor([&] { return CoverRequests() > requests; });
+    MakeCurrent(Song("next", covers[1]), 2);
+    server->Release("delay-ms");
+    loader.join();
+    ASSERT_TRUE(asked);
+
+    EXPECT_EQ(app->ShownCoverId(), covers[1]);
+    EXPECT_EQ(Views(), before);
+}
+
+TEST_F(NowPlayingCoverTest, BecomingActiveReloadsTheQueueEntrysCoverWithoutFlipping)
+{
+    {
+        std::lock_guard lock(app->queue->monitor);
+        app->queue->items = { Song("first", covers[0]), Song("second", covers[1]) };
+    }
+    const auto becomeActive = [&] {
+        driver->Run([&] { app->applicationDidBecomeActive(UIApplication::sharedApplication()); });
+    };
+
+    // No current entry, or one past the end of the queue: nothing changes.
+    for (std::int32_t index : { -1, 2 }) {
+        SCOPED_TRACE(index);
+        driver->Run([&] { app->currentIndex = index; });
+        const Shown before = Views();
+        becomeActive();
+        EXPECT_EQ(Views(), before);
+        EXPECT_EQ(app->ShownCoverId(), NoCoverShownId);
+    }
+
+    MakeCurrent(Song("first", covers[0]), 0);
+    app->LoadCoverArt();
+    const Shown loaded = Views();
+    ASSERT_TRUE(loaded.small && loaded.flipStart);
+
+    // Even the cover already shown is shown anew, and the old images are let go.
+    becomeActive();
+    const Shown reloaded = Views();
+    EXPECT_NE(reloaded.small, loaded.small);
+    EXPECT_NE(reloaded.large, loaded.large);
+    EXPECT_NE(reloaded.reflection, loaded.reflection);
+    EXPECT_EQ(reloaded.flipStart, loaded.flipStart);
+    EXPECT_EQ(app->ShownCoverId(), covers[0]);
+    driver->Run([&] {
+        const UIImageRef small = app->imgNowPlayingCover()->image();
+        ASSERT_TRUE(small);
+        EXPECT_EQ(small->size().width, 74);
+        EXPECT_EQ(app->imgNowPlaying2Reflection()->transform(), CGAffineTransformMakeScale(1, -1));
+    });
+
+    // The queue entry at currentIndex counts, not the entry shown as now playing.
+    driver->Run([&] { app->currentIndex = 1; });
+    becomeActive();
+    EXPECT_EQ(app->ShownCoverId(), covers[1]);
+    EXPECT_EQ(Views().flipStart, loaded.flipStart);
+    EXPECT_EQ(driver->EscapedFailures(), 0);
+}
+
+// The cover cache follows the audio cache bound, and while covers are kept the audio cache makes
+// room for them on every fetch, cached or not.
+TEST_F(NowPlayingCoverTest, FetchesKeepCoversAndMakeAudioRoomOnlyWhileTheBoundAllowsCaching)
+{
+    const fs::path audio = DocumentsFolder() / AudioCacheFolder;
+    const fs::path coverCache = DocumentsFolder() / CoverCacheFolder;
+    const fs::path track = audio / "old-track";
+    struct Case {
+        std::int64_t bound;
+        std::string coverId;
+        bool evicted;
+        bool kept;
+        int requests; // the fetch's own
+    };
+    const std::int64_t huge = std::numeric_limits<std::int64_t>::max() / 1000;
+    for (const Case& c :
+        { Case { 0, covers[0], false, false, 1 }, Case { 1, covers[0], true, true, 1 },
+            // Already in the cache: no request, but the room is still made.
+            Case { 1, covers[0], true, true, 0 }, Case { 1, " ", false, false, 0 },
+            Case { huge, covers[1], false, true, 1 } }) {
+        SCOPED_TRACE(testing::Message() << c.bound << " '" << c.coverId << "'");
+        fs::create_directories(audio);
+        {
+            std::ofstream(track, std::ios::binary | std::ios::trunc);
+        }
+        // Sparse: leaves less than the reserve free under a 1 GB bound.
+        fs::resize_file(track, 990'000'000);
+        driver->Run([&] { app->cacheLimitGb = c.bound; });
+        const int requests = CoverRequests();
+
+        EXPECT_TRUE(app->FetchCoverImage(c.coverId, true));
+        EXPECT_EQ(CoverRequests() - requests, c.requests);
+        EXPECT_EQ(!fs::exists(track), c.evicted);
+        EXPECT_EQ(fs::exists(coverCache / c.coverId), c.kept);
+    }
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(coverCache))
+        names.insert(entry.path().filename().string());
+    EXPECT_EQ(
+        names, (std::set<std::string> { std::string(CoverScratchFile), covers[0], covers[1] }));
+}
