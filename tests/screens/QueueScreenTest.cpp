@@ -380,14 +380,18 @@ TEST_F(QueueScreenTest, ClearingAnEmptyQueueAsksNothing)
 TEST_F(QueueScreenTest, TheClearQuestionEmptiesTheQueueOnlyWhenConfirmed)
 {
     LaunchWith(3);
+    PlayEntry(1);
+    auto playing = app->player.load();
     driver->Click(app->btnClearQueue());
     ASSERT_EQ(driver->VisibleAlertTitle(), std::string(AlertTitle));
     EXPECT_TRUE(driver->AnswerAlert(std::string(ClearQueueDeclineTitle)));
     EXPECT_EQ(QueueTitles().size(), 3u);
     EXPECT_EQ(Rows(), 3);
+    EXPECT_FALSE(playing->disposed) << "declining leaves playback alone";
 
     driver->Click(app->btnClearQueue());
     EXPECT_TRUE(driver->AnswerAlert(std::string(ClearQueueConfirmTitle)));
+    EXPECT_TRUE(playing->disposed) << "nothing plays";
     EXPECT_TRUE(QueueTitles().empty());
     EXPECT_EQ(Rows(), 0);
     EXPECT_FALSE(driver->IsEnabled(app->btnPlay()));
