@@ -178,6 +178,8 @@ TEST_F(QueueRowTapTest, TheEntryFetchedAheadTakesOverAndAnyOtherStartsANewStream
         << Streams(*server).lastQuery;
     EXPECT_NE(app->player.load(), ahead);
     EXPECT_TRUE(driver->Run([&] { return table->isUserInteractionEnabled(); }));
+    // The start has run to its end before the program is stopped.
+    EXPECT_TRUE(driver->WaitFor([&] { return app->btnStop()->isEnabled(); }));
 }
 
 } // namespace

@@ -266,15 +266,17 @@ TEST_F(QueueScreenTest, TheCurrentRowCanBeNeitherDeletedNorMoved)
 TEST_F(QueueScreenTest, ARowGoneFromTheQueueLeavesTheTableUsable)
 {
     LaunchWith(5);
-    driver->Run([&] { table->setEditing(true, false); });
     {
         std::lock_guard lock(app->queue->monitor);
         app->queue->items.resize(2);
     }
+    driver->TapRow(table, Row(4));
+    EXPECT_TRUE(driver->Run([&] { return table->isUserInteractionEnabled(); }));
+    EXPECT_EQ(app->player.load(), nullptr) << "a row that is gone plays nothing";
+    driver->Run([&] { table->setEditing(true, false); });
     driver->DeleteRow(table, Row(4));
     driver->MoveRow(table, Row(3), Row(0));
     driver->Run([&] { table->setEditing(false, false); });
-    driver->TapRow(table, Row(1));
     EXPECT_TRUE(driver->Run([&] { return table->isUserInteractionEnabled(); }));
     EXPECT_EQ(QueueTitles(), (std::vector<std::string> { "0", "1" }));
     EXPECT_EQ(driver->EscapedFailures(), 0);
