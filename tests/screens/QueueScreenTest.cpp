@@ -470,4 +470,20 @@ TEST_F(QueueScreenTest, AReusedCellKeepsTheHiddenStateItLeftWith)
     EXPECT_GT(reused, 0);
 }
 
+// The queue button of the second now-playing screen comes back to a queue table that shows the
+// queue as it is now.
+TEST_F(QueueScreenTest, TheQueueButtonOfTheSecondScreenComesBackToTheQueueAsItIsNow)
+{
+    LaunchWith(2);
+    driver->Run([&] { app->ncMain()->presentModalViewController(app->vcNowPlaying2().Shared(), false); });
+    {
+        std::lock_guard lock(app->queue->monitor);
+        app->queue->items.push_back(Song("late", "t-late"));
+    }
+    driver->Click(app->btnShowPlaylist());
+    EXPECT_TRUE(driver->WaitFor([&] { return !app->ncMain()->modalViewController(); }));
+    EXPECT_EQ(Rows(), 3);
+    EXPECT_EQ(driver->Text(Cell(2)->textLabel()), "late");
+}
+
 } // namespace
