@@ -56,8 +56,6 @@ bool AppDelegate::didFinishLaunchingWithOptions(const Ref<UIApplication>&, const
     // The edit button shows its image alone; edit mode swaps the image.
     btnEdit()->setTitle(std::string());
     btnEdit()->setImage(UIImage::imageNamed(EditButtonImage));
-    // The fade over the mirrored cover stays for the whole run.
-    imgReflectionEffect()->setImage(UIImage::imageNamed(ReflectionOverlayImage));
 
     // Nothing plays yet, so there is nothing to start, shuffle, repeat or stop.
     btnCancelNowPlayingActivity()->setHidden(true);
@@ -80,6 +78,9 @@ bool AppDelegate::didFinishLaunchingWithOptions(const Ref<UIApplication>&, const
     CGRect overlayFrame = darkOverlayMain()->frame();
     overlayFrame.origin = CGPointMake(0, 0);
     darkOverlayMain()->setFrame(overlayFrame);
+
+    // The fade over the mirrored cover stays for the whole run.
+    imgReflectionEffect()->setImage(UIImage::imageNamed(ReflectionOverlayImage));
 
     if (restoreQueue) {
         if (auto restored = LoadQueue(QueueFile)) {
@@ -111,11 +112,12 @@ bool AppDelegate::didFinishLaunchingWithOptions(const Ref<UIApplication>&, const
         [](AppDelegate& app, const Ref<Object>& sender) { app.OnPlayPauseClicked(sender); });
     WireItem(btnClearQueue(),
         [](AppDelegate& app, const Ref<Object>& sender) { app.ClearQueue(sender); });
-    WireItem(btnStop(),
-        [](AppDelegate& app, const Ref<Object>& sender) { app.OnStopClicked(sender); });
+    WireItem(
+        btnStop(), [](AppDelegate& app, const Ref<Object>& sender) { app.OnStopClicked(sender); });
     WireItem(btnEdit(), [](AppDelegate& app, const Ref<Object>&) { app.OnEditClicked(); });
     WireControl(btnCancelNowPlayingActivity(), UIControlEventTouchUpInside,
         [](AppDelegate& app, const Ref<Object>&) { app.OnCancelActivityTouched(); });
+    SetUpAudioSession();
     AddVolumeViews();
     WireItem(btnShowPlaylist(),
         [](AppDelegate& app, const Ref<Object>&) { app.OnShowPlaylistClicked(); });

@@ -128,15 +128,17 @@ void AppDelegate::RunStartTrack(BackgroundWorker&, BackgroundWorker::DoWorkEvent
         if (request.toggle && !request.prefetch && playState == 1) {
             if (auto current = player.load(); current && !current->disposed)
                 current->Pause();
+            // The state first: a start fetching ahead that ends meanwhile then either sees the
+            // pause and leaves the images alone, or shows playing before these images come.
+            playState = 2;
             SetButtonImage(btnPlay(), 6);
             SetPauseButtonImage(8);
-            playState = 2;
         } else if (request.toggle && !request.prefetch && playState == 2) {
             if (auto current = player.load(); current && !current->disposed && !current->holdPaused)
                 current->Resume();
+            playState = 1;
             SetButtonImage(btnPlay(), 1);
             SetPauseButtonImage(7);
-            playState = 1;
         } else {
             if (request.stopFirst)
                 StopPlayback(true);

@@ -2,7 +2,7 @@
 
 #include "core/AppDelegate.h"
 
-#include "platform/foundation/Date.h"
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/Failure.h"
 #include "platform/foundation/Random.h"
 #include "platform/ui/NSIndexPath.h"
@@ -27,7 +27,7 @@ constexpr std::int32_t ShuffleKeyEnd = 9'999'999;
 void AppDelegate::ShuffleQueue(bool keepCurrentFirst)
 {
     try {
-        Random random(Date::Now().ToLocal().second);
+        Random random(Clock::LocalSecondOfMinute());
         std::int32_t shownIndex = 0;
         std::size_t count = 0;
         {

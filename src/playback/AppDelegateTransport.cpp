@@ -65,14 +65,16 @@ void AppDelegate::DisableTransport(bool prefetch)
 
 void AppDelegate::EnableTransport(bool prefetch)
 {
-    if (!prefetch) {
-        btnStop()->setEnabled(true);
-        btnPlay()->setEnabled(true);
-        btnShuffle()->setEnabled(true);
-        btnSkipNext()->setEnabled(true);
-        btnPause2()->setEnabled(true);
-        btnSkipPrevious()->setEnabled(true);
-    }
+    // Nor does a start that fetches ahead touch the images: it may end while the user's pause is
+    // under way, and would then show a paused track as playing.
+    if (prefetch)
+        return;
+    btnStop()->setEnabled(true);
+    btnPlay()->setEnabled(true);
+    btnShuffle()->setEnabled(true);
+    btnSkipNext()->setEnabled(true);
+    btnPause2()->setEnabled(true);
+    btnSkipPrevious()->setEnabled(true);
     if (playState == 1) {
         SetButtonImage(btnPlay(), 1);
         SetPauseButtonImage(7);

@@ -27,7 +27,8 @@ int DownloadPercent(std::int64_t received, std::int64_t rangeStart, std::int64_t
     double whole = double(rangeStart) + double(announcedLength);
     if (!(whole > 0))
         return received > 0 ? 100 : 0;
-    double percent = double(received) / whole * 100.0;
+    // One rounding only, so a whole percentage comes out whole.
+    double percent = double(received) * 100.0 / whole;
     if (!(percent > 0))
         return 0;
     return percent >= 100.0 ? 100 : int(percent);

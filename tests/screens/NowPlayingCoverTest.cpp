@@ -6,6 +6,7 @@
 #include "core/DocumentsLayout.h"
 #include "fixtures/TestServer.h"
 #include "platform/foundation/Documents.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/net/HttpLimits.h"
 #include "platform/net/HttpRequest.h"
 #include "platform/net/HttpResponse.h"
@@ -19,6 +20,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -26,6 +28,7 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <mutex>
 #include <optional>
 #include <regex>
 #include <set>
@@ -98,6 +101,49 @@ struct Shown {
     std::optional<Clock::time_point> flipStart;
 
     bool operator==(const Shown&) const = default;
+};
+
+// The run loop's waiter, counting the wakes every post makes, so a test can tell that a thread
+// has posted to a main thread it keeps busy.
+class CountingWaiter : public RunLoopWaiter {
+public:
+    void Wait(std::optional<Clock::time_point> deadline) override
+    {
+        std::unique_lock lock(mutex);
+        const auto woken = [&] { return wakes != seen; };
+        if (deadline)
+            Clock::WaitUntil(changed, lock, *deadline, woken);
+        else
+            changed.wait(lock, woken);
+        seen = wakes;
+    }
+
+    void Wake() override
+    {
+        {
+            std::lock_guard lock(mutex);
+            ++wakes;
+        }
+        changed.notify_all();
+    }
+
+    std::uint64_t Wakes()
+    {
+        std::lock_guard lock(mutex);
+        return wakes;
+    }
+
+    bool AwaitWakesAfter(std::uint64_t count)
+    {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(10), [&] { return wakes > count; });
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::uint64_t wakes = 0; // guarded by mutex
+    std::uint64_t seen = 0; // guarded by mutex
 };
 
 } // namespace
@@ -249,6 +295,26 @@ TEST_F(NowPlayingCoverTest, TheCoverIsScaledIntoBothViewsAndMirroredBelow)
     });
 }
 
+TEST_F(NowPlayingCoverTest, AnEntryWithoutACoverShowsTheNoCoverImageWithoutARequest)
+{
+    MakeCurrent(Song("bare", " \t"));
+    app->LoadCoverArt();
+    EXPECT_EQ(app->ShownCoverId(), " \t");
+    EXPECT_EQ(CoverRequests(), 0);
+    driver->Run([&] {
+        const UIImageRef noCover = UIImage::imageNamed(NoCoverImage);
+        ASSERT_TRUE(noCover);
+        const UIImageRef reflection = app->imgNowPlaying2Reflection()->image();
+        ASSERT_TRUE(reflection);
+        EXPECT_EQ(reflection->size().width, noCover->size().width);
+        EXPECT_EQ(reflection->size().height, noCover->size().height);
+        ASSERT_TRUE(app->imgNowPlaying2()->image());
+        EXPECT_EQ(CGImageGetWidth(app->imgNowPlaying2()->image()->CGImage()), 320u);
+        ASSERT_TRUE(app->imgNowPlayingCover()->image());
+        EXPECT_EQ(CGImageGetWidth(app->imgNowPlayingCover()->image()->CGImage()), 74u);
+    });
+}
+
 TEST_F(NowPlayingCoverTest, AnEntryWithTheCoverAlreadyShownNeitherReloadsNorFlips)
 {
     // Without caching every load would be a request.
@@ -290,6 +356,48 @@ TEST_F(NowPlayingCoverTest, AFetchThatEndsAfterTheEntryChangedLeavesTheViewsAlon
     server->Release("delay-ms");
     loader.join();
     ASSERT_TRUE(asked);
+
+    EXPECT_EQ(app->ShownCoverId(), covers[1]);
+    EXPECT_EQ(Views(), before);
+}
+
+// The entry changed after the fetch had ended, while its views waited for the busy main thread.
+TEST_F(NowPlayingCoverTest, AnEntryChangeWhileTheCoverWaitsForTheMainThreadLeavesTheViewsAlone)
+{
+    MakeCurrent(Song("shown", covers[1]), 0);
+    app->LoadCoverArt();
+    ASSERT_EQ(app->ShownCoverId(), covers[1]);
+    const Shown before = Views();
+
+    const auto waiter = std::make_shared<CountingWaiter>();
+    driver->Run([&] { RunLoop::Main().SetWaiter(waiter); });
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool busy = false, released = false;
+    RunLoop::Main().Post([&] {
+        std::unique_lock lock(mutex);
+        busy = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return released; });
+    });
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return busy; }));
+    }
+
+    app->currentItem.store(Song("left behind", covers[0]));
+    const std::uint64_t wakes = waiter->Wakes();
+    std::thread loader([&] { app->LoadCoverArt(); });
+    const bool posted = waiter->AwaitWakesAfter(wakes);
+    app->currentItem.store(Song("next", covers[1]));
+    {
+        std::lock_guard lock(mutex);
+        released = true;
+    }
+    changed.notify_all();
+    loader.join();
+    driver->Run([&] { RunLoop::Main().SetWaiter(nullptr); });
+    ASSERT_TRUE(posted);
 
     EXPECT_EQ(app->ShownCoverId(), covers[1]);
     EXPECT_EQ(Views(), before);

@@ -1,0 +1,571 @@
+// The stream worker in the launched program, headless: tracks from the audio cache and from a
+// server that misbehaves on request, with the queue set up directly.
+
+#include "PlayerTestSupport.h"
+
+#include "core/AppDelegate.h"
+#include "core/AppEntry.h"
+#include "core/DocumentsLayout.h"
+#include "core/NavItem.h"
+#include "core/ServerInterface.h"
+#include "core/XmlReply.h"
+#include "fixtures/TestServer.h"
+#include "platform/net/HttpRequest.h"
+#include "platform/net/HttpResponse.h"
+#include "platform/ui/UIApplication.h"
+#include "platform/ui/testing/UITestDriver.h"
+#include "platform/xml/XmlDocument.h"
+#include "platform/xml/XmlSelection.h"
+#include "playback/StreamWorker.h"
+#include "support/LoopbackServer.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <thread>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using platform::Clock;
+using platform::UITestDriver;
+
+namespace {
+
+constexpr const char* EncodedSecret = "enc:736563726574"; // "secret"
+
+std::shared_ptr<NavItem> Song(const std::string& id, int seconds = 30)
+{
+    auto song = std::make_shared<NavItem>("Song " + id, id);
+    song->isFolder = false;
+    song->durationSeconds = seconds;
+    return song;
+}
+
+std::string ReadText(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteText(const fs::path& path, const std::string& text)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+}
+
+// Waits in real time, so a faster program clock never gives up early.
+bool WaitUntil(const std::function<bool()>& condition, std::chrono::seconds timeout = 90s)
+{
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(2ms);
+    }
+    return true;
+}
+
+// The value of attribute name in the first element of the statistics that carries marker.
+std::string StatsAttribute(
+    const std::string& stats, const std::string& marker, const std::string& name)
+{
+    auto at = stats.find(marker);
+    if (at == std::string::npos)
+        return {};
+    auto end = stats.find("/>", at);
+    auto key = stats.find(" " + name + "=\"", at);
+    if (key == std::string::npos || key > end)
+        return {};
+    key += name.size() + 3;
+    return stats.substr(key, stats.find('"', key) - key);
+}
+
+int StreamRequests(const fixtures::TestServer& server)
+{
+    std::string count = StatsAttribute(server.Stats(), "name=\"stream\"", "count");
+    return count.empty() ? 0 : std::stoi(count);
+}
+
+std::string LastRange(const fixtures::TestServer& server)
+{
+    return StatsAttribute(server.Stats(), "<last", "range");
+}
+
+// Every song the server has, as the program reads them.
+std::vector<std::shared_ptr<NavItem>> ServerSongs(const fixtures::TestServer& server)
+{
+    std::string reply
+        = platform::LoadBody(platform::HttpRequest(server.Address("search")), 1 << 24);
+    auto document = platform::XmlDocument::Parse(reply);
+    std::vector<std::shared_ptr<NavItem>> songs;
+    for (const auto& match : SelectReply(document).Select(SearchResultsQuery))
+        songs.push_back(NavItemFromXml(match));
+    return songs;
+}
+
+std::vector<std::shared_ptr<NavItem>> LongSongs(
+    const fixtures::TestServer& server, std::size_t count)
+{
+    std::vector<std::shared_ptr<NavItem>> found;
+    for (const auto& song : ServerSongs(server))
+        if (song->durationSeconds >= 30 && found.size() < count)
+            found.push_back(song);
+    return found;
+}
+
+std::string ServerBytes(const fixtures::TestServer& server, const std::string& id)
+{
+    return platform::LoadBody(platform::HttpRequest(server.Address("stream", id)), 1 << 26);
+}
+
+std::vector<std::string> FilesIn(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error); !error && it != fs::directory_iterator();
+         it.increment(error))
+        names.push_back(it->path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string PartialName(const std::string& id) { return id + ".partial"; }
+
+// A download that ends deletes its partial file as its last step, after the queue moved on.
+bool NoPartialFileIn(const fs::path& folder)
+{
+    return WaitUntil([&] {
+        for (const auto& name : FilesIn(folder))
+            if (name.ends_with(".partial"))
+                return false;
+        return true;
+    });
+}
+
+} // namespace
+
+// The launched program with its account pointed at a test server.
+class StreamWorkerTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (fs::temp_directory_path() / "calyxo-stream-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        scratch = pattern;
+        documents = scratch / "documents";
+        fs::create_directories(documents);
+        setenv("CALYXO_HOME", documents.c_str(), 1);
+        RegisterApplicationClasses();
+    }
+
+    void TearDown() override
+    {
+        if (app) {
+            app->StopPlayback(true);
+            for (const auto& slot : { app->player.load(), app->nextPlayer.load() }) {
+                if (slot) {
+                    EXPECT_TRUE(WaitUntil([&] { return slot->cleanedUp.load(); }));
+                }
+            }
+        }
+        app.reset();
+        if (driver) {
+            EXPECT_EQ(driver->Terminate(), 0);
+        }
+        driver.reset();
+        server.reset();
+        loopback.reset();
+        std::error_code error;
+        fs::remove_all(scratch, error);
+    }
+
+    void Launch(const std::string& address, std::int64_t cacheLimitGb)
+    {
+        driver = UITestDriver::LaunchApplication({ "calyxo" });
+        ASSERT_FALSE(driver->LaunchFailed());
+        app = driver->Run([] {
+            return platform::UIApplication::sharedApplication()
+                ->delegate()
+                .As<AppDelegate>()
+                .Shared();
+        });
+        ASSERT_TRUE(app);
+        driver->Run([&] {
+            app->serverAddress = address;
+            app->userName = "tester";
+            app->encodedPassword = EncodedSecret;
+            app->cacheLimitGb = cacheLimitGb;
+        });
+    }
+
+    void SetQueue(const std::vector<std::shared_ptr<NavItem>>& entries)
+    {
+        {
+            std::lock_guard lock(app->queue->monitor);
+            app->queue->items = entries;
+        }
+        app->RefreshQueueTable(false);
+    }
+
+    // The player of the current entry once there is one.
+    std::shared_ptr<StreamingPlayback> CurrentPlayer()
+    {
+        std::shared_ptr<StreamingPlayback> current;
+        EXPECT_TRUE(WaitUntil([&] { return (current = app->player.load()) != nullptr; }));
+        return current;
+    }
+
+    bool SliderEnabled()
+    {
+        return driver->Run([&] { return app->sldSeek()->isEnabled(); });
+    }
+    void SetSliderEnabled(bool enabled)
+    {
+        driver->Run([&] { app->sldSeek()->setEnabled(enabled); });
+    }
+
+    fs::path Cache() const { return documents / AudioCacheFolder; }
+
+    fs::path scratch;
+    fs::path documents;
+    std::optional<fixtures::TestServer> server;
+    std::optional<nettest::LoopbackServer> loopback;
+    std::unique_ptr<UITestDriver> driver;
+    std::shared_ptr<AppDelegate> app;
+};
+
+// With a bound of 0 the tracks stream, the cache stays as it was and nothing is fetched ahead:
+// the second entry starts only when the first has ended.
+TEST_F(StreamWorkerTest, ABoundOfZeroWritesNoCacheFileEvictsNothingAndFetchesNothingAhead)
+{
+    server.emplace();
+    auto songs = LongSongs(*server, 2);
+    ASSERT_EQ(songs.size(), 2u);
+    fs::create_directories(Cache());
+    WriteText(Cache() / "older-track", std::string(4096, 'x'));
+    fs::last_write_time(Cache() / "older-track", fs::file_time_type::clock::now() - 1000h);
+    Launch(server->BaseUrl(), 0);
+    SetQueue(songs);
+    int before = StreamRequests(*server);
+
+    app->StartTrack(0, false);
+    auto first = CurrentPlayer();
+    ASSERT_TRUE(WaitUntil([&] {
+        auto current = app->player.load();
+        return current && current != first && current->item == songs[1] && current->stopping;
+    }));
+    EXPECT_EQ(app->nextPlayer.load(), nullptr);
+    EXPECT_EQ(StreamRequests(*server) - before, 2);
+    EXPECT_EQ(FilesIn(Cache()), std::vector<std::string> { "older-track" });
+}
+
+struct CachedCase {
+    const char* name;
+    float startFraction;
+};
+
+void PrintTo(const CachedCase& c, std::ostream* os) { *os << c.name; }
+
+class CachedTrack : public StreamWorkerTest, public testing::WithParamInterface<CachedCase> { };
+
+// A cached track plays from its file without asking the server, seekable and marked whole; a
+// start fraction skips the chunks that end more than one chunk before its byte, which the
+// packets heard show.
+TEST_P(CachedTrack, PlaysFromTheFileFromTheChunkOfItsStartFraction)
+{
+    audiotest::TempFolder folder;
+    fs::path wav = folder / "played.wav";
+    setenv("CALYXO_AUDIO", ("wav:" + wav.string()).c_str(), 1);
+    playertest::Bytes mp3 = audiotest::ReadFile(playertest::MakeNarrowFrameMp3(folder, 60.0));
+    fs::create_directories(Cache());
+    audiotest::WriteFile(Cache() / "cached-track", mp3);
+
+    loopback.emplace();
+    Launch(loopback->Url(""), 1);
+    SetSliderEnabled(false);
+    SetQueue({ Song("cached-track", 60) });
+    app->StartTrack(0, false, false, GetParam().startFraction, false);
+
+    auto current = CurrentPlayer();
+    ASSERT_TRUE(WaitUntil([&] { return current->started.load(); }));
+    EXPECT_TRUE(SliderEnabled());
+    EXPECT_TRUE(current->fullyCached);
+    EXPECT_EQ(current->StatusText(), CachedStatusText(std::int64_t(mp3.size())));
+    ASSERT_TRUE(WaitUntil([&] { return current->cleanedUp.load(); }));
+    EXPECT_EQ(loopback->Requests(), 0);
+
+    // Which chunk feeding began with, told by the number of packets played.
+    std::int64_t startByte = std::int64_t(GetParam().startFraction * double(mp3.size()));
+    std::size_t firstFed = 0;
+    while (startByte - std::int64_t(firstFed + StreamChunkBytes) > StreamChunkBytes)
+        firstFed += StreamChunkBytes;
+    auto packetsFrom = [&](std::size_t offset) {
+        playertest::Bytes rest(mp3.begin() + std::ptrdiff_t(offset), mp3.end());
+        return double(audiotest::Parse(rest, StreamChunkBytes).packets.size());
+    };
+    audiotest::Pcm played = audiotest::ReadWav(wav);
+    double packetsPlayed = double(played.samples.size()) / 576.0;
+    EXPECT_NEAR(packetsPlayed, packetsFrom(firstFed), 2.0);
+    if (firstFed > 0) {
+        EXPECT_GT(packetsFrom(firstFed - StreamChunkBytes) - packetsPlayed, 50.0);
+    }
+    EXPECT_GT(packetsPlayed - packetsFrom(firstFed + StreamChunkBytes), 50.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(StartFractions, CachedTrack,
+    testing::Values(CachedCase { "FromTheBeginning", 0.0f }, CachedCase { "FromTheMiddle", 0.5f }),
+    [](const testing::TestParamInfo<CachedCase>& p) { return std::string(p.param.name); });
+
+struct ResumeCase {
+    const char* name;
+    const char* extraSwitches;
+};
+
+void PrintTo(const ResumeCase& c, std::ostream* os) { *os << c.name; }
+
+class ResumedDownload : public StreamWorkerTest, public testing::WithParamInterface<ResumeCase> { };
+
+// A stalled answer times out; the next attempt asks from the bytes already received, and the
+// cache file is the server's track byte for byte, whether the server answers the range or sends
+// the whole track again.
+TEST_P(ResumedDownload, ContinuesFromTheReceivedCountIntoAnExactCacheFile)
+{
+    server.emplace();
+    auto songs = LongSongs(*server, 1);
+    ASSERT_EQ(songs.size(), 1u);
+    std::string bytes = ServerBytes(*server, songs[0]->id);
+    // Past the middle, so an answered range never reaches the stall point again.
+    std::size_t stallAt = bytes.size() * 3 / 5;
+    server->Set("stall-after=" + std::to_string(stallAt) + GetParam().extraSwitches);
+    Launch(server->BaseUrl(), 1);
+    SetSliderEnabled(true);
+    SetQueue(songs);
+    int before = StreamRequests(*server);
+
+    app->StartTrack(0, false);
+    auto current = CurrentPlayer();
+    server->AwaitStalled(1);
+    EXPECT_FALSE(SliderEnabled());
+    EXPECT_FALSE(current->fullyCached);
+    ASSERT_TRUE(WaitUntil([&] { return StreamRequests(*server) - before >= 2; }));
+    EXPECT_EQ(LastRange(*server), "bytes=" + std::to_string(stallAt) + "-999999999");
+    server->Release("stall-after");
+
+    fs::path cached = Cache() / songs[0]->id;
+    ASSERT_TRUE(WaitUntil([&] { return current->fullyCached.load(); }));
+    EXPECT_EQ(ReadText(cached), bytes);
+    EXPECT_FALSE(fs::exists(Cache() / PartialName(songs[0]->id)));
+    EXPECT_EQ(current->StatusText(), CachedStatusText(std::int64_t(bytes.size())));
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, ResumedDownload,
+    testing::Values(
+        ResumeCase { "RangeAnswered", "" }, ResumeCase { "RangeIgnored", "&ignore-range=1" }),
+    [](const testing::TestParamInfo<ResumeCase>& p) { return std::string(p.param.name); });
+
+// Three attempts each cut off after the same count: the track stays incomplete, so neither a
+// cache file nor the partial file is left, the player never hears the end of its data, and the
+// label's percentage counts the whole track across the resumed attempts.
+TEST_F(StreamWorkerTest, AConnectionDroppedOnEveryAttemptLeavesNoCacheFile)
+{
+    server.emplace();
+    auto songs = LongSongs(*server, 1);
+    ASSERT_EQ(songs.size(), 1u);
+    std::int64_t size = std::int64_t(ServerBytes(*server, songs[0]->id).size());
+    // Three drops fall short of the track, and a percentage of one answer's own length would
+    // pass 100 on the third.
+    std::int64_t dropAt = size / 4;
+    server->Set("drop-after=" + std::to_string(dropAt));
+    Launch(server->BaseUrl(), 1);
+    SetQueue(songs);
+    int before = StreamRequests(*server);
+
+    app->StartTrack(0, false);
+    auto current = CurrentPlayer();
+    fs::path partial = Cache() / PartialName(songs[0]->id);
+    ASSERT_TRUE(WaitUntil([&] { return fs::exists(partial); }));
+    ASSERT_TRUE(
+        WaitUntil([&] { return StreamRequests(*server) - before == 3 && !fs::exists(partial); }));
+    EXPECT_EQ(LastRange(*server), "bytes=" + std::to_string(2 * dropAt) + "-999999999");
+    EXPECT_EQ(FilesIn(Cache()), std::vector<std::string> {});
+    EXPECT_FALSE(current->stopping);
+    EXPECT_FALSE(current->fullyCached);
+    int percent = int(3 * dropAt * 100 / size);
+    EXPECT_LE(percent, 100);
+    EXPECT_EQ(current->StatusText(), DownloadStatusText(3 * dropAt, percent));
+}
+
+// Error answers are failed attempts: nothing is fed, nothing cached, and after three of them the
+// queue moves on, to its end.
+TEST_F(StreamWorkerTest, ErrorAnswersOnEveryAttemptMoveOnWithNothingFedOrCached)
+{
+    server.emplace();
+    auto songs = LongSongs(*server, 2);
+    ASSERT_EQ(songs.size(), 2u);
+    server->Set("answer-500=stream");
+    Launch(server->BaseUrl(), 1);
+    SetQueue(songs);
+    int before = StreamRequests(*server);
+
+    app->StartTrack(0, false);
+    auto first = CurrentPlayer();
+    ASSERT_TRUE(WaitUntil([&] {
+        return StreamRequests(*server) - before == 6 && app->playState == 0
+            && app->currentIndex == -1;
+    }));
+    auto last = app->player.load();
+    ASSERT_TRUE(last);
+    EXPECT_NE(last, first);
+    EXPECT_EQ(last->item, songs[1]);
+    for (const auto& played : { first, last })
+        EXPECT_EQ(played->StatusText(), BufferPlaceholder);
+    EXPECT_TRUE(NoPartialFileIn(Cache()));
+    EXPECT_EQ(FilesIn(Cache()), std::vector<std::string> {});
+}
+
+struct TextBodyCase {
+    const char* name;
+    bool honourRanges; // the server answers the range with 206, else with 200
+};
+
+void PrintTo(const TextBodyCase& c, std::ostream* os) { *os << c.name; }
+
+class TextBody : public StreamWorkerTest, public testing::WithParamInterface<TextBodyCase> { };
+
+// An XML answer long enough to count as a track is the server's words, never a cache file. The
+// request asks for the whole range on a connection of its own.
+TEST_P(TextBody, IsNeverCached)
+{
+    std::string reply
+        = "<?xml version=\"1.0\"?><r status=\"failed\">" + std::string(10'000, ' ') + "</r>";
+    loopback.emplace();
+    nettest::Resource resource(std::make_shared<const std::string>(reply));
+    resource.contentType = "text/xml; charset=utf-8";
+    resource.honourRanges = GetParam().honourRanges;
+    loopback->Serve("/rest/stream.view", resource);
+    Launch(loopback->Url(""), 1);
+    SetQueue({ Song("xml-answer") });
+
+    app->StartTrack(0, false);
+    auto current = CurrentPlayer();
+    fs::path partial = Cache() / PartialName("xml-answer");
+    ASSERT_TRUE(WaitUntil([&] { return current->stopping && !fs::exists(partial); }));
+    EXPECT_FALSE(fs::exists(Cache() / "xml-answer"));
+    EXPECT_FALSE(current->fullyCached);
+    EXPECT_EQ(loopback->Requests(), 1);
+    EXPECT_EQ(loopback->LastRangeHeader(), "bytes=0-999999999");
+    EXPECT_EQ(loopback->LastConnectionHeader(), "close");
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, TextBody,
+    testing::Values(TextBodyCase { "PartialContent", true }, TextBodyCase { "WholeBody", false }),
+    [](const testing::TestParamInfo<TextBodyCase>& p) { return std::string(p.param.name); });
+
+struct UnsafeIdCase {
+    const char* name;
+    const char* id;
+};
+
+void PrintTo(const UnsafeIdCase& c, std::ostream* os) { *os << c.name; }
+
+class UnsafeId : public StreamWorkerTest, public testing::WithParamInterface<UnsafeIdCase> { };
+
+// An id that could name a file outside the cache folder streams and plays, and no file is made
+// for it anywhere.
+TEST_P(UnsafeId, StreamsWithoutACacheFile)
+{
+    audiotest::TempFolder folder;
+    auto files = audiotest::MakeFixture(folder, audiotest::Fixture::Cbr128Stereo, 3.0);
+    playertest::Bytes mp3 = audiotest::ReadFile(files.mp3);
+    loopback.emplace();
+    nettest::Resource resource(
+        std::make_shared<const std::string>(std::string(mp3.begin(), mp3.end())));
+    resource.contentType = "audio/mpeg";
+    loopback->Serve("/rest/stream.view", resource);
+    Launch(loopback->Url(""), 1);
+    SetQueue({ Song(GetParam().id, 3) });
+
+    app->StartTrack(0, false);
+    auto current = CurrentPlayer();
+    // Fed to its end, played and released.
+    ASSERT_TRUE(WaitUntil([&] { return current->stopping && current->cleanedUp; }));
+    EXPECT_EQ(current->StatusText(), DownloadStatusText(std::int64_t(mp3.size()), 100));
+    EXPECT_EQ(loopback->Requests(), 1);
+    EXPECT_FALSE(current->fullyCached);
+    EXPECT_EQ(FilesIn(Cache()), std::vector<std::string> {});
+    for (const auto& entry : fs::recursive_directory_iterator(scratch)) {
+        std::string name = entry.path().filename().string();
+        EXPECT_EQ(name.find("escape"), std::string::npos) << entry.path();
+        EXPECT_EQ(name.find(".partial"), std::string::npos) << entry.path();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ids, UnsafeId,
+    testing::Values(UnsafeIdCase { "ParentFolder", "../escape" },
+        UnsafeIdCase { "Subfolder", "sub/escape" }, UnsafeIdCase { "DotDot", ".." },
+        UnsafeIdCase { "Empty", "" }),
+    [](const testing::TestParamInfo<UnsafeIdCase>& p) { return std::string(p.param.name); });
+
+// A download of fewer than 8,192 bytes is no track: 5 s later the queue moves on, and nothing of
+// it is cached.
+TEST_F(StreamWorkerTest, ATrackUnderEightKilobytesMovesOnAfterFiveSeconds)
+{
+    loopback.emplace();
+    nettest::Resource resource(std::make_shared<const std::string>(std::string(1000, '\0')));
+    resource.contentType = "audio/mpeg";
+    loopback->Serve("/rest/stream.view", resource);
+    Launch(loopback->Url(""), 1);
+    SetQueue({ Song("short-a"), Song("short-b") });
+
+    Clock::time_point started = Clock::now();
+    app->StartTrack(0, false);
+    auto first = CurrentPlayer();
+    ASSERT_TRUE(WaitUntil([&] { return loopback->Requests() >= 2; }));
+    EXPECT_GE(Clock::now() - started, 5s);
+    // The second is as short, and the queue ends after it.
+    ASSERT_TRUE(WaitUntil([&] { return app->currentIndex == -1 && app->playState == 0; }));
+    EXPECT_GE(Clock::now() - started, 10s);
+    EXPECT_TRUE(first->disposed);
+    EXPECT_EQ(loopback->Requests(), 2);
+    EXPECT_TRUE(NoPartialFileIn(Cache()));
+    EXPECT_EQ(FilesIn(Cache()), std::vector<std::string> {});
+}
+
+// A player fetched ahead stops reading once its buffers are full; replaced by another, its feed
+// loop ends and its unfinished download is deleted, while the new one's stays.
+TEST_F(StreamWorkerTest, ThePartialFileIsDeletedWhenThePlayerIsReplaced)
+{
+    audiotest::TempFolder folder;
+    playertest::Bytes mp3 = audiotest::ReadFile(playertest::MakeNarrowFrameMp3(folder, 600.0));
+    // Larger than all the buffers of a player hold.
+    std::size_t ringBytes = StreamingPlayback::BufferCount
+        * StreamingPlayback::PacketDescriptionCount * playertest::NarrowFrameBytes;
+    ASSERT_GT(mp3.size(), ringBytes + 4 * StreamChunkBytes);
+    loopback.emplace();
+    nettest::Resource resource(
+        std::make_shared<const std::string>(std::string(mp3.begin(), mp3.end())));
+    resource.contentType = "audio/mpeg";
+    loopback->Serve("/rest/stream.view", resource);
+    Launch(loopback->Url(""), 1);
+    SetQueue({ Song("now"), Song("ahead-a"), Song("ahead-b") });
+
+    app->StartTrack(1, false, true);
+    fs::path partialA = Cache() / PartialName("ahead-a");
+    ASSERT_TRUE(WaitUntil([&] {
+        std::error_code error;
+        return fs::file_size(partialA, error) >= ringBytes && !error;
+    }));
+    auto replaced = app->nextPlayer.load();
+    ASSERT_TRUE(replaced);
+    EXPECT_TRUE(replaced->holdPaused);
+
+    app->StartTrack(2, false, true);
+    ASSERT_TRUE(WaitUntil([&] { return !fs::exists(partialA); }));
+    EXPECT_TRUE(replaced->disposed);
+    EXPECT_FALSE(fs::exists(Cache() / "ahead-a"));
+    EXPECT_TRUE(WaitUntil([&] { return fs::exists(Cache() / PartialName("ahead-b")); }));
+}

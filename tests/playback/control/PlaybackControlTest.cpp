@@ -1,0 +1,714 @@
+// Playback control in the launched program against the fixture music server: starts, pauses,
+// skips, seeks, the end of a track and the take-over of the entry fetched ahead.
+
+#include "core/AppDelegate.h"
+#include "core/AppEntry.h"
+#include "fixtures/TestServer.h"
+#include "platform/graphics/UIImage.h"
+#include "platform/net/HttpLimits.h"
+#include "platform/net/HttpRequest.h"
+#include "platform/net/HttpResponse.h"
+#include "platform/ui/UIApplication.h"
+#include "platform/ui/testing/UITestDriver.h"
+#include "playback/StreamingPlayback.h"
+#include "playback/TransportImages.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <latch>
+#include <map>
+#include <mutex>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace platform;
+using namespace std::chrono_literals;
+
+namespace {
+
+using Player = std::shared_ptr<StreamingPlayback>;
+
+// Waits in real time, so a faster platform clock never makes a wait give up early.
+bool Eventually(const std::function<bool()>& condition, std::chrono::seconds timeout = 60s)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
+
+std::string Get(const std::string& address)
+{
+    return LoadBody(HttpRequest(address), XmlReplyLimitBytes);
+}
+
+// The attributes of every element of that name in an XML text.
+std::vector<std::map<std::string, std::string>> Elements(
+    const std::string& xml, const std::string& name)
+{
+    std::vector<std::map<std::string, std::string>> found;
+    const std::regex element("<" + name + R"(\s([^>]*)/?>)");
+    const std::regex attribute(R"re(([A-Za-z]+)="([^"]*)")re");
+    for (auto it = std::sregex_iterator(xml.begin(), xml.end(), element);
+         it != std::sregex_iterator(); ++it) {
+        const std::string text = (*it)[1];
+        std::map<std::string, std::string> values;
+        for (auto a = std::sregex_iterator(text.begin(), text.end(), attribute);
+             a != std::sregex_iterator(); ++a)
+            values[(*a)[1]] = (*a)[2];
+        found.push_back(std::move(values));
+    }
+    return found;
+}
+
+// What an image shows, so two loads of one bundle image compare equal.
+std::vector<std::uint32_t> Picture(const UIImageRef& image)
+{
+    if (!image || !image->CGImage())
+        return {};
+    const CGImageRef bitmap = image->CGImage();
+    std::vector<std::uint32_t> pixels { std::uint32_t(bitmap->width()),
+        std::uint32_t(bitmap->height()) };
+    for (std::size_t y = 0; y < bitmap->height(); ++y)
+        for (std::size_t x = 0; x < bitmap->width(); ++x)
+            pixels.push_back(bitmap->PixelAt(x, y));
+    return pixels;
+}
+
+// Counts the lines standard error gets that contain a text, passing every line on. Players
+// write one line when their release has run, which is how a test sees that nothing was left
+// playing unreferenced.
+class StderrLineCounter {
+public:
+    explicit StderrLineCounter(std::string text)
+        : text(std::move(text))
+    {
+        int ends[2];
+        if (pipe(ends) != 0)
+            return;
+        original = dup(STDERR_FILENO);
+        dup2(ends[1], STDERR_FILENO);
+        close(ends[1]);
+        reader = std::thread([this, in = ends[0]] {
+            std::string line;
+            char c;
+            while (read(in, &c, 1) == 1) {
+                if (c != '\n') {
+                    line += c;
+                    continue;
+                }
+                (void)!write(original, line.data(), line.size());
+                (void)!write(original, "\n", 1);
+                if (line.find(this->text) != std::string::npos) {
+                    std::lock_guard lock(mutex);
+                    ++count;
+                    changed.notify_all();
+                }
+                line.clear();
+            }
+            close(in);
+        });
+    }
+
+    ~StderrLineCounter()
+    {
+        if (original < 0)
+            return;
+        dup2(original, STDERR_FILENO); // closes the pipe's last writer, ending the reader
+        reader.join();
+        close(original);
+    }
+
+    bool WaitFor(int atLeast, std::chrono::seconds timeout = 60s)
+    {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, timeout, [&] { return count >= atLeast; });
+    }
+
+    int Count()
+    {
+        std::lock_guard lock(mutex);
+        return count;
+    }
+
+private:
+    std::string text;
+    int original = -1;
+    std::thread reader;
+    std::mutex mutex;
+    std::condition_variable changed;
+    int count = 0; // guarded by mutex
+};
+
+constexpr const char* PlayerReleasedLine = "Player released its audio queue";
+
+// A song of the fixture library, as the server lists it.
+struct LibrarySong {
+    std::string id;
+    std::string title;
+    int durationSeconds = 0;
+};
+
+class PlaybackControlTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (fs::temp_directory_path() / "calyxo-control-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        home = pattern;
+        setenv("CALYXO_HOME", home.c_str(), 1);
+        RegisterApplicationClasses();
+
+        server.emplace();
+        FindSongs();
+        ASSERT_GE(longSongs.size(), 3u);
+        ASSERT_GE(shortSongs.size(), 3u);
+
+        driver = UITestDriver::LaunchApplication({ "calyxo" });
+        ASSERT_FALSE(driver->LaunchFailed());
+        app = driver->Run([] {
+            return UIApplication::sharedApplication()->delegate().As<AppDelegate>().Shared();
+        });
+        ASSERT_TRUE(app);
+        driver->Run([&] {
+            app->serverAddress = server->BaseUrl();
+            app->userName = server->Options().user;
+            app->encodedPassword = server->EncodedPassword();
+            app->cacheLimitGb = 0;
+        });
+    }
+
+    void TearDown() override
+    {
+        app.reset();
+        if (driver) {
+            EXPECT_EQ(driver->Terminate(), 0);
+        }
+        driver.reset();
+        server.reset();
+        std::error_code error;
+        fs::remove_all(home, error);
+    }
+
+    void FindSongs()
+    {
+        for (const auto& artist : Elements(Get(server->Address("index")), "artist")) {
+            for (const auto& album :
+                Elements(Get(server->Address("folder", artist.at("id"))), "child"))
+                for (const auto& song :
+                    Elements(Get(server->Address("folder", album.at("id"))), "child")) {
+                    if (song.at("isDir") != "false")
+                        continue;
+                    LibrarySong found { song.at("id"), song.at("title"),
+                        std::stoi(song.at("duration")) };
+                    (found.durationSeconds >= 20 ? longSongs : shortSongs).push_back(found);
+                }
+            if (longSongs.size() >= 3 && shortSongs.size() >= 3)
+                return;
+        }
+    }
+
+    // A queue entry of its own (a fresh entryId) for the song.
+    static std::shared_ptr<NavItem> Entry(const LibrarySong& song)
+    {
+        auto entry = std::make_shared<NavItem>(song.title, song.id);
+        entry->isFolder = false;
+        entry->durationSeconds = song.durationSeconds;
+        return entry;
+    }
+
+    void SetQueue(std::vector<std::shared_ptr<NavItem>> entries)
+    {
+        queued = entries;
+        {
+            std::lock_guard lock(app->queue->monitor);
+            app->queue->items = std::move(entries);
+        }
+        app->RefreshQueueTable(false);
+    }
+
+    int StreamRequests() const
+    {
+        for (const auto& operation : Elements(server->Stats(), "operation"))
+            if (operation.at("name") == "stream")
+                return std::stoi(operation.at("count"));
+        return 0;
+    }
+
+    // The id the last stream request asked for.
+    std::string LastStreamId() const
+    {
+        for (const auto& last : Elements(server->Stats(), "last")) {
+            std::smatch id;
+            const std::string query = last.at("query");
+            if (last.at("operation") == "stream"
+                && std::regex_search(query, id, std::regex("id=([^&]+)")))
+                return id[1];
+        }
+        return {};
+    }
+
+    Player Current() const { return app->player.load(); }
+    Player Ahead() const { return app->nextPlayer.load(); }
+
+    static bool Plays(const Player& player, const std::shared_ptr<NavItem>& entry)
+    {
+        return player && player->item && player->item->entryId == entry->entryId && player->started
+            && !player->disposed;
+    }
+
+    // Waits until the entry's player is current and has started.
+    bool WaitUntilPlaying(const std::shared_ptr<NavItem>& entry)
+    {
+        return Eventually([&] { return Plays(Current(), entry); });
+    }
+
+    bool WaitUntilFetchedAhead(const std::shared_ptr<NavItem>& entry)
+    {
+        return Eventually([&] {
+            auto ahead = Ahead();
+            return ahead && ahead->item && ahead->item->entryId == entry->entryId;
+        });
+    }
+
+    // A touch on a button; a disabled one sends nothing, so it waits until the button is enabled.
+    void Send(const Ref<UIControl>& control)
+    {
+        ASSERT_TRUE(Eventually([&] { return driver->IsEnabled(control); }));
+        driver->Run([&] { control->sendActionsForControlEvents(UIControlEventTouchUpInside); });
+    }
+
+    std::vector<std::uint32_t> Pause2Picture()
+    {
+        return driver->Run(
+            [&] { return Picture(app->btnPause2()->imageForState(UIControlStateNormal)); });
+    }
+    std::vector<std::uint32_t> PlayPicture()
+    {
+        return driver->Run([&] { return Picture(app->btnPlay()->image()); });
+    }
+
+    fs::path home;
+    std::optional<fixtures::TestServer> server;
+    std::vector<LibrarySong> longSongs; // 30 s: long enough to act while they play
+    std::vector<LibrarySong> shortSongs; // 3 s
+    std::unique_ptr<UITestDriver> driver;
+    std::shared_ptr<AppDelegate> app;
+    std::vector<std::shared_ptr<NavItem>> queued;
+};
+
+TEST_F(PlaybackControlTest, AnEmptyQueueNeitherPlaysNorHasAnEntryToGoTo)
+{
+    driver->Run([&] {
+        app->OnPlayPauseClicked(nullptr);
+        app->StartTrack(0, false);
+    });
+    EXPECT_FALSE(Current());
+    EXPECT_EQ(app->playState, 0);
+    EXPECT_EQ(app->GetAdjacentIndex(false), -1);
+    EXPECT_EQ(app->GetAdjacentIndex(true), -1);
+    EXPECT_EQ(StreamRequests(), 0);
+}
+
+// The rule itself has its own table; these rows check what the controller feeds it: the queue's
+// length, the current index and the shown position of the player in its slot.
+TEST_F(PlaybackControlTest, TheNextTrackRuleReadsTheQueueAndTheCurrentPlayer)
+{
+    SetQueue(
+        { Entry(shortSongs[0]), Entry(shortSongs[1]), Entry(shortSongs[2]), Entry(longSongs[0]) });
+    struct Case {
+        const char* name;
+        bool player;
+        int currentIndex;
+        int positionSeconds;
+        int repeatMode;
+        bool previous;
+        int expected;
+    } cases[] = {
+        { "before any start, next", false, -1, 0, 0, false, 0 },
+        { "before any start, previous", false, -1, 0, 2, true, 0 },
+        { "previous after more than 5 s restarts", true, 2, 6, 0, true, 2 },
+        { "previous at 5 s goes back", true, 2, 5, 0, true, 1 },
+        { "previous at the top, repeat off", true, 0, 5, 0, true, -1 },
+        { "previous at the top, repeat all", true, 0, 0, 2, true, 3 },
+        { "next at the end, repeat off", true, 3, 0, 0, false, -1 },
+        { "next at the end, repeat one", true, 3, 0, 1, false, 3 },
+        { "next at the end, repeat all", true, 3, 0, 2, false, 0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Player shown;
+        if (c.player) {
+            shown = std::make_shared<StreamingPlayback>(true);
+            shown->positionSeconds = c.positionSeconds;
+        }
+        app->player.store(shown);
+        app->currentIndex = c.currentIndex;
+        app->repeatMode = c.repeatMode;
+        EXPECT_EQ(app->GetAdjacentIndex(c.previous), c.expected);
+        if (!c.previous) {
+            EXPECT_EQ(app->GetNextIndex(), c.expected);
+        }
+    }
+    app->player.store(nullptr);
+}
+
+TEST_F(PlaybackControlTest, SkipPreviousRestartsAPlayedEntryAndOtherwiseGoesBack)
+{
+    SetQueue({ Entry(longSongs[0]), Entry(longSongs[1]) });
+    app->StartTrack(1, false);
+    ASSERT_TRUE(WaitUntilPlaying(queued[1]));
+    const Player first = Current();
+    ASSERT_EQ(StreamRequests(), 1);
+
+    first->positionSeconds = 6;
+    Send(app->btnSkipPrevious());
+    ASSERT_TRUE(Eventually([&] { return Current() != first && Plays(Current(), queued[1]); }));
+    EXPECT_TRUE(first->disposed);
+    EXPECT_EQ(app->currentIndex, 1);
+    EXPECT_EQ(StreamRequests(), 2);
+
+    const Player restarted = Current();
+    ASSERT_TRUE(Eventually([&] { return driver->IsEnabled(app->btnSkipPrevious()); }));
+    restarted->positionSeconds = 5;
+    Send(app->btnSkipPrevious());
+    // The shown entry moves at once; its track starts after the delay.
+    EXPECT_EQ(app->currentIndex, 0);
+    EXPECT_TRUE(restarted->disposed);
+    ASSERT_TRUE(WaitUntilPlaying(queued[0]));
+    EXPECT_EQ(StreamRequests(), 3);
+    EXPECT_EQ(LastStreamId(), longSongs[0].id);
+}
+
+struct QueueEndCase {
+    const char* name;
+    int repeatMode;
+    int then; // the entry that plays next; -1: playback stops
+};
+
+void PrintTo(const QueueEndCase& c, std::ostream* out) { *out << c.name; }
+
+class QueueEndTest : public PlaybackControlTest,
+                     public testing::WithParamInterface<QueueEndCase> { };
+
+TEST_P(QueueEndTest, TheEndOfTheLastEntryFollowsTheRepeatMode)
+{
+    const QueueEndCase& c = GetParam();
+    SetQueue({ Entry(shortSongs[0]), Entry(shortSongs[1]) });
+    app->repeatMode = c.repeatMode;
+    app->StartTrack(1, false);
+    // A short track: it may have ended by the time the test looks.
+    ASSERT_TRUE(Eventually([&] {
+        auto now = Current();
+        return now && now->item == queued[1];
+    }));
+    const Player last = Current();
+    if (c.then == -1) {
+        ASSERT_TRUE(Eventually([&] { return app->currentIndex == -1; }));
+        EXPECT_EQ(app->playState, 0);
+        EXPECT_TRUE(last->disposed);
+        EXPECT_FALSE(driver->IsEnabled(app->btnStop()));
+        EXPECT_EQ(PlayPicture(), Picture(UIImage::imageNamed(ButtonImage0)));
+        return;
+    }
+    ASSERT_TRUE(Eventually([&] {
+        auto now = Current();
+        return now != last && now && now->item == queued[std::size_t(c.then)];
+    }));
+    EXPECT_TRUE(last->disposed);
+    EXPECT_EQ(app->currentIndex, c.then);
+}
+
+INSTANTIATE_TEST_SUITE_P(RepeatModes, QueueEndTest,
+    testing::Values(QueueEndCase { "RepeatOffStops", 0, -1 },
+        QueueEndCase { "RepeatOnePlaysItAgain", 1, 1 },
+        QueueEndCase { "RepeatAllWrapsToTheTop", 2, 0 }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PlaybackControlTest, APauseWhileTheNextEntryIsFetchedAheadStaysPaused)
+{
+    SetQueue({ Entry(longSongs[0]), Entry(longSongs[1]) });
+    app->StartTrack(0, false);
+    ASSERT_TRUE(WaitUntilPlaying(queued[0]));
+    ASSERT_TRUE(Eventually([&] { return driver->IsEnabled(app->btnPlay()); }));
+
+    driver->Run([&] {
+        app->OnPlayPauseClicked(app->btnPlay());
+        app->StartTrack(1, false, true);
+    });
+    ASSERT_TRUE(WaitUntilFetchedAhead(queued[1]));
+    const auto pausedImage = Picture(UIImage::imageNamed(ButtonImage8));
+    ASSERT_TRUE(Eventually([&] {
+        return StreamRequests() == 2 && app->playState == 2 && driver->IsEnabled(app->btnPlay())
+            && Pause2Picture() == pausedImage;
+    }));
+    EXPECT_TRUE(Current()->paused);
+    EXPECT_TRUE(Ahead()->holdPaused);
+    EXPECT_EQ(PlayPicture(), Picture(UIImage::imageNamed(ButtonImage6)));
+}
+
+TEST_F(PlaybackControlTest, ASkipWhilePausedStartsTheNewEntryAfterTheDelay)
+{
+    SetQueue({ Entry(longSongs[0]), Entry(longSongs[1]) });
+    app->StartTrack(0, false);
+    ASSERT_TRUE(WaitUntilPlaying(queued[0]));
+    ASSERT_TRUE(Eventually([&] { return driver->IsEnabled(app->btnPause2()); }));
+    Send(app->btnPause2());
+    ASSERT_TRUE(Eventually([&] { return app->playState == 2; }));
+    const Player paused = Current();
+
+    Send(app->btnSkipNext());
+    EXPECT_EQ(app->currentIndex, 1);
+    EXPECT_TRUE(paused->disposed);
+    ASSERT_TRUE(WaitUntilPlaying(queued[1]));
+    ASSERT_TRUE(Eventually([&] { return app->playState == 1; }));
+    EXPECT_FALSE(Current()->paused);
+    ASSERT_TRUE(
+        Eventually([&] { return Pause2Picture() == Picture(UIImage::imageNamed(ButtonImage7)); }));
+}
+
+TEST_F(PlaybackControlTest, ThreeSkipsInOneActionStartOnlyTheLast)
+{
+    // One song four times over: only the entry identities tell the skips apart.
+    SetQueue(
+        { Entry(longSongs[0]), Entry(longSongs[1]), Entry(longSongs[1]), Entry(longSongs[1]) });
+    app->StartTrack(0, false);
+    ASSERT_TRUE(WaitUntilPlaying(queued[0]));
+    ASSERT_EQ(StreamRequests(), 1);
+
+    driver->Run([&] {
+        for (int i = 0; i < 3; ++i)
+            app->OnSkipNextTouched(app->btnSkipNext());
+    });
+    EXPECT_EQ(app->currentIndex, 3);
+    ASSERT_TRUE(WaitUntilPlaying(queued[3]));
+    EXPECT_EQ(StreamRequests(), 2);
+}
+
+TEST_F(PlaybackControlTest, ATakeOverOfAPlayerThatNeverGotItsOutputMovesOn)
+{
+    SetQueue({ Entry(shortSongs[0]), Entry(longSongs[0]), Entry(longSongs[1]) });
+    server->Set("stall-after=0");
+    app->StartTrack(1, false, true);
+    ASSERT_TRUE(WaitUntilFetchedAhead(queued[1]));
+    server->AwaitStalled(1);
+    const Player empty = Ahead();
+    ASSERT_FALSE(empty->outputQueue);
+
+    app->PlayPrebufferedTrack(1);
+    EXPECT_TRUE(empty->disposed);
+    server->Release();
+    ASSERT_TRUE(WaitUntilPlaying(queued[2]));
+    EXPECT_EQ(app->currentIndex, 2);
+}
+
+TEST_F(PlaybackControlTest, SeekingTwiceToOneValueRestartsTheTrackOnce)
+{
+    SetQueue({ Entry(longSongs[0]) });
+    app->StartTrack(0, false);
+    ASSERT_TRUE(WaitUntilPlaying(queued[0]));
+    const Player first = Current();
+
+    const auto seek = [&](float value) {
+        driver->Run([&] {
+            // The display enables the slider only for a cached track; an uncached restart
+            // counts as a stream request, which is what this test counts.
+            app->sldSeek()->setEnabled(true);
+            app->sldSeek()->setValue(value);
+            app->sldSeek()->sendActionsForControlEvents(UIControlEventTouchUpInside);
+        });
+    };
+    const auto playsFrom = [&](float fraction) {
+        return Eventually([&] {
+            auto now = Current();
+            return Plays(now, queued[0]) && now->progress == fraction;
+        });
+    };
+    StderrLineCounter released(PlayerReleasedLine);
+    seek(0.5f);
+    seek(0.5f);
+    ASSERT_TRUE(playsFrom(0.5f));
+    EXPECT_TRUE(first->disposed);
+    EXPECT_EQ(Current()->positionSeconds, longSongs[0].durationSeconds / 2);
+    // A later seek to another value shows how many restarts there were in all.
+    seek(0.25f);
+    ASSERT_TRUE(playsFrom(0.25f));
+    // Each restart released the player it replaced: the first and the one from 0.5.
+    ASSERT_TRUE(released.WaitFor(2));
+    EXPECT_EQ(released.Count(), 2);
+    EXPECT_EQ(StreamRequests(), 3);
+    EXPECT_EQ(driver->Run([&] { return app->sldSeek()->value(); }), 0.25f);
+}
+
+TEST_F(PlaybackControlTest, ATrackEndTakesOverTheEntryFetchedAheadWithoutANewDownload)
+{
+    app->cacheLimitGb = 1;
+    SetQueue({ Entry(longSongs[0]), Entry(longSongs[1]) });
+    app->StartTrack(0, false);
+    ASSERT_TRUE(WaitUntilFetchedAhead(queued[1]));
+    const Player fetched = Ahead();
+    ASSERT_TRUE(Eventually([&] { return StreamRequests() == 2; }));
+
+    ASSERT_TRUE(Eventually([&] { return Current() == fetched && fetched->started; }, 120s));
+    EXPECT_EQ(app->currentIndex, 1);
+    EXPECT_FALSE(fetched->holdPaused);
+    EXPECT_EQ(StreamRequests(), 2);
+    // What is left in the slot fetches nothing.
+    ASSERT_TRUE(Ahead());
+    EXPECT_FALSE(Ahead()->item);
+}
+
+TEST_F(PlaybackControlTest, StopPlayThenSkipPastAShutDownFetchedPlayerStartsAfresh)
+{
+    app->cacheLimitGb = 1;
+    SetQueue({ Entry(longSongs[0]), Entry(longSongs[1]) });
+    app->StartTrack(0, false);
+    ASSERT_TRUE(WaitUntilFetchedAhead(queued[1]));
+    const Player fetched = Ahead();
+    // Nothing more is fetched ahead, so the shut-down player stays in its slot.
+    app->cacheLimitGb = 0;
+
+    ASSERT_TRUE(Eventually([&] { return driver->IsEnabled(app->btnStop()); }));
+    driver->Click(app->btnStop());
+    ASSERT_TRUE(fetched->disposed);
+    ASSERT_EQ(Ahead(), fetched);
+    driver->Run([&] { app->OnPlayPauseClicked(nullptr); });
+    ASSERT_TRUE(WaitUntilPlaying(queued[0]));
+    ASSERT_TRUE(Eventually([&] { return driver->IsEnabled(app->btnSkipNext()); }));
+
+    Send(app->btnSkipNext());
+    ASSERT_TRUE(WaitUntilPlaying(queued[1]));
+    const Player heard = Current();
+    EXPECT_NE(heard, fetched);
+    EXPECT_TRUE(heard->outputQueue);
+    EXPECT_FALSE(heard->paused);
+    EXPECT_EQ(app->playState, 1);
+}
+
+TEST_F(PlaybackControlTest, ATrackEndAndAUserStartAtOnceLeaveOnePlayer)
+{
+    SetQueue({ Entry(longSongs[0]), Entry(longSongs[1]), Entry(longSongs[0]) });
+    app->repeatMode = 2; // every end has an entry after it
+    app->StartTrack(0, false);
+    ASSERT_TRUE(WaitUntilPlaying(queued[0]));
+    // The new players get part of their tracks, so none of them ends while the test looks.
+    server->Set("stall-after=100000");
+    StderrLineCounter released(PlayerReleasedLine);
+
+    // The two starts meet at the slots only now and then, so the test races them many times.
+    for (int round = 1; round <= 20; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const Player ended = Current();
+        // Both start workers wait for the main thread before they touch the slots, so they
+        // reach them together once this action ends.
+        driver->Run([&] {
+            app->OnPlayerFinished(ended);
+            app->StartTrack(round % 3, false);
+        });
+        // The ended player and the start that lost: each released once its slot moved on.
+        ASSERT_TRUE(released.WaitFor(2 * round));
+        ASSERT_TRUE(Eventually([&] { return Current() != ended && Current()->started; }));
+        const Player winner = Current();
+        EXPECT_FALSE(winner->disposed);
+        EXPECT_EQ(queued[std::size_t(app->currentIndex.load())], winner->item);
+        EXPECT_EQ(released.Count(), 2 * round);
+    }
+}
+
+TEST_F(PlaybackControlTest, AFetchedPlayerWithNothingPlayableLeavesTheCurrentTrackAlone)
+{
+    SetQueue({ Entry(longSongs[0]), Entry(longSongs[1]) });
+    app->StartTrack(0, false);
+    ASSERT_TRUE(WaitUntilPlaying(queued[0]));
+    const Player playing = Current();
+
+    server->Set("answer-500=stream");
+    app->StartTrack(1, false, true);
+    ASSERT_TRUE(WaitUntilFetchedAhead(queued[1]));
+    const Player failed = Ahead();
+    // Every attempt of the fetch failed.
+    ASSERT_TRUE(Eventually([&] { return StreamRequests() == 4; }));
+    // As the stream worker's rules for a track with nothing playable report it.
+    app->OnPlayerFinished(failed);
+
+    EXPECT_EQ(Current(), playing);
+    EXPECT_FALSE(playing->disposed);
+    EXPECT_FALSE(failed->disposed);
+    EXPECT_EQ(app->currentIndex, 0);
+    EXPECT_EQ(app->playState, 1);
+}
+
+TEST_F(PlaybackControlTest, ATakeOverWhilePausedShowsPlaying)
+{
+    app->cacheLimitGb = 1;
+    SetQueue({ Entry(longSongs[0]), Entry(longSongs[1]) });
+    app->StartTrack(0, false);
+    ASSERT_TRUE(WaitUntilFetchedAhead(queued[1]));
+    const Player fetched = Ahead();
+    ASSERT_TRUE(Eventually([&] { return driver->IsEnabled(app->btnPlay()); }));
+    driver->Click(app->btnPlay());
+    ASSERT_TRUE(Eventually([&] { return app->playState == 2; }));
+
+    app->PlayPrebufferedTrack(1);
+    EXPECT_EQ(Current(), fetched);
+    EXPECT_EQ(app->playState, 1);
+    EXPECT_EQ(Pause2Picture(), Picture(UIImage::imageNamed(ButtonImage7)));
+    EXPECT_EQ(PlayPicture(), Picture(UIImage::imageNamed(ButtonImage1)));
+    ASSERT_TRUE(Eventually([&] { return fetched->started.load(); }));
+    EXPECT_FALSE(fetched->paused);
+}
+
+struct RowTapCase {
+    const char* name;
+    int row;
+    int streamRequests; // in all, the first entry's and the one fetched ahead included
+    bool takesOver;
+};
+
+void PrintTo(const RowTapCase& c, std::ostream* out) { *out << c.name; }
+
+class RowTapTest : public PlaybackControlTest, public testing::WithParamInterface<RowTapCase> { };
+
+// Tapping a row plays it from its start: the entry fetched ahead with what it already has, any
+// other with a stream of its own.
+TEST_P(RowTapTest, TappingARowPlaysIt)
+{
+    const RowTapCase& c = GetParam();
+    app->cacheLimitGb = 1;
+    SetQueue({ Entry(longSongs[0]), Entry(longSongs[1]), Entry(longSongs[2]) });
+    app->StartTrack(0, false);
+    ASSERT_TRUE(WaitUntilFetchedAhead(queued[1]));
+    ASSERT_TRUE(Eventually([&] { return StreamRequests() == 2; }));
+    const Player fetched = Ahead();
+
+    driver->TapRow(app->tblQueue(), NSIndexPath::indexPathForRow(c.row, 0));
+    ASSERT_TRUE(WaitUntilPlaying(queued[std::size_t(c.row)]));
+    EXPECT_EQ(Current() == fetched, c.takesOver);
+    EXPECT_EQ(StreamRequests(), c.streamRequests);
+    EXPECT_EQ(app->currentIndex, c.row);
+    EXPECT_TRUE(driver->Run([&] { return app->tblQueue()->isUserInteractionEnabled(); }));
+    if (!c.takesOver) {
+        EXPECT_TRUE(fetched->disposed);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, RowTapTest,
+    testing::Values(RowTapCase { "TheNextRowFetchedAheadPlaysWithoutANewDownload", 1, 2, true },
+        RowTapCase { "AnotherRowStartsWithAStreamOfItsOwn", 2, 3, false }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace

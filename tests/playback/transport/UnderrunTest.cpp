@@ -1,0 +1,128 @@
+// An underrun of a track streamed from the fixture music server: the server holds the stream
+// back, the player runs dry, and the play controls wait for the data to come again.
+
+#include "core/AppDelegate.h"
+#include "core/AppEntry.h"
+#include "core/NavItem.h"
+#include "core/ServerInterface.h"
+#include "core/XmlReply.h"
+#include "fixtures/TestServer.h"
+#include "platform/net/HttpRequest.h"
+#include "platform/net/HttpResponse.h"
+#include "platform/ui/UIApplication.h"
+#include "platform/ui/testing/UITestDriver.h"
+#include "platform/xml/XmlDocument.h"
+#include "platform/xml/XmlSelection.h"
+#include "playback/StreamingPlayback.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+
+namespace fs = std::filesystem;
+using namespace platform;
+using namespace std::chrono_literals;
+
+namespace {
+
+// A song of the served library long enough to run dry well before its end.
+std::shared_ptr<NavItem> LongSong(const fixtures::TestServer& server)
+{
+    const std::string reply = LoadBody(HttpRequest(server.Address("search")), 1 << 24);
+    const auto document = XmlDocument::Parse(reply);
+    for (const auto& match : SelectReply(document).Select(SearchResultsQuery)) {
+        auto song = NavItemFromXml(match);
+        if (!song->isFolder && song->durationSeconds >= 20)
+            return song;
+    }
+    return nullptr;
+}
+
+class UnderrunTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (fs::temp_directory_path() / "calyxo-underrun-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        home = pattern;
+        setenv("CALYXO_HOME", home.c_str(), 1);
+        RegisterApplicationClasses();
+        server.emplace();
+        driver = UITestDriver::LaunchApplication({ "calyxo" });
+        ASSERT_FALSE(driver->LaunchFailed());
+        app = driver->Run([] {
+            return UIApplication::sharedApplication()->delegate().As<AppDelegate>().Shared();
+        });
+        ASSERT_TRUE(app);
+        driver->Run([&] {
+            app->serverAddress = server->BaseUrl();
+            app->userName = server->Options().user;
+            app->encodedPassword = server->EncodedPassword();
+            // Nothing fetched ahead: the one stream is the track's.
+            app->cacheLimitGb = 0;
+        });
+    }
+
+    void TearDown() override
+    {
+        if (server)
+            server->Release();
+        if (app) {
+            app->StopPlayback(true);
+            if (auto stopped = app->player.load()) {
+                EXPECT_TRUE(driver->WaitFor([&] { return stopped->cleanedUp.load(); }));
+            }
+        }
+        app.reset();
+        if (driver) {
+            EXPECT_EQ(driver->Terminate(), 0);
+        }
+        driver.reset();
+        server.reset();
+        std::error_code error;
+        fs::remove_all(home, error);
+    }
+
+    bool PlayControlsEnabled()
+    {
+        return driver->Run(
+            [&] { return app->btnPlay()->isEnabled() && app->btnPause2()->isEnabled(); });
+    }
+
+    fs::path home;
+    std::optional<fixtures::TestServer> server;
+    std::unique_ptr<UITestDriver> driver;
+    std::shared_ptr<AppDelegate> app;
+};
+
+TEST_F(UnderrunTest, AnUnderrunDisablesPlayAndPauseUntilDataComesAgain)
+{
+    auto song = LongSong(*server);
+    ASSERT_TRUE(song);
+    {
+        std::lock_guard lock(app->queue->monitor);
+        app->queue->items = { song };
+    }
+    app->RefreshQueueTable(false);
+    // A few seconds of sound, then the server holds the stream back.
+    server->Set("stall-after=49152");
+
+    app->StartTrack(0, false);
+    server->AwaitStalled();
+    ASSERT_TRUE(driver->WaitFor([&] {
+        return app->bufferStalled && !app->btnPlay()->isEnabled() && !app->btnPause2()->isEnabled();
+    }));
+    const auto stalled = app->player.load();
+    EXPECT_EQ(app->playState, 1) << "an underrun is not a pause";
+
+    server->Release("stall-after");
+    EXPECT_TRUE(driver->WaitFor([&] {
+        return !app->bufferStalled && app->btnPlay()->isEnabled() && app->btnPause2()->isEnabled();
+    }));
+    EXPECT_EQ(app->player.load(), stalled) << "the same track goes on";
+    EXPECT_EQ(app->playState, 1);
+}
+
+} // namespace
