@@ -367,6 +367,9 @@ public:
     void SetQueueCellsEditMode(bool show);
     // Back from the second now-playing screen. Main thread.
     void OnShowPlaylistClicked();
+    // The busy overlay's cancel button: cancels the running fetch and gives the queue screen
+    // back its touches. Main thread.
+    void OnCancelActivityTouched();
 
     // ---- Playback control (src/playback/AppDelegatePlayback.cpp) ----
     // Starts a background worker running RunStartTrack when 0 <= index < the queue's count;

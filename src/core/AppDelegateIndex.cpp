@@ -14,6 +14,7 @@
 #include "screens/GeneralAlertDelegate.h"
 #include "screens/NavTableDelegate.h"
 #include "screens/NavTableViewDataSource.h"
+#include "screens/NowPlayingTableViewDataSource.h"
 #include "screens/ViewControllerForList.h"
 
 using namespace platform;
@@ -210,6 +211,8 @@ void AppDelegate::ShowArtistIndexList(const ReplyContext&)
 
 void AppDelegate::OnNowPlayingClicked()
 {
-    // FIXME: the queue table gets a fresh data source here once the queue screen has one.
+    // The queue may have changed while the list was shown.
+    tblQueue()->setDataSource(std::make_shared<NowPlayingTableViewDataSource>(*this));
+    tblQueue()->reloadData();
     ncMain()->popToRootViewControllerAnimated(true);
 }

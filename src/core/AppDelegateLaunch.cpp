@@ -11,6 +11,7 @@
 #include "core/StateFiles.h"
 #include "platform/foundation/AutoreleasePool.h"
 #include "platform/foundation/Memory.h"
+#include "platform/graphics/UIImage.h"
 #include "platform/ui/UIScreen.h"
 #include "screens/CoverArt.h"
 #include "screens/NowPlayingTableDelegate.h"
@@ -51,6 +52,10 @@ bool AppDelegate::didFinishLaunchingWithOptions(const Ref<UIApplication>&, const
     markCachedTracks = settings->markCachedTracks;
     pauseOnRouteChange = settings->pauseOnRouteChange;
     encodedPassword = EncodedPasswordField(profile.password);
+
+    // The edit button shows its image alone; edit mode swaps the image.
+    btnEdit()->setTitle(std::string());
+    btnEdit()->setImage(UIImage::imageNamed(EditButtonImage));
 
     // Nothing plays yet, so there is nothing to start, shuffle, repeat or stop.
     btnCancelNowPlayingActivity()->setHidden(true);
@@ -110,6 +115,8 @@ bool AppDelegate::didFinishLaunchingWithOptions(const Ref<UIApplication>&, const
     WireItem(
         btnStop(), [](AppDelegate& app, const Ref<Object>& sender) { app.OnStopClicked(sender); });
     WireItem(btnEdit(), [](AppDelegate& app, const Ref<Object>&) { app.OnEditClicked(); });
+    WireControl(btnCancelNowPlayingActivity(), UIControlEventTouchUpInside,
+        [](AppDelegate& app, const Ref<Object>&) { app.OnCancelActivityTouched(); });
     SetUpAudioSession();
     AddVolumeViews();
     WireItem(btnShowPlaylist(),

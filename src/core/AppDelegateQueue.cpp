@@ -23,8 +23,10 @@ void AppDelegate::RefreshQueueTable(bool animated)
             auto table = tblQueue();
             table->setDataSource(std::make_shared<NowPlayingTableViewDataSource>(*this));
             table->reloadData();
-            if (currentIndex > -1)
-                table->scrollToRowAtIndexPath(NSIndexPath::indexPathForRow(currentIndex, 0),
+            // Read once: a worker may move it meanwhile.
+            int current = currentIndex;
+            if (current > -1)
+                table->scrollToRowAtIndexPath(NSIndexPath::indexPathForRow(current, 0),
                     UITableViewScrollPositionMiddle, animated);
         } catch (...) {
             // The table keeps what it showed.
@@ -117,8 +119,9 @@ void AppDelegate::OnEditClicked()
         for (const auto& item :
             { btnSearch(), btnArtists(), btnPlaylists(), btnClearQueue(), btnSettings() })
             item->setEnabled(!editing);
-        if (currentIndex != -1 && !editing)
-            table->scrollToRowAtIndexPath(NSIndexPath::indexPathForRow(currentIndex, 0),
+        int current = currentIndex;
+        if (current != -1 && !editing)
+            table->scrollToRowAtIndexPath(NSIndexPath::indexPathForRow(current, 0),
                 UITableViewScrollPositionMiddle, true);
     } catch (...) {
         // The table keeps the mode it reached.
@@ -148,4 +151,19 @@ void AppDelegate::OnShowPlaylistClicked()
 {
     RefreshQueueTable(false);
     ncMain()->dismissModalViewControllerAnimated(true);
+}
+
+void AppDelegate::OnCancelActivityTouched()
+{
+    try {
+        if (activeWorker && activeWorker->IsBusy())
+            activeWorker->CancelAsync();
+        waitIconMain()->stopAnimating();
+        darkOverlayMain()->setHidden(true);
+        btnCancelNowPlayingActivity()->setHidden(true);
+        toolbarQueue()->setUserInteractionEnabled(true);
+        vwQueueAndControls()->setUserInteractionEnabled(true);
+    } catch (...) {
+        // The overlay stays as far as it got; the fetch's completion hides it too.
+    }
 }

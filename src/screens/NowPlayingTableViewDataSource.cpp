@@ -197,7 +197,8 @@ std::shared_ptr<UITableViewCell> NowPlayingTableViewDataSource::cellForRowAtInde
 bool NowPlayingTableViewDataSource::canEditRowAtIndexPath(
     const Ref<UITableView>&, const NSIndexPath& indexPath)
 {
-    return app->currentIndex == -1 || indexPath.row != app->currentIndex;
+    int current = app->currentIndex;
+    return current == -1 || indexPath.row != current;
 }
 
 bool NowPlayingTableViewDataSource::canMoveRowAtIndexPath(
@@ -219,13 +220,13 @@ void NowPlayingTableViewDataSource::moveRowAtIndexPath(
             items.erase(items.begin() + from.row);
             items.insert(items.begin() + to.row, std::move(entry));
         }
-        auto& current = app->currentIndex;
-        int index = current.load();
+        // A worker that set a new current entry meanwhile wins over this adjustment.
+        int index = app->currentIndex;
         if (index != -1) {
             if (from.row > index && to.row <= index)
-                current = index + 1;
+                app->currentIndex.compare_exchange_strong(index, index + 1);
             else if (from.row < index && to.row >= index)
-                current = index - 1;
+                app->currentIndex.compare_exchange_strong(index, index - 1);
         }
     } catch (...) {
         // The table reloads when its count disagrees with the queue's.
@@ -246,8 +247,9 @@ void NowPlayingTableViewDataSource::commitEditingStyle(
             items.erase(items.begin() + indexPath.row);
             tableView->deleteRowsAtIndexPaths({ indexPath }, UITableViewRowAnimationFade);
         }
-        if (app->currentIndex > -1 && indexPath.row < app->currentIndex)
-            --app->currentIndex;
+        int index = app->currentIndex;
+        if (index > -1 && indexPath.row < index)
+            app->currentIndex.compare_exchange_strong(index, index - 1);
         tableView->reloadData();
         bool hasRows = tableView->numberOfRowsInSection(0) > 0;
         app->btnPlay()->setEnabled(hasRows);

@@ -3,6 +3,7 @@
 #include "core/DocumentsLayout.h"
 #include "core/IndexFetch.h"
 #include "fixtures/TestServer.h"
+#include "platform/ui/UIAlertView.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/testing/UITestDriver.h"
 
@@ -16,31 +17,81 @@
 namespace fs = std::filesystem;
 using namespace platform;
 
-// The launched program: its index button shows the server's index as a pushed list.
-TEST(IndexWindowTest, TheIndexButtonOfTheQueueScreenPushesTheServersIndex)
-{
-    std::string pattern = (fs::temp_directory_path() / "calyxo-window-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    fs::path documents = fs::path(pattern) / "documents";
-    fs::create_directories(documents);
-    setenv("CALYXO_HOME", documents.c_str(), 1);
+namespace {
 
-    fixtures::TestServer server;
+// The launched program with its settings pointing at a fixture server.
+class IndexWindowTest : public testing::Test {
+protected:
+    void SetUp() override
     {
-        std::ofstream settings(documents / SettingsFile);
-        settings << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<AppSettingsList><AppSettings>"
-                 << "<server1><address>" << server.BaseUrl() << "/</address>"
-                 << "<userName>tester</userName><password>secret</password></server1>"
-                 << "</AppSettings></AppSettingsList>\n";
+        std::string pattern = (fs::temp_directory_path() / "calyxo-window-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        scratch = pattern;
+        documents = scratch / "documents";
+        fs::create_directories(documents);
+        setenv("CALYXO_HOME", documents.c_str(), 1);
     }
 
-    RegisterApplicationClasses();
-    auto driver = UITestDriver::LaunchApplication({ "calyxo" });
-    ASSERT_FALSE(driver->LaunchFailed());
-    auto app = driver->Run(
-        [] { return UIApplication::sharedApplication()->delegate().As<AppDelegate>().Shared(); });
-    ASSERT_TRUE(app);
+    void TearDown() override
+    {
+        if (app && app->indexWorker)
+            app->indexWorker->WaitUntilEnded(std::chrono::seconds(30));
+        app.reset();
+        if (driver) {
+            EXPECT_EQ(driver->Terminate(), 0);
+        }
+        driver.reset();
+        server.reset();
+        std::error_code error;
+        fs::remove_all(scratch, error);
+    }
 
+    void Launch(fixtures::TestServerOptions options = {})
+    {
+        server = std::make_unique<fixtures::TestServer>(std::move(options));
+        {
+            std::ofstream settings(documents / SettingsFile);
+            settings << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<AppSettingsList><AppSettings>"
+                     << "<server1><address>" << server->BaseUrl() << "/</address>"
+                     << "<userName>tester</userName><password>secret</password></server1>"
+                     << "</AppSettings></AppSettingsList>\n";
+        }
+        RegisterApplicationClasses();
+        driver = UITestDriver::LaunchApplication({ "calyxo" });
+        ASSERT_FALSE(driver->LaunchFailed());
+        app = driver->Run([] {
+            return UIApplication::sharedApplication()->delegate().As<AppDelegate>().Shared();
+        });
+        ASSERT_TRUE(app);
+    }
+
+    bool Busy()
+    {
+        return driver->Run([&] {
+            return !app->darkOverlayMain()->isHidden() || app->waitIconMain()->isAnimating()
+                || !app->btnCancelNowPlayingActivity()->isHidden()
+                || !app->toolbarQueue()->isUserInteractionEnabled()
+                || !app->vwQueueAndControls()->isUserInteractionEnabled();
+        });
+    }
+
+    std::size_t Levels()
+    {
+        return driver->Run([&] { return app->ncMain()->viewControllers().size(); });
+    }
+
+    fs::path scratch;
+    fs::path documents;
+    std::unique_ptr<fixtures::TestServer> server;
+    std::unique_ptr<UITestDriver> driver;
+    std::shared_ptr<AppDelegate> app;
+};
+
+// The index button shows the server's index as a pushed list; its now-playing button comes back
+// to a queue table that shows the queue as it is now.
+TEST_F(IndexWindowTest, TheIndexButtonPushesTheServersIndexAndNowPlayingComesBack)
+{
+    Launch();
     driver->Click(app->btnArtists());
     EXPECT_TRUE(driver->WaitFor([&] {
         auto top = app->ncMain()->topViewController();
@@ -55,9 +106,38 @@ TEST(IndexWindowTest, TheIndexButtonOfTheQueueScreenPushesTheServersIndex)
     EXPECT_GT(rows, 0);
     EXPECT_FALSE(driver->VisibleAlertTitle());
 
-    app.reset();
-    EXPECT_EQ(driver->Terminate(), 0);
-    driver.reset();
-    std::error_code error;
-    fs::remove_all(pattern, error);
+    // Queued behind the queue table's back while the list is shown.
+    {
+        std::lock_guard lock(app->queue->monitor);
+        app->queue->items.push_back(std::make_shared<NavItem>("Queued", "q1"));
+    }
+    driver->Click(driver->Run(
+        [&] { return app->ncMain()->topViewController()->navigationItem()->rightBarButtonItem(); }));
+    EXPECT_TRUE(driver->WaitFor([&] { return app->ncMain()->viewControllers().size() == 1; }));
+    EXPECT_EQ(driver->Run([&] { return app->tblQueue()->numberOfRowsInSection(0); }), 1);
+    EXPECT_TRUE(driver->IsEnabled(app->btnPlay()));
 }
+
+// The busy overlay's cancel button, while the server holds back its reply.
+TEST_F(IndexWindowTest, TheCancelButtonEndsADelayedFetchWithoutAList)
+{
+    fixtures::TestServerOptions options;
+    options.arguments = { "--delay-ms", "1500" };
+    Launch(options);
+    driver->Click(app->btnArtists());
+    ASSERT_TRUE(Busy());
+    EXPECT_TRUE(driver->Run([&] { return app->activeWorker->IsBusy(); }));
+
+    driver->Tap(app->btnCancelNowPlayingActivity());
+    EXPECT_FALSE(Busy()) << "the overlay is gone at once, before the reply";
+    auto worker = driver->Run([&] { return app->indexWorker; });
+    EXPECT_TRUE(worker->CancellationPending());
+    ASSERT_TRUE(worker->WaitUntilEnded(std::chrono::seconds(30)));
+    driver->Settle();
+    EXPECT_EQ(Levels(), 1u);
+    EXPECT_FALSE(driver->VisibleAlertTitle());
+    EXPECT_FALSE(Busy());
+    EXPECT_EQ(driver->EscapedFailures(), 0);
+}
+
+} // namespace

@@ -5,10 +5,12 @@
 #include "core/DocumentsLayout.h"
 #include "core/StateFiles.h"
 #include "platform/graphics/UIColor.h"
+#include "platform/graphics/UIImage.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UITableViewCell.h"
 #include "platform/ui/testing/UITestDriver.h"
+#include "playback/StreamingPlayback.h"
 #include "screens/Alerts.h"
 #include "screens/NavTableViewDataSource.h"
 #include "screens/NowPlayingTableViewDataSource.h"
@@ -18,6 +20,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 namespace fs = std::filesystem;
 using namespace platform;
@@ -34,6 +37,22 @@ std::shared_ptr<NavItem> Song(const std::string& title, const std::string& id)
 }
 
 NSIndexPath Row(int row) { return NSIndexPath::indexPathForRow(row, 0); }
+
+// The same bitmap, pixel for pixel.
+bool SamePixels(const UIImageRef& a, const UIImageRef& b)
+{
+    if (!a || !b)
+        return false;
+    CGImageRef left = a->CGImage();
+    CGImageRef right = b->CGImage();
+    if (left->width() != right->width() || left->height() != right->height())
+        return false;
+    for (std::size_t y = 0; y < left->height(); ++y)
+        for (std::size_t x = 0; x < left->width(); ++x)
+            if (left->PixelAt(x, y) != right->PixelAt(x, y))
+                return false;
+    return true;
+}
 
 class QueueScreenTest : public testing::Test {
 protected:
@@ -97,6 +116,28 @@ protected:
     Ref<UITableViewCell> Cell(int row)
     {
         return driver->Run([&] { return table->cellForRowAtIndexPath(Row(row)); });
+    }
+
+    // A placeholder player (it never plays) whose item is the queue's entry at index.
+    void PlayEntry(int index)
+    {
+        auto playing = std::make_shared<StreamingPlayback>(true);
+        std::lock_guard lock(app->queue->monitor);
+        playing->item = app->queue->items.at(static_cast<std::size_t>(index));
+        app->player.store(playing);
+    }
+
+    // The rows on screen whose cell shows the playing mark.
+    std::vector<int> MarkedRows()
+    {
+        return driver->Run([&] {
+            std::vector<int> rows;
+            for (const auto& cell : table->visibleCells())
+                if (cell->imageView()->image())
+                    rows.push_back(table->indexPathForCell(*cell)->row);
+            std::sort(rows.begin(), rows.end());
+            return rows;
+        });
     }
 
     // The tag of the row's star, or 0 when it has none.
@@ -225,17 +266,76 @@ TEST_F(QueueScreenTest, TheCurrentRowCanBeNeitherDeletedNorMoved)
 TEST_F(QueueScreenTest, ARowGoneFromTheQueueLeavesTheTableUsable)
 {
     LaunchWith(5);
-    driver->Run([&] { table->setEditing(true, false); });
     {
         std::lock_guard lock(app->queue->monitor);
         app->queue->items.resize(2);
     }
+    driver->TapRow(table, Row(4));
+    EXPECT_TRUE(driver->Run([&] { return table->isUserInteractionEnabled(); }));
+    EXPECT_EQ(app->player.load(), nullptr) << "a row that is gone plays nothing";
+    driver->Run([&] { table->setEditing(true, false); });
     driver->DeleteRow(table, Row(4));
     driver->MoveRow(table, Row(3), Row(0));
     driver->Run([&] { table->setEditing(false, false); });
-    driver->TapRow(table, Row(1));
     EXPECT_TRUE(driver->Run([&] { return table->isUserInteractionEnabled(); }));
     EXPECT_EQ(QueueTitles(), (std::vector<std::string> { "0", "1" }));
+    EXPECT_EQ(driver->EscapedFailures(), 0);
+}
+
+// The mark follows the player's entry, not its track: the same track stands twice.
+TEST_F(QueueScreenTest, ReloadingRowsMovesThePlayingMarkToThePlayersEntry)
+{
+    Launch({ Song("A", "same"), Song("B", "b"), Song("A again", "same"), Song("C", "c") });
+    EXPECT_EQ(MarkedRows(), std::vector<int> {});
+
+    PlayEntry(2);
+    app->ReloadQueueRows(false);
+    EXPECT_EQ(MarkedRows(), std::vector<int> { 2 });
+
+    PlayEntry(0);
+    app->ReloadQueueRows(true);
+    EXPECT_EQ(MarkedRows(), std::vector<int> { 0 });
+
+    app->player.store(nullptr);
+    app->ReloadQueueRows(false);
+    EXPECT_EQ(MarkedRows(), std::vector<int> {});
+    EXPECT_EQ(driver->EscapedFailures(), 0);
+}
+
+// Only rows on screen are reloaded; the others get their mark when their cells are made.
+TEST_F(QueueScreenTest, ReloadingRowsTouchesOnlyTheRowsOnScreen)
+{
+    LaunchWith(40);
+    auto onScreen = [&](int row) {
+        return driver->Run([&] { return static_cast<bool>(table->cellForRowAtIndexPath(Row(row))); });
+    };
+    ASSERT_FALSE(onScreen(35));
+    driver->Run([&] {
+        table->scrollToRowAtIndexPath(Row(35), UITableViewScrollPositionMiddle, false);
+    });
+    PlayEntry(35);
+    app->ReloadQueueRows(false);
+    EXPECT_EQ(MarkedRows(), std::vector<int> { 35 });
+    // Marked rows off screen are left to the cells made when they come back.
+    PlayEntry(0);
+    app->ReloadQueueRows(false);
+    EXPECT_EQ(MarkedRows(), std::vector<int> {});
+    driver->Run([&] { table->scrollToRowAtIndexPath(Row(0), UITableViewScrollPositionTop, false); });
+    EXPECT_EQ(MarkedRows(), std::vector<int> { 0 });
+}
+
+TEST_F(QueueScreenTest, AStaleFavouriteButtonIsEnabledAgain)
+{
+    LaunchWith(5);
+    auto button = Part(4, FavoriteButtonTag).As<UIControl>();
+    ASSERT_TRUE(button);
+    {
+        std::lock_guard lock(app->queue->monitor);
+        app->queue->items.resize(2);
+    }
+    driver->Tap(button);
+    EXPECT_TRUE(driver->IsEnabled(button));
+    EXPECT_FALSE(fs::exists(home / FavoritesFolder / "t4"));
     EXPECT_EQ(driver->EscapedFailures(), 0);
 }
 
@@ -282,14 +382,18 @@ TEST_F(QueueScreenTest, ClearingAnEmptyQueueAsksNothing)
 TEST_F(QueueScreenTest, TheClearQuestionEmptiesTheQueueOnlyWhenConfirmed)
 {
     LaunchWith(3);
+    PlayEntry(1);
+    auto playing = app->player.load();
     driver->Click(app->btnClearQueue());
     ASSERT_EQ(driver->VisibleAlertTitle(), std::string(AlertTitle));
     EXPECT_TRUE(driver->AnswerAlert(std::string(ClearQueueDeclineTitle)));
     EXPECT_EQ(QueueTitles().size(), 3u);
     EXPECT_EQ(Rows(), 3);
+    EXPECT_FALSE(playing->disposed) << "declining leaves playback alone";
 
     driver->Click(app->btnClearQueue());
     EXPECT_TRUE(driver->AnswerAlert(std::string(ClearQueueConfirmTitle)));
+    EXPECT_TRUE(playing->disposed) << "nothing plays";
     EXPECT_TRUE(QueueTitles().empty());
     EXPECT_EQ(Rows(), 0);
     EXPECT_FALSE(driver->IsEnabled(app->btnPlay()));
@@ -311,7 +415,10 @@ TEST_F(QueueScreenTest, EditModeHidesStarsAndDisablesTheOtherButtons)
         return std::vector { app->btnSearch(), app->btnArtists(), app->btnPlaylists(),
             app->btnClearQueue(), app->btnSettings() };
     };
+    auto editImage = [&] { return driver->Run([&] { return app->btnEdit()->image(); }); };
+    EXPECT_TRUE(SamePixels(editImage(), UIImage::imageNamed(EditButtonImage)));
     driver->Click(app->btnEdit());
+    EXPECT_TRUE(SamePixels(editImage(), UIImage::imageNamed(EditDoneButtonImage)));
     EXPECT_TRUE(driver->Run([&] { return table->isEditing(); }));
     EXPECT_TRUE(Part(0, FavoriteOffTag)->isHidden());
     EXPECT_TRUE(Part(0, FavoriteButtonTag)->isHidden());
@@ -319,11 +426,64 @@ TEST_F(QueueScreenTest, EditModeHidesStarsAndDisablesTheOtherButtons)
         EXPECT_FALSE(driver->IsEnabled(item));
 
     driver->Click(app->btnEdit());
+    EXPECT_TRUE(SamePixels(editImage(), UIImage::imageNamed(EditButtonImage)));
     EXPECT_FALSE(driver->Run([&] { return table->isEditing(); }));
     EXPECT_FALSE(Part(0, FavoriteOffTag)->isHidden());
     EXPECT_FALSE(Part(0, FavoriteButtonTag)->isHidden());
     for (const auto& item : others())
         EXPECT_TRUE(driver->IsEnabled(item));
+}
+
+// Cells that left the screen in edit mode come back as they left it; cells made new in edit
+// mode show their star and button.
+TEST_F(QueueScreenTest, AReusedCellKeepsTheHiddenStateItLeftWith)
+{
+    LaunchWith(40);
+    driver->Click(app->btnEdit());
+    auto shown = [&] {
+        return driver->Run([&] {
+            std::vector<std::pair<std::shared_ptr<UITableViewCell>, bool>> cells;
+            for (const auto& cell : table->visibleCells()) {
+                bool starShown = true;
+                for (const auto& view : cell->subviews())
+                    if (view->tag() == FavoriteOffTag || view->tag() == FavoriteButtonTag)
+                        starShown = starShown && !view->isHidden();
+                cells.emplace_back(cell, starShown);
+            }
+            return cells;
+        });
+    };
+    std::set<std::shared_ptr<UITableViewCell>> hidden;
+    for (const auto& [cell, starShown] : shown()) {
+        EXPECT_FALSE(starShown);
+        hidden.insert(cell);
+    }
+    ASSERT_FALSE(hidden.empty());
+
+    driver->Run([&] { table->scrollToRowAtIndexPath(Row(39), UITableViewScrollPositionTop, false); });
+    int reused = 0;
+    for (const auto& [cell, starShown] : shown()) {
+        bool wasHidden = hidden.contains(cell);
+        reused += wasHidden ? 1 : 0;
+        EXPECT_EQ(starShown, !wasHidden) << driver->Text(cell->textLabel()).value_or("");
+    }
+    EXPECT_GT(reused, 0);
+}
+
+// The queue button of the second now-playing screen comes back to a queue table that shows the
+// queue as it is now.
+TEST_F(QueueScreenTest, TheQueueButtonOfTheSecondScreenComesBackToTheQueueAsItIsNow)
+{
+    LaunchWith(2);
+    driver->Run([&] { app->ncMain()->presentModalViewController(app->vcNowPlaying2().Shared(), false); });
+    {
+        std::lock_guard lock(app->queue->monitor);
+        app->queue->items.push_back(Song("late", "t-late"));
+    }
+    driver->Click(app->btnShowPlaylist());
+    EXPECT_TRUE(driver->WaitFor([&] { return !app->ncMain()->modalViewController(); }));
+    EXPECT_EQ(Rows(), 3);
+    EXPECT_EQ(driver->Text(Cell(2)->textLabel()), "late");
 }
 
 } // namespace

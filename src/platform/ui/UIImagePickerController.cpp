@@ -135,7 +135,8 @@ void UIImagePickerController::PickFile(const std::filesystem::path& file)
 {
     CALYXO_ASSERT_MAIN_THREAD();
     UIImageRef image = UIImage::imageWithContentsOfFile(file);
-    auto d = pickerDelegate.lock();
+    // The delegate may replace itself while it runs.
+    auto d = pickerDelegate;
     if (!image || !d)
         return;
     Ref<UIImagePickerController> self(SharedAs<UIImagePickerController>());

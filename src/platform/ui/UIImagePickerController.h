@@ -21,7 +21,8 @@ public:
 
 // A navigation controller, shown modally, whose screen lists the image files in the Pictures
 // folder of the documents folder ($CALYXO_HOME/Pictures); tapping one decodes it and hands it
-// to the delegate (held weakly). The presenter dismisses the picker. Main thread only.
+// to the delegate. The picker holds its delegate until it is replaced, as the code that sets one
+// often keeps it nowhere else. The presenter dismisses the picker. Main thread only.
 class UIImagePickerController : public UINavigationController {
     CALYXO_OBJECT
 public:
@@ -29,7 +30,7 @@ public:
 
     Ref<UIImagePickerControllerDelegate> delegate() const
     {
-        return Ref<UIImagePickerControllerDelegate>(pickerDelegate.lock());
+        return Ref<UIImagePickerControllerDelegate>(pickerDelegate);
     }
     void setDelegate(const std::shared_ptr<UIImagePickerControllerDelegate>& delegate)
     {
@@ -46,7 +47,7 @@ public:
     void PickFile(const std::filesystem::path& file);
 
 private:
-    std::weak_ptr<UIImagePickerControllerDelegate> pickerDelegate;
+    std::shared_ptr<UIImagePickerControllerDelegate> pickerDelegate;
 };
 
 } // namespace platform

@@ -31,6 +31,7 @@ void UIImageView::setImage(UIImageRef image)
         return;
     shown = std::move(image);
     DisplayChanged();
+    ContentChanged();
 }
 
 CGSize UIImageView::sizeThatFits(CGSize) const { return shown ? shown->size() : CGSize {}; }

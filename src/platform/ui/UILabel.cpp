@@ -34,6 +34,7 @@ void UILabel::setText(std::optional<std::string> text)
         return;
     labelText = std::move(text);
     DisplayChanged();
+    ContentChanged();
 }
 
 void UILabel::setTextColor(const UIColor& value)
@@ -53,6 +54,7 @@ void UILabel::setFont(UIFontRef font)
     // A label always has a font to measure and draw with; nothing puts back the system font.
     labelFont = font ? std::move(font) : UIFont::systemFontOfSize(DefaultLabelFontSize);
     DisplayChanged();
+    ContentChanged();
 }
 
 void UILabel::setTextAlignment(UITextAlignment value)
@@ -82,6 +84,7 @@ void UILabel::setNumberOfLines(int value)
         return;
     lines = value;
     DisplayChanged();
+    ContentChanged();
 }
 
 void UILabel::setAdjustsFontSizeToFitWidth(bool on)

@@ -4,6 +4,9 @@
 #include "platform/runtime/ClassInfo.h"
 #include "platform/ui/UIThread.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace platform {
 
 namespace {
@@ -58,6 +61,16 @@ void UITableViewCell::Build()
     content->addSubview(text.Shared());
     if (detail)
         content->addSubview(detail.Shared());
+    layoutSubviews();
+}
+
+void UITableViewCell::SubviewContentChanged(UIView& changed)
+{
+    if (built && (&changed == image.Get() || &changed == text.Get() || &changed == detail.Get())) {
+        layoutSubviews();
+        return;
+    }
+    UIView::SubviewContentChanged(changed);
 }
 
 void UITableViewCell::setAccessoryType(UITableViewCellAccessoryType type)
@@ -129,14 +142,30 @@ void UITableViewCell::layoutSubviews()
         text->setFrame(CGRectMake(x, 0, width, h));
         return;
     }
+    bool hasDetail = detail->text() && !detail->text()->empty();
     if (cellStyle == UITableViewCellStyleSubtitle) {
-        text->setFrame(CGRectMake(x, 2, width, h * 0.55));
+        // Without a detail line the title takes the whole height.
+        if (!hasDetail) {
+            text->setFrame(CGRectMake(x, 0, width, h));
+            detail->setFrame(CGRectMake(x, h, width, 0));
+            return;
+        }
+        text->setFrame(CGRectMake(x, 2, width, h * 0.55 - 2));
         detail->setFrame(CGRectMake(x, h * 0.55, width, h * 0.4));
         return;
     }
-    // Value1: the detail on the right, right-aligned, in the right half.
-    text->setFrame(CGRectMake(x, 0, width / 2, h));
-    detail->setFrame(CGRectMake(x + width / 2, 0, width / 2, h));
+    // Value1: the detail right-aligned at the right edge, as wide as its text up to half the
+    // room (more when the title leaves it); the title takes what is left.
+    double detailWidth = 0;
+    if (hasDetail) {
+        CGSize fit = detail->sizeThatFits(CGSizeMake(width, h));
+        double titleWidth = text->sizeThatFits(CGSizeMake(width, h)).width;
+        double room = std::max(width / 2, width - titleWidth - CellMargin);
+        detailWidth = std::min(std::ceil(fit.width), std::max(0.0, room));
+    }
+    double gap = detailWidth > 0 ? CellMargin : 0;
+    text->setFrame(CGRectMake(x, 0, std::max(0.0, width - detailWidth - gap), h));
+    detail->setFrame(CGRectMake(x + width - detailWidth, 0, detailWidth, h));
     detail->setTextAlignment(UITextAlignmentRight);
 }
 

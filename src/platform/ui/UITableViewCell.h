@@ -34,7 +34,8 @@ enum UITableViewCellEditingStyle : int {
 };
 
 // One row of a table. A cell handed back for reuse keeps everything it had (subviews, tags,
-// colours, hidden states, images); only its selection is cleared.
+// colours, hidden states, images); only its selection is cleared. Its image view and labels are
+// laid out again whenever the frame, the image, a text or the editing controls change.
 class UITableViewCell : public UIView {
     CALYXO_OBJECT
 public:
@@ -45,12 +46,30 @@ public:
     UITableViewCellStyle style() const { return cellStyle; }
     const std::optional<std::string>& reuseIdentifier() const { return identifier; }
 
-    const Ref<UILabel>& textLabel() const { return text; }
+    // The parts are in place from the first access on, so that every change to them lays the
+    // cell out again.
+    const Ref<UILabel>& textLabel() const
+    {
+        EnsureSubviews();
+        return text;
+    }
     // Nothing for the default style.
-    const Ref<UILabel>& detailTextLabel() const { return detail; }
-    const Ref<UIImageView>& imageView() const { return image; }
+    const Ref<UILabel>& detailTextLabel() const
+    {
+        EnsureSubviews();
+        return detail;
+    }
+    const Ref<UIImageView>& imageView() const
+    {
+        EnsureSubviews();
+        return image;
+    }
     // Where the cell's own subviews usually go; it fills the cell.
-    const Ref<UIView>& contentView() const { return content; }
+    const Ref<UIView>& contentView() const
+    {
+        EnsureSubviews();
+        return content;
+    }
 
     UITableViewCellAccessoryType accessoryType() const { return accessory; }
     void setAccessoryType(UITableViewCellAccessoryType type);
@@ -71,6 +90,8 @@ public:
 
 protected:
     void EnsureSubviews() const override;
+    // Its image or a label changed: laid out again, as a reused cell shows new contents.
+    void SubviewContentChanged(UIView& changed) override;
 
 private:
     void Build();

@@ -66,6 +66,18 @@ void UIView::setFrame(CGRect frame)
     DisplayChanged();
 }
 
+void UIView::ContentChanged()
+{
+    if (auto parent = superviewLink.lock())
+        parent->SubviewContentChanged(*this);
+}
+
+void UIView::SubviewContentChanged(UIView& changed)
+{
+    if (auto parent = superviewLink.lock())
+        parent->SubviewContentChanged(changed);
+}
+
 void UIView::FrameChanged(CGRect oldFrame)
 {
     if (resizesSubviews && oldFrame.size != frameRect.size)

@@ -181,6 +181,12 @@ protected:
     void StartHidden() { hidden = true; }
     // Setters of subclasses call this after a visible change.
     void DisplayChanged();
+    // Setters of what a view shows (text, font, image) call this too: a superview that arranges
+    // its subviews by their contents lays them out again.
+    void ContentChanged();
+    // Offered to the superviews, nearest first, when a descendant's contents changed; a view
+    // that arranges its subviews by their contents overrides it. Passes it on by default.
+    virtual void SubviewContentChanged(UIView& changed);
     virtual void FrameChanged(CGRect oldFrame);
 
 private:

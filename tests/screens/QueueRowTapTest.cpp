@@ -1,0 +1,185 @@
+// Tapping rows of the queue screen in the launched program, against the fixture server: the
+// entry fetched ahead takes over without a new download, any other entry starts a new stream.
+
+#include "core/AppDelegate.h"
+#include "core/AppEntry.h"
+#include "core/DocumentsLayout.h"
+#include "core/StateFiles.h"
+#include "fixtures/TestServer.h"
+#include "platform/net/HttpLimits.h"
+#include "platform/net/HttpRequest.h"
+#include "platform/net/HttpResponse.h"
+#include "platform/ui/UIApplication.h"
+#include "platform/ui/testing/UITestDriver.h"
+#include "playback/StreamingPlayback.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+
+namespace fs = std::filesystem;
+using namespace platform;
+
+namespace {
+
+std::string Attribute(const std::string& element, const std::string& name)
+{
+    std::smatch match;
+    if (std::regex_search(element, match, std::regex(" " + name + "=\"([^\"]*)\"")))
+        return match[1];
+    return {};
+}
+
+// The songs of the server's random list, as queue entries.
+std::vector<std::shared_ptr<NavItem>> ServerSongs(const fixtures::TestServer& server)
+{
+    std::string reply
+        = LoadBody(HttpRequest(server.Address("random", "&size=40")), XmlReplyLimitBytes);
+    std::vector<std::shared_ptr<NavItem>> songs;
+    std::regex element(R"(<[a-zA-Z]+ [^>]*isDir="false"[^>]*>)");
+    for (auto it = std::sregex_iterator(reply.begin(), reply.end(), element);
+         it != std::sregex_iterator(); ++it) {
+        std::string text = it->str();
+        auto song = std::make_shared<NavItem>(Attribute(text, "title"), Attribute(text, "id"));
+        song->isFolder = false;
+        song->artist = Attribute(text, "artist");
+        song->album = Attribute(text, "album");
+        song->durationSeconds = std::stoi(Attribute(text, "duration"));
+        song->size = std::stoll(Attribute(text, "size"));
+        song->bitRate = std::stoi(Attribute(text, "bitRate"));
+        songs.push_back(song);
+    }
+    return songs;
+}
+
+// The number of streams the server was asked for, and the query of the last request.
+struct StreamStats {
+    int count = -1;
+    std::string lastQuery;
+};
+
+StreamStats Streams(const fixtures::TestServer& server)
+{
+    std::string xml = server.Stats();
+    StreamStats stats;
+    std::smatch match;
+    if (std::regex_search(xml, match, std::regex(R"re(name="stream" count="(\d+)")re")))
+        stats.count = std::stoi(match[1]);
+    if (std::regex_search(xml, match, std::regex(R"re(<last operation="stream" query="([^"]*)")re")))
+        stats.lastQuery = match[1];
+    return stats;
+}
+
+class QueueRowTapTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (fs::temp_directory_path() / "calyxo-rowtap-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        home = pattern;
+        setenv("CALYXO_HOME", home.c_str(), 1);
+        RegisterApplicationClasses();
+        server.emplace();
+    }
+
+    void TearDown() override
+    {
+        if (driver) {
+            app->StopPlayback(false);
+            app.reset();
+            EXPECT_EQ(driver->Terminate(), 0);
+        }
+        driver.reset();
+        server.reset();
+        std::error_code error;
+        fs::remove_all(home, error);
+    }
+
+    // Launches with the queue and settings that let the next entry be fetched ahead.
+    void Launch(const std::vector<std::shared_ptr<NavItem>>& entries)
+    {
+        {
+            std::ofstream settings(home / SettingsFile);
+            settings << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<AppSettingsList><AppSettings>"
+                     << "<server1><address>" << server->BaseUrl() << "</address>"
+                     << "<userName>tester</userName><password>secret</password></server1>"
+                     << "<cacheLimitGb>1</cacheLimitGb></AppSettings></AppSettingsList>\n";
+        }
+        SaveQueue(entries, QueueFile);
+        driver = UITestDriver::LaunchApplication({ "calyxo" });
+        ASSERT_FALSE(driver->LaunchFailed());
+        app = driver->Run([] {
+            return UIApplication::sharedApplication()->delegate().As<AppDelegate>().Shared();
+        });
+        ASSERT_TRUE(app);
+        table = app->tblQueue();
+    }
+
+    std::string EntryIdAt(int row)
+    {
+        std::lock_guard lock(app->queue->monitor);
+        return app->queue->items.at(static_cast<std::size_t>(row))->entryId;
+    }
+
+    static bool Holds(const std::shared_ptr<StreamingPlayback>& player, const std::string& entryId)
+    {
+        return player && player->item && player->item->entryId == entryId;
+    }
+
+    fs::path home;
+    std::optional<fixtures::TestServer> server;
+    std::unique_ptr<UITestDriver> driver;
+    std::shared_ptr<AppDelegate> app;
+    Ref<UITableView> table;
+};
+
+TEST_F(QueueRowTapTest, TheEntryFetchedAheadTakesOverAndAnyOtherStartsANewStream)
+{
+    auto songs = ServerSongs(*server);
+    // The middle entry plays long enough not to end during the test.
+    auto longSong = std::find_if(
+        songs.begin(), songs.end(), [](const auto& song) { return song->durationSeconds >= 30; });
+    ASSERT_NE(longSong, songs.end());
+    std::vector<std::shared_ptr<NavItem>> others;
+    for (const auto& song : songs)
+        if (song->id != (*longSong)->id && others.size() < 2)
+            others.push_back(song);
+    ASSERT_EQ(others.size(), 2u);
+    Launch({ others[0], *longSong, others[1] });
+
+    driver->TapRow(table, NSIndexPath::indexPathForRow(1, 0));
+    std::shared_ptr<StreamingPlayback> ahead;
+    ASSERT_TRUE(driver->WaitFor(
+        [&] {
+            ahead = app->nextPlayer.load();
+            return Holds(app->player.load(), EntryIdAt(1)) && Holds(ahead, EntryIdAt(2))
+                && Streams(*server).count == 2;
+        },
+        std::chrono::seconds(30)))
+        << "the tapped entry plays and the next one is being fetched ahead";
+    const int before = 2;
+
+    // The last entry has no next one, so nothing is fetched ahead after it.
+    driver->TapRow(table, NSIndexPath::indexPathForRow(2, 0));
+    EXPECT_TRUE(driver->WaitFor([&] { return app->player.load() == ahead; }))
+        << "the player fetched ahead plays on";
+    driver->Settle();
+    EXPECT_EQ(Streams(*server).count, before) << "no new download";
+
+    driver->TapRow(table, NSIndexPath::indexPathForRow(0, 0));
+    EXPECT_TRUE(driver->WaitFor([&] { return Holds(app->player.load(), EntryIdAt(0)); },
+        std::chrono::seconds(30)));
+    EXPECT_TRUE(driver->WaitFor([&] { return Streams(*server).count == before + 1; },
+        std::chrono::seconds(30)));
+    EXPECT_NE(Streams(*server).lastQuery.find("id=" + others[0]->id), std::string::npos)
+        << Streams(*server).lastQuery;
+    EXPECT_NE(app->player.load(), ahead);
+    EXPECT_TRUE(driver->Run([&] { return table->isUserInteractionEnabled(); }));
+    // The start has run to its end before the program is stopped.
+    EXPECT_TRUE(driver->WaitFor([&] { return app->btnStop()->isEnabled(); }));
+}
+
+} // namespace
