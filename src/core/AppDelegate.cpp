@@ -7,7 +7,7 @@
 namespace {
 
 // Function-local, so the list exists before the first use of the class whatever the order of
-// static initialisation.
+// static initialisation; never destroyed, since a request may still be under way at exit.
 std::mutex& TrustedCertificatesLock()
 {
     static std::mutex lock;
@@ -16,7 +16,7 @@ std::mutex& TrustedCertificatesLock()
 
 std::vector<TrustedCertificate>& TrustedCertificateList() // guarded by TrustedCertificatesLock()
 {
-    static std::vector<TrustedCertificate> list;
+    static std::vector<TrustedCertificate>& list = *new std::vector<TrustedCertificate>;
     return list;
 }
 

@@ -27,8 +27,8 @@ constexpr std::int64_t MaxIdleTimeMs = 1000;
 RefusedCertificates& AppDelegate::refusedCertificates()
 {
     // Function-local, so it exists before the first handshake whatever the order of static
-    // initialisation.
-    static RefusedCertificates refused;
+    // initialisation; never destroyed, since a request may still be under way at exit.
+    static RefusedCertificates& refused = *new RefusedCertificates;
     return refused;
 }
 

@@ -26,7 +26,8 @@ struct SessionTarget {
 
 SessionTarget& TheSessionTarget()
 {
-    static SessionTarget target;
+    // Never destroyed: the session's listeners may still run while the process exits.
+    static SessionTarget& target = *new SessionTarget;
     return target;
 }
 

@@ -24,7 +24,8 @@ class CallbackRegistry {
 public:
     static CallbackRegistry& Get()
     {
-        static CallbackRegistry registry;
+        // Never destroyed: completions may still run while the process exits.
+        static CallbackRegistry& registry = *new CallbackRegistry;
         return registry;
     }
 

@@ -32,7 +32,8 @@ NSBundle::NSBundle(std::filesystem::path root)
 
 const NSBundle& NSBundle::mainBundle()
 {
-    static const NSBundle bundle(FindBundle());
+    // Never destroyed: workers still loading images while the process exits may read it.
+    static const NSBundle& bundle = *new NSBundle(FindBundle());
     return bundle;
 }
 

@@ -104,7 +104,9 @@ UIApplication::UIApplication() = default;
 
 Ref<UIApplication> UIApplication::sharedApplication()
 {
-    static const std::shared_ptr<UIApplication> application = std::make_shared<UIApplication>();
+    // Never destroyed: workers may still reach it while the process exits.
+    static const std::shared_ptr<UIApplication>& application
+        = *new std::shared_ptr<UIApplication>(std::make_shared<UIApplication>());
     return Ref<UIApplication>(application);
 }
 

@@ -662,6 +662,8 @@ TEST_F(PlaybackControlTest, ATakeOverWhilePausedShowsPlaying)
     app->StartTrack(0, false);
     ASSERT_TRUE(WaitUntilFetchedAhead(queued[1]));
     const Player fetched = Ahead();
+    // A fetched player without an output queue would end at the take-over instead of playing.
+    ASSERT_TRUE(Eventually([&] { return fetched->outputQueue.load() != nullptr; }));
     ASSERT_TRUE(Eventually([&] { return driver->IsEnabled(app->btnPlay()); }));
     driver->Click(app->btnPlay());
     ASSERT_TRUE(Eventually([&] { return app->playState == 2; }));
