@@ -12,6 +12,7 @@
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UITableView.h"
 #include "platform/ui/UITableViewCell.h"
+#include "screens/CoverArt.h"
 
 #include <filesystem>
 
@@ -103,8 +104,13 @@ std::shared_ptr<platform::UITableViewCell> NavTableViewDataSource::cellForRowAtI
         cell->setAccessoryType(UITableViewCellAccessoryDisclosureIndicator);
     } else if (entry.isPlaylist) {
         cell->imageView()->setImage(UIImage::imageNamed(PlaylistIconImage));
+    } else if (cell->imageView()->tag() != ThumbnailTag) {
+        // A folder: its cover, once per cell object.
+        cell->imageView()->setTag(ThumbnailTag);
+        UIImageRef cover = app->FetchCoverImage(entry.coverId);
+        const CGFloat side = cell->frame().size.height;
+        cell->imageView()->setImage(cover ? ScaleImage(cover, side, side) : UIImageRef {});
     }
-    // FIXME: folder rows get their cover thumbnail (ThumbnailTag) once the cover fetch exists.
     cell->textLabel()->setText(entry.title);
     return cell;
 }
