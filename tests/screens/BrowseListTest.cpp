@@ -4,6 +4,7 @@
 #include "core/AppDelegate.h"
 #include "core/AppEntry.h"
 #include "core/DocumentsLayout.h"
+#include "core/IndexAnswerCache.h"
 #include "core/ServerInterface.h"
 #include "core/StateFiles.h"
 #include "core/XmlReply.h"
@@ -404,6 +405,62 @@ TEST_F(BrowseListTest, AnEmptyFolderPushesAnEmptyLevel)
     EXPECT_TRUE(AlertMessages().empty());
 }
 
+// Index entries find their artists in the cached index by title, whatever quotes the title
+// holds, without asking the server.
+TEST_F(BrowseListTest, AnIndexEntryFindsItsArtistsInTheCachedIndexByItsTitle)
+{
+    Launch();
+    const std::string address = driver->Run([&] { return app->serverAddress; });
+    auto name = IndexAnswerFileName(address, "1");
+    ASSERT_TRUE(name);
+    fs::create_directories(home / AnswerCacheFolder);
+    std::ofstream(home / AnswerCacheFolder / *name)
+        << R"(<r xmlns="urn:x" status="ok"><indexes lastModified="1">)"
+        << R"(<index name="O'Neil &quot;Q&quot;"><artist id="a1" name="First"/>)"
+        << R"(<artist id="a2" name="Second"/></index>)"
+        << R"(<index name="O"><artist id="a3" name="Other"/></index></indexes></r>)";
+    const std::string title = "O'Neil \"Q\"";
+    const int indexRequests = Requests(*server, "index");
+    PushLevel({ std::make_shared<NavItem>(title), std::make_shared<NavItem>("Missing") },
+        ListKind::Index);
+    ASSERT_TRUE(TapFolder(0));
+    EXPECT_EQ(TopTitles(), (std::vector<std::string> { "First", "Second" }));
+    EXPECT_EQ(Requests(*server, "index"), indexRequests);
+
+    // Without a cached index the tap only ends the busy state.
+    driver->PressBack(app->ncMain());
+    ASSERT_TRUE(driver->WaitFor([&] { return Levels() == 2; }));
+    fs::remove(home / AnswerCacheFolder / *name);
+    driver->TapRow(TopTable(), NSIndexPath::indexPathForRow(0, 0));
+    EXPECT_TRUE(driver->WaitFor([&] { return TopIsIdle(); }, std::chrono::seconds(30)));
+    driver->Settle();
+    EXPECT_EQ(Levels(), 2u);
+    EXPECT_FALSE(AlertShown());
+}
+
+// Back while a folder's reply is delayed: no level is pushed and the list is usable again.
+TEST_F(BrowseListTest, LeavingDuringAFolderFetchPushesNothing)
+{
+    Launch();
+    Sample sample = FindSample();
+    PushLevel(sample.artists);
+    PushLevel(sample.artists);
+    server->Set("delay-ms=500");
+    driver->TapRow(TopTable(), NSIndexPath::indexPathForRow(0, 0));
+    auto left = Top();
+    driver->PressBack(app->ncMain());
+    ASSERT_TRUE(driver->WaitFor([&] { return Levels() == 2; }));
+    EXPECT_TRUE(driver->WaitFor([&] {
+        return driver->Run([&] {
+            return left->Outlet<UITableView>("tbl1")->isUserInteractionEnabled()
+                && left->Outlet<UILabel>("darkOverlay1")->isHidden();
+        });
+    }, std::chrono::seconds(30)));
+    server->Release();
+    driver->Settle();
+    EXPECT_EQ(Levels(), 2u);
+}
+
 // With the server failing, a folder that was fetched before opens from its cached answer; one
 // that never was shows the no-answer alert and leaves the list usable. A damaged cached answer
 // counts as none.
@@ -547,6 +604,20 @@ TEST_F(BrowseListTest, TheSongMenuAddsAndPlays)
         std::chrono::seconds(30)));
     // The start has run to its end before the program is stopped.
     EXPECT_TRUE(driver->WaitFor([&] { return app->btnStop()->isEnabled(); }));
+}
+
+// Play now on a folder without songs empties the queue and starts nothing.
+TEST_F(BrowseListTest, PlayNowOnAnEmptyFolderOnlyEmptiesTheQueue)
+{
+    Launch();
+    FillQueue(2);
+    PushLevel({ Entry("Nothing here", "no-such-folder", true) });
+    OpenMenu(0);
+    Choose(PlayNowTitle);
+    EXPECT_TRUE(QueueIds().empty());
+    EXPECT_EQ(QueueRows(), 0);
+    EXPECT_FALSE(app->player.load());
+    EXPECT_EQ(Requests(*server, "stream"), 0);
 }
 
 // Remove from cache deletes the song's audio and cover files and rebuilds its row; an id that
