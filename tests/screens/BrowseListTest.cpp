@@ -544,6 +544,53 @@ TEST_F(BrowseListTest, CellsShowThumbnailsAndTheCachedMark)
     EXPECT_TRUE(Shows(cached.image, SongIconImage));
 }
 
+// Cells scrolled into view again show their new row's thumbnail or icon, not the old row's.
+TEST_F(BrowseListTest, AReusedCellShowsItsNewRowsThumbnail)
+{
+    Launch();
+    Sample sample = FindSample();
+    std::string coverId;
+    for (const auto& album : sample.albums)
+        if (!album->coverId.empty())
+            coverId = album->coverId;
+    ASSERT_FALSE(coverId.empty());
+    // Alternating rows, an even count: the cells taken back from the top come to rows of the
+    // other kind.
+    Entries entries;
+    for (int i = 0; i < 30; ++i) {
+        const std::string n = std::to_string(i);
+        if (i % 2 == 0)
+            entries.push_back(Entry("Covered " + n, "c" + n, true, false, coverId));
+        else
+            entries.push_back(Entry("Blank " + n, "b" + n, true));
+    }
+    PushLevel(entries);
+    driver->Run([&] {
+        TopTable()->scrollToRowAtIndexPath(
+            NSIndexPath::indexPathForRow(29, 0), UITableViewScrollPositionBottom, false);
+    });
+    driver->Settle();
+    int seen = 0;
+    for (int row = 0; row < 30; ++row) {
+        auto look = driver->Run([&]() -> std::optional<CellLook> {
+            auto cell = TopTable()->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(row, 0));
+            if (!cell)
+                return std::nullopt;
+            return CellLook { cell->tag(), cell->textLabel()->textColor(),
+                cell->imageView()->image(), cell->imageView()->tag(), cell->frame().size.height };
+        });
+        if (!look)
+            continue;
+        ++seen;
+        SCOPED_TRACE(row);
+        if (row % 2 == 0)
+            EXPECT_TRUE(look->image);
+        else
+            EXPECT_FALSE(look->image);
+    }
+    EXPECT_GT(seen, 3);
+}
+
 TEST_F(BrowseListTest, ThePlaylistEntriesShowTheirIconsAndOnlyTheRandomListOpensOnATap)
 {
     Launch();
