@@ -5,15 +5,18 @@
 #include "platform/runtime/Runtime.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/xml/XmlLibrary.h"
+#include "screens/AccessoryClickMenu.h"
 #include "screens/DummyUIAlertViewDelegate.h"
 #include "screens/GeneralAlertDelegate.h"
+#include "screens/NavTableDelegate.h"
 #include "screens/NowPlayingTableDelegate.h"
 #include "screens/NowPlayingTableViewDataSource.h"
 
 void RegisterApplicationClasses()
 {
     platform::RegisterClasses<AppDelegate, NavContDelegate, GeneralAlertDelegate,
-        DummyUIAlertViewDelegate, NowPlayingTableViewDataSource, NowPlayingTableDelegate>();
+        DummyUIAlertViewDelegate, NowPlayingTableViewDataSource, NowPlayingTableDelegate,
+        NavTableDelegate, AccessoryClickMenu>();
 }
 
 int AppEntry::Main(int argc, char* argv[])
