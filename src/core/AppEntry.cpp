@@ -2,6 +2,7 @@
 
 #include "core/AppDelegate.h"
 #include "core/NavContDelegate.h"
+#include "forms/DialogViewController.h"
 #include "platform/runtime/Runtime.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/xml/XmlLibrary.h"
@@ -14,6 +15,8 @@ void RegisterApplicationClasses()
 {
     platform::RegisterClasses<AppDelegate, NavContDelegate, GeneralAlertDelegate,
         DummyUIAlertViewDelegate, NowPlayingTableViewDataSource, NowPlayingTableDelegate>();
+    platform::RegisterClasses<DialogViewController, DialogViewController::Source,
+        DialogViewController::SizingSource>();
 }
 
 int AppEntry::Main(int argc, char* argv[])
