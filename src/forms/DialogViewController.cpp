@@ -51,7 +51,8 @@ const ClassInfo& DialogViewController::SizingSource::StaticClass()
     static const ClassInfo& info
         = ClassBuilder<SizingSource, Source>("DialogViewController+SizingSource")
               .NoFactory()
-              .Selector("tableView:heightForRowAtIndexPath:", &SizingSource::heightForRowAtIndexPath)
+              .Selector(
+                  "tableView:heightForRowAtIndexPath:", &SizingSource::heightForRowAtIndexPath)
               .Register();
     return info;
 }
@@ -127,6 +128,9 @@ void DialogViewController::loadView()
     setView(table);
     if (shownRoot)
         shownRoot->SetAttachedTable(formTable);
+    // Our table loads its rows only when asked to; the form must show them when it first
+    // appears.
+    table->reloadData();
 }
 
 void DialogViewController::viewWillAppear(bool animated)

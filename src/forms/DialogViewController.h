@@ -32,7 +32,8 @@ public:
 
         int numberOfRowsInSection(
             const platform::Ref<platform::UITableView>& tableView, int section) override;
-        int numberOfSectionsInTableView(const platform::Ref<platform::UITableView>& tableView) override;
+        int numberOfSectionsInTableView(
+            const platform::Ref<platform::UITableView>& tableView) override;
         std::optional<std::string> titleForHeaderInSection(
             const platform::Ref<platform::UITableView>& tableView, int section) override;
         std::optional<std::string> titleForFooterInSection(
@@ -67,7 +68,8 @@ public:
     public:
         using Source::Source;
 
-        platform::CGFloat heightForRowAtIndexPath(const platform::Ref<platform::UITableView>& tableView,
+        platform::CGFloat heightForRowAtIndexPath(
+            const platform::Ref<platform::UITableView>& tableView,
             const platform::NSIndexPath& indexPath) override;
     };
 
