@@ -80,7 +80,7 @@ public:
     void RemoveDisappearing(ObserverId id);
 
     const std::shared_ptr<FormRoot>& ShownRoot() const { return shownRoot; }
-    // Shows another root (which must not be none) in the same table, reloaded.
+    // Shows another root in the same table, reloaded; none is an argument-none failure.
     void SetShownRoot(std::shared_ptr<FormRoot> root);
 
     // Shows a screen a row opens: pushed on this form's navigation controller when there is one
@@ -99,6 +99,8 @@ public:
     const std::shared_ptr<Source>& TableSource() const { return tableSource; }
 
 private:
+    // The root, or a used-nothing failure without one.
+    FormRoot& Root() const;
     void AttachSource();
 
     platform::Ref<platform::UITableView> formTable;

@@ -4,6 +4,7 @@
 #include "forms/RadioChoiceGroup.h"
 #include "forms/RadioElement.h"
 #include "forms/TextElement.h"
+#include "platform/foundation/Failure.h"
 #include "platform/ui/UINavigationItem.h"
 
 #include <string>
@@ -145,6 +146,27 @@ TEST_F(DialogViewControllerTest, ARootRowOpensItsFormPushedAndComingBackReloadsO
 
     driver.Run([&] { dialog->viewWillAppear(false); });
     EXPECT_EQ(counting->cellsMade, before + 1);
+}
+
+TEST_F(DialogViewControllerTest, GivingTheSameRootAgainChangesNothingAndNoRootIsRefused)
+{
+    auto counting = std::make_shared<CountingElement>("Counted");
+    auto root = OneSectionForm({ counting });
+    Show(root);
+    driver.Run([&] {
+        auto source = dialog->TableSource();
+        int made = counting->cellsMade;
+        dialog->SetShownRoot(root);
+        EXPECT_EQ(dialog->TableSource(), source);
+        EXPECT_EQ(counting->cellsMade, made);
+        try {
+            dialog->SetShownRoot(nullptr);
+            ADD_FAILURE() << "no failure";
+        } catch (const Failure& failure) {
+            EXPECT_EQ(failure.Kind(), FailureKind::ArgumentNone);
+        }
+        EXPECT_EQ(dialog->ShownRoot(), root);
+    });
 }
 
 TEST_F(DialogViewControllerTest, ARootWithoutCaptionLeavesTheTitleAlone)
