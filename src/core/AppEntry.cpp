@@ -2,6 +2,10 @@
 
 #include "core/AppDelegate.h"
 #include "core/NavContDelegate.h"
+#include "forms/DateTimeElement.h"
+#include "forms/DialogViewController.h"
+#include "forms/HtmlElement.h"
+#include "forms/ImageElement.h"
 #include "platform/runtime/Runtime.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/xml/XmlLibrary.h"
@@ -17,6 +21,10 @@ void RegisterApplicationClasses()
     platform::RegisterClasses<AppDelegate, NavContDelegate, GeneralAlertDelegate,
         DummyUIAlertViewDelegate, NowPlayingTableViewDataSource, NowPlayingTableDelegate,
         NavTableDelegate, AccessoryClickMenu>();
+    platform::RegisterClasses<DialogViewController, DialogViewController::Source,
+        DialogViewController::SizingSource>();
+    platform::RegisterClasses<DateTimeElement::MyViewController, ImageElement::MyDelegate,
+        HtmlElement::WebViewController>();
 }
 
 int AppEntry::Main(int argc, char* argv[])
