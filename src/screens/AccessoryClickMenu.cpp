@@ -162,6 +162,7 @@ void AccessoryClickMenu::RunMenuAction(BackgroundWorker&, BackgroundWorker::DoWo
 {
     AutoreleasePool pool;
     args.Result = args.Argument;
+    walkedFolders.clear();
     AddChosenItem();
 }
 
@@ -261,6 +262,8 @@ void AccessoryClickMenu::AddRecursively(const std::shared_ptr<NavItem>& entry)
             query = std::string(IndexEntryChildrenQueryStart) + XPathStringLiteral(entry->title)
                 + std::string(IndexEntryChildrenQueryEnd);
         } else {
+            if (!walkedFolders.insert(entry->id).second)
+                return;
             request = IdRequestAddress(FolderRequestTemplate, app->Account(), entry->id);
             query = std::string(FolderChildrenQuery);
         }

@@ -7,6 +7,8 @@
 
 #include <atomic>
 #include <memory>
+#include <set>
+#include <string>
 #include <utility>
 
 namespace platform {
@@ -68,6 +70,9 @@ public:
     ListKind kind = ListKind::Index;
     // The first walk of an index entry looks it up in the index; later ones are folders.
     bool indexLookupDone = false;
+    // Folders this walk has asked for: a server whose folders contain each other would otherwise
+    // be walked without end. The add worker's thread.
+    std::set<std::string> walkedFolders;
 
 private:
     // Whether the queue holds its maximum or more. Takes the queue lock.

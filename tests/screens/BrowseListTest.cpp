@@ -19,6 +19,7 @@
 #include "platform/ui/UITableViewCell.h"
 #include "platform/ui/testing/UITestDriver.h"
 #include "platform/xml/XPathLiteral.h"
+#include "support/LoopbackServer.h"
 #include "playback/StreamingPlayback.h"
 #include "screens/AccessoryClickMenu.h"
 #include "screens/Alerts.h"
@@ -832,6 +833,28 @@ TEST_F(BrowseListTest, LeavingTheListStopsTheWalk)
     driver->Settle();
     EXPECT_LE(Requests(*server, "folder"), folderRequests + 1);
     EXPECT_EQ(QueueIds().size(), 1u);
+}
+
+// A server whose folders contain themselves, with no song anywhere, must not keep the walk
+// going: each folder is asked for once and the list comes back.
+TEST_F(BrowseListTest, FoldersThatContainThemselvesAreWalkedOnce)
+{
+    Launch();
+    nettest::LoopbackServer loop;
+    nettest::Resource folder(std::make_shared<const std::string>(
+        R"(<r xmlns="urn:canned" status="ok"><directory id="a" name="A">)"
+        R"(<child id="a" isDir="true" title="A again"/><child id="b" isDir="true" title="B"/>)"
+        R"(</directory></r>)"));
+    folder.contentType = "text/xml";
+    loop.Serve("/rest/getMusicDirectory.view", folder);
+    driver->Run([&] { app->serverAddress = loop.Url(""); });
+
+    PushLevel({ Entry("A", "a", true) });
+    OpenMenu(0);
+    Choose(AddToQueueTitle);
+    EXPECT_TRUE(QueueIds().empty());
+    EXPECT_EQ(loop.Requests(), 2) << "a and b, once each";
+    EXPECT_TRUE(AlertMessages().empty());
 }
 
 } // namespace
