@@ -48,9 +48,9 @@ struct Kind {
 const std::vector<Kind>& Kinds()
 {
     static const std::vector<Kind> kinds {
-        { "date and time",
-            [](Date d) { return std::make_shared<DateTimeElement>("When", d); },
-            [](Date d) { return ShortDateText(d) + " " + ShortTimeText(d); }, UIDatePickerModeDate },
+        { "date and time", [](Date d) { return std::make_shared<DateTimeElement>("When", d); },
+            [](Date d) { return ShortDateText(d) + " " + ShortTimeText(d); },
+            UIDatePickerModeDate },
         { "date", [](Date d) { return std::make_shared<DateElement>("Day", d); },
             [](Date d) { return MediumDateText(d); }, UIDatePickerModeDate },
         { "time", [](Date d) { return std::make_shared<TimeElement>("At", d); },

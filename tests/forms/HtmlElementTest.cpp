@@ -23,7 +23,8 @@ protected:
                 std::lock_guard lock(loadsLock);
                 loads.push_back(url.absoluteString());
             }
-            indicatorWhileLoading = UIApplication::sharedApplication()->isNetworkActivityIndicatorVisible();
+            indicatorWhileLoading
+                = UIApplication::sharedApplication()->isNetworkActivityIndicatorVisible();
             if (url.host() == "unreachable.test")
                 throw Failure(FailureKind::Network, "could not connect to <unreachable.test> & co");
             return "<html><body><p>Hello from " + url.host() + "</p></body></html>";
@@ -45,8 +46,8 @@ protected:
         std::shared_ptr<UIWebView> view = driver.Run([&] { return element->webView; });
         EXPECT_TRUE(view);
         if (view) {
-            EXPECT_TRUE(driver.WaitFor(
-                [&] { return !view->isLoading() && !view->PageText().empty(); }));
+            EXPECT_TRUE(
+                driver.WaitFor([&] { return !view->isLoading() && !view->PageText().empty(); }));
         }
         return view;
     }
@@ -57,7 +58,10 @@ protected:
         return loads;
     }
 
-    bool Indicator() { return UIApplication::sharedApplication()->isNetworkActivityIndicatorVisible(); }
+    bool Indicator()
+    {
+        return UIApplication::sharedApplication()->isNetworkActivityIndicatorVisible();
+    }
 
     std::shared_ptr<HtmlElement> element;
     std::mutex loadsLock;
@@ -107,8 +111,8 @@ TEST_F(HtmlElementTest, AFailedLoadShowsTheErrorPageWithTheDescriptionAsText)
 // An address from a record or the user reaches no file, script or other scheme.
 TEST_F(HtmlElementTest, OnlyWebAddressesAreLoaded)
 {
-    for (const char* address :
-        { "file:///etc/passwd", "javascript:alert(1)", "ftp://files.test/a", "not an address", "" }) {
+    for (const char* address : { "file:///etc/passwd", "javascript:alert(1)", "ftp://files.test/a",
+             "not an address", "" }) {
         SCOPED_TRACE(address);
         std::shared_ptr<UIWebView> view = Open(address);
         ASSERT_TRUE(view);

@@ -124,7 +124,8 @@ TEST_F(TextEntryElementTest, AllFieldsOfASectionStartAfterTheWidestCaption)
         // The column is measured once: an entry added later, however wide, keeps to it.
         driver.Run([&] {
             section->AddRow(std::make_shared<TextEntryElement>(
-                "An entry added once the form is shown, widest of all", std::nullopt, std::nullopt));
+                "An entry added once the form is shown, widest of all", std::nullopt,
+                std::nullopt));
         });
         for (int row : { 0, 1, 2 }) {
             Ref<UITextField> field = Field(row);
@@ -156,7 +157,8 @@ TEST_F(TextEntryElementTest, ReturnWalksTheEntriesOfTheSectionAndTheLastClosesTh
         });
         driver.PressReturn(fields[i]);
     }
-    EXPECT_FALSE(driver.Run([&] { return static_cast<bool>(UITextField::CurrentFirstResponder()); }));
+    EXPECT_FALSE(
+        driver.Run([&] { return static_cast<bool>(UITextField::CurrentFirstResponder()); }));
 }
 
 // Return in an entry whose successor's row was never shown keeps the focus where it is.
