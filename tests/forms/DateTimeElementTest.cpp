@@ -2,6 +2,7 @@
 
 #include "forms/DateTimeElement.h"
 #include "platform/foundation/Date.h"
+#include "platform/foundation/Failure.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -154,6 +155,7 @@ TEST_F(DateTimeElementTest, EachTapMakesANewPickerAndReleaseDropsIt)
         element->Release();
         EXPECT_FALSE(element->datePicker);
         EXPECT_FALSE(element->dateFormatter);
+        EXPECT_THROW(element->MakeCell(table), Failure);
     });
 }
 
