@@ -1,6 +1,7 @@
 #include "forms/DialogViewController.h"
 
 #include "forms/IRowHeightElement.h"
+#include "platform/foundation/Failure.h"
 #include "platform/runtime/ClassInfo.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UINavigationItem.h"
@@ -51,7 +52,8 @@ const ClassInfo& DialogViewController::SizingSource::StaticClass()
     static const ClassInfo& info
         = ClassBuilder<SizingSource, Source>("DialogViewController+SizingSource")
               .NoFactory()
-              .Selector("tableView:heightForRowAtIndexPath:", &SizingSource::heightForRowAtIndexPath)
+              .Selector(
+                  "tableView:heightForRowAtIndexPath:", &SizingSource::heightForRowAtIndexPath)
               .Register();
     return info;
 }
@@ -80,6 +82,8 @@ void DialogViewController::SetShownRoot(std::shared_ptr<FormRoot> root)
 {
     if (root == shownRoot)
         return;
+    if (!root)
+        throw Failure(FailureKind::ArgumentNone, "a form needs a root to show");
     shownRoot = std::move(root);
     shownRoot->SetAttachedTable(formTable);
     ReloadForm();
@@ -98,12 +102,19 @@ void DialogViewController::ShowController(const std::shared_ptr<UIViewController
 
 void DialogViewController::ReloadForm()
 {
-    shownRoot->PrepareForDisplay();
+    Root().PrepareForDisplay();
     if (formTable) {
         AttachSource();
         formTable->reloadData();
     }
     needsReload = false;
+}
+
+FormRoot& DialogViewController::Root() const
+{
+    if (!shownRoot)
+        throw Failure(FailureKind::UsedNothing, "the form has no root");
+    return *shownRoot;
 }
 
 void DialogViewController::AttachSource()
@@ -127,12 +138,15 @@ void DialogViewController::loadView()
     setView(table);
     if (shownRoot)
         shownRoot->SetAttachedTable(formTable);
+    // Our table loads its rows only when asked to; the form must show them when it first
+    // appears.
+    table->reloadData();
 }
 
 void DialogViewController::viewWillAppear(bool animated)
 {
     UITableViewController::viewWillAppear(animated);
-    shownRoot->PrepareForDisplay();
+    Root().PrepareForDisplay();
     navigationItem()->setHidesBackButton(!isPushed);
     if (shownRoot->Caption)
         navigationItem()->setTitle(shownRoot->Caption);

@@ -32,7 +32,8 @@ public:
 
         int numberOfRowsInSection(
             const platform::Ref<platform::UITableView>& tableView, int section) override;
-        int numberOfSectionsInTableView(const platform::Ref<platform::UITableView>& tableView) override;
+        int numberOfSectionsInTableView(
+            const platform::Ref<platform::UITableView>& tableView) override;
         std::optional<std::string> titleForHeaderInSection(
             const platform::Ref<platform::UITableView>& tableView, int section) override;
         std::optional<std::string> titleForFooterInSection(
@@ -67,7 +68,8 @@ public:
     public:
         using Source::Source;
 
-        platform::CGFloat heightForRowAtIndexPath(const platform::Ref<platform::UITableView>& tableView,
+        platform::CGFloat heightForRowAtIndexPath(
+            const platform::Ref<platform::UITableView>& tableView,
             const platform::NSIndexPath& indexPath) override;
     };
 
@@ -78,7 +80,7 @@ public:
     void RemoveDisappearing(ObserverId id);
 
     const std::shared_ptr<FormRoot>& ShownRoot() const { return shownRoot; }
-    // Shows another root (which must not be none) in the same table, reloaded.
+    // Shows another root in the same table, reloaded; none is an argument-none failure.
     void SetShownRoot(std::shared_ptr<FormRoot> root);
 
     // Shows a screen a row opens: pushed on this form's navigation controller when there is one
@@ -97,6 +99,8 @@ public:
     const std::shared_ptr<Source>& TableSource() const { return tableSource; }
 
 private:
+    // The root, or a used-nothing failure without one.
+    FormRoot& Root() const;
     void AttachSource();
 
     platform::Ref<platform::UITableView> formTable;

@@ -168,7 +168,8 @@ void FormRoot::PrepareForDisplay()
 
 void FormRoot::OnNestedControllerCreated(DialogViewController&) { }
 
-void FormRoot::OnRowSelected(DialogViewController& dialog, const Ref<UITableView>&, const NSIndexPath&)
+void FormRoot::OnRowSelected(
+    DialogViewController& dialog, const Ref<UITableView>&, const NSIndexPath&)
 {
     auto controller = std::make_shared<DialogViewController>(
         std::static_pointer_cast<FormRoot>(shared_from_this()), true);
@@ -206,9 +207,11 @@ std::shared_ptr<UITableViewCell> FormRoot::MakeCell(const Ref<UITableView>& tabl
         int on = 0;
         for (const auto& section : sectionList)
             for (const auto& element : *section) {
-                if (auto* box = dynamic_cast<CheckboxElement*>(element.get()); box && box->IsChecked)
+                if (auto* box = dynamic_cast<CheckboxElement*>(element.get());
+                    box && box->IsChecked)
                     ++on;
-                if (auto* toggle = dynamic_cast<SwitchElement*>(element.get()); toggle && toggle->IsOn)
+                if (auto* toggle = dynamic_cast<SwitchElement*>(element.get());
+                    toggle && toggle->IsOn)
                     ++on;
             }
         cell->detailTextLabel()->setText(std::to_string(on));

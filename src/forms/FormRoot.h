@@ -35,8 +35,8 @@ public:
     // Nothing for an index outside the sections. A removed section keeps its Parent.
     void RemoveSectionAt(int index, platform::UITableViewRowAnimation animation);
     void RemoveSectionAt(int index);
-    void RemoveSection(const std::shared_ptr<FormSection>& section,
-        platform::UITableViewRowAnimation animation);
+    void RemoveSection(
+        const std::shared_ptr<FormSection>& section, platform::UITableViewRowAnimation animation);
     void RemoveSection(const std::shared_ptr<FormSection>& section);
     // Releases every section and reloads the attached table.
     void ClearSections();

@@ -19,7 +19,10 @@ FormSection::FormSection(std::optional<std::string> caption, std::optional<std::
     SetFooterAsText(std::move(footerText));
 }
 
-FormSection::FormSection(std::shared_ptr<UIView> headerView) { SetHeaderAsView(std::move(headerView)); }
+FormSection::FormSection(std::shared_ptr<UIView> headerView)
+{
+    SetHeaderAsView(std::move(headerView));
+}
 
 FormSection::FormSection(std::shared_ptr<UIView> headerView, std::shared_ptr<UIView> footerView)
 {
@@ -62,13 +65,25 @@ template <typename Content> void Store(Content& content, std::shared_ptr<UIView>
 } // namespace
 
 std::optional<std::string> FormSection::HeaderAsText() const { return TextOf(headerContent); }
-void FormSection::SetHeaderAsText(std::optional<std::string> text) { Store(headerContent, std::move(text)); }
+void FormSection::SetHeaderAsText(std::optional<std::string> text)
+{
+    Store(headerContent, std::move(text));
+}
 Ref<UIView> FormSection::HeaderAsView() const { return ViewOf(headerContent); }
-void FormSection::SetHeaderAsView(std::shared_ptr<UIView> view) { Store(headerContent, std::move(view)); }
+void FormSection::SetHeaderAsView(std::shared_ptr<UIView> view)
+{
+    Store(headerContent, std::move(view));
+}
 std::optional<std::string> FormSection::FooterAsText() const { return TextOf(footerContent); }
-void FormSection::SetFooterAsText(std::optional<std::string> text) { Store(footerContent, std::move(text)); }
+void FormSection::SetFooterAsText(std::optional<std::string> text)
+{
+    Store(footerContent, std::move(text));
+}
 Ref<UIView> FormSection::FooterAsView() const { return ViewOf(footerContent); }
-void FormSection::SetFooterAsView(std::shared_ptr<UIView> view) { Store(footerContent, std::move(view)); }
+void FormSection::SetFooterAsView(std::shared_ptr<UIView> view)
+{
+    Store(footerContent, std::move(view));
+}
 
 std::shared_ptr<FormRoot> FormSection::ShownRoot(Ref<UITableView>& table) const
 {

@@ -102,8 +102,8 @@ UIImageRef IconCaptionElement::MakeBadgeImage(
     const UIImageRef& templateImage, std::string_view topText, std::string_view bottomText)
 {
     CGColorSpaceRef space = CGColorSpaceCreateDeviceRGB();
-    CGContextRef context = CGBitmapContextCreate(nullptr, BadgeSide, BadgeSide, 8, BadgeSide * 4,
-        space, kCGImageAlphaPremultipliedLast);
+    CGContextRef context = CGBitmapContextCreate(
+        nullptr, BadgeSide, BadgeSide, 8, BadgeSide * 4, space, kCGImageAlphaPremultipliedLast);
     struct Releaser {
         CGContextRef& context;
         CGColorSpaceRef& space;

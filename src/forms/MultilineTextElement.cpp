@@ -18,7 +18,7 @@ float MultilineTextElement::RowHeight(const Ref<UITableView>&, const NSIndexPath
 {
     using namespace forms_detail;
     UIFontRef font = UIFont::fontWithName(FormFontName, FormFontSize);
-    CGSize size = sizeWithFont(Caption, font, CGSizeMake(MeasureWidth, MeasureHeight),
-        UILineBreakModeWordWrap);
+    CGSize size = sizeWithFont(
+        Caption, font, CGSizeMake(MeasureWidth, MeasureHeight), UILineBreakModeWordWrap);
     return static_cast<float>(size.height + 10);
 }

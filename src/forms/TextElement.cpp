@@ -36,8 +36,8 @@ std::shared_ptr<UITableViewCell> TextElement::MakeCell(const Ref<UITableView>& t
         cell = std::make_shared<UITableViewCell>(
             DetailText ? UITableViewCellStyleValue1 : UITableViewCellStyleDefault,
             std::string(CellKey));
-        cell->setSelectionStyle(
-            Activated.IsEmpty() ? UITableViewCellSelectionStyleNone : UITableViewCellSelectionStyleBlue);
+        cell->setSelectionStyle(Activated.IsEmpty() ? UITableViewCellSelectionStyleNone
+                                                    : UITableViewCellSelectionStyleBlue);
     }
     cell->setAccessoryType(UITableViewCellAccessoryNone);
     cell->textLabel()->setText(Caption);
