@@ -19,7 +19,7 @@ constexpr double PickerBottomGap = 84;
 
 DateTimeElement::DateTimeElement(std::optional<std::string> caption, Date date)
     : TextElement(std::move(caption))
-    , dateFormatter(std::make_unique<NSDateFormatter>())
+    , dateFormatter(std::make_shared<NSDateFormatter>())
     , SelectedDate(date)
 {
     dateFormatter->setDateStyle(NSDateFormatterShortStyle);

@@ -44,7 +44,8 @@ public:
     };
 
     std::shared_ptr<platform::UIDatePicker> datePicker;
-    std::unique_ptr<platform::NSDateFormatter> dateFormatter;
+    // Nothing once released: a text asked of a released row is a used-nothing failure.
+    platform::Ref<platform::NSDateFormatter> dateFormatter;
     platform::Date SelectedDate;
 };
 

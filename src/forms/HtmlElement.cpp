@@ -24,12 +24,23 @@ std::string EscapeHtml(std::string_view text)
     out.reserve(text.size());
     for (char c : text) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&#39;"; break;
-        default: out += c;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\'':
+            out += "&#39;";
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -48,15 +59,15 @@ std::shared_ptr<NSURL> WebAddress(const std::string& address)
 
 const UIWebView::Handler& LoadStartedHandler()
 {
-    static const auto* handler
-        = new UIWebView::Handler([](const std::shared_ptr<UIWebView>&) { HtmlElement::OnPageLoadStarted(); });
+    static const auto* handler = new UIWebView::Handler(
+        [](const std::shared_ptr<UIWebView>&) { HtmlElement::OnPageLoadStarted(); });
     return *handler;
 }
 
 const UIWebView::Handler& LoadFinishedHandler()
 {
-    static const auto* handler
-        = new UIWebView::Handler([](const std::shared_ptr<UIWebView>&) { HtmlElement::OnPageLoadFinished(); });
+    static const auto* handler = new UIWebView::Handler(
+        [](const std::shared_ptr<UIWebView>&) { HtmlElement::OnPageLoadFinished(); });
     return *handler;
 }
 
@@ -80,14 +91,16 @@ std::shared_ptr<UITableViewCell> HtmlElement::MakeCell(const Ref<UITableView>& t
     return cell;
 }
 
-void HtmlElement::OnRowSelected(DialogViewController& dialog, const Ref<UITableView>&, const NSIndexPath&)
+void HtmlElement::OnRowSelected(
+    DialogViewController& dialog, const Ref<UITableView>&, const NSIndexPath&)
 {
     auto self = std::static_pointer_cast<HtmlElement>(shared_from_this());
     auto screen = std::make_shared<WebViewController>(self);
     webView = std::make_shared<UIWebView>(UIScreen::mainScreen().applicationFrame());
     webView->setBackgroundColor(UIColor::webViewBackgroundColor());
     webView->setScalesPageToFit(true);
-    webView->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
+    webView->setAutoresizingMask(
+        UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
     webView->AddLoadStartedHandler(LoadStartedHandler());
     webView->AddLoadFinishedHandler(LoadFinishedHandler());
     std::weak_ptr<HtmlElement> weak = self;

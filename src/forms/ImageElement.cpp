@@ -19,8 +19,8 @@ constexpr double CornerRadius = 10;
 // A bitmap of the thumbnail's size; the caller releases it and its colour space.
 CGContextRef MakeThumbnailBitmap(const CGColorSpaceRef& space)
 {
-    return CGBitmapContextCreate(nullptr, std::size_t(ThumbnailWidth),
-        std::size_t(ThumbnailHeight), 8, 0, space, kCGImageAlphaPremultipliedFirst);
+    return CGBitmapContextCreate(nullptr, std::size_t(ThumbnailWidth), std::size_t(ThumbnailHeight),
+        8, 0, space, kCGImageAlphaPremultipliedFirst);
 }
 
 // Rows at the ends of a grouped section have rounded left corners; the thumbnail follows them.
@@ -37,8 +37,8 @@ void ClipToRowCorners(const CGContextRef& ctx, bool first, bool last)
     CGContextAddLineToPoint(ctx, ThumbnailWidth, ThumbnailHeight);
     if (first) {
         CGContextAddLineToPoint(ctx, CornerRadius, ThumbnailHeight);
-        CGContextAddArc(ctx, CornerRadius, ThumbnailHeight - CornerRadius, CornerRadius, 0.5 * pi,
-            pi, 0);
+        CGContextAddArc(
+            ctx, CornerRadius, ThumbnailHeight - CornerRadius, CornerRadius, 0.5 * pi, pi, 0);
     } else {
         CGContextAddLineToPoint(ctx, 0, ThumbnailHeight);
     }

@@ -111,10 +111,11 @@ std::shared_ptr<UITableViewCell> TextEntryElement::MakeCell(const Ref<UITableVie
 
         std::weak_ptr<TextEntryElement> self
             = std::static_pointer_cast<TextEntryElement>(shared_from_this());
-        field->AddHandler(UIControlEventAllEditingEvents, [self](const std::shared_ptr<UIControl>&) {
-            if (auto element = self.lock())
-                element->OnEntryChanged();
-        });
+        field->AddHandler(
+            UIControlEventAllEditingEvents, [self](const std::shared_ptr<UIControl>&) {
+                if (auto element = self.lock())
+                    element->OnEntryChanged();
+            });
         fieldDelegate = std::make_shared<FieldDelegate>(self);
         field->setDelegate(fieldDelegate);
     }

@@ -45,7 +45,7 @@ public:
 private:
     class FieldDelegate;
 
-    // The text entries of this element's section that come after it.
+    // The first text entry after this element in its section, or nothing.
     std::shared_ptr<TextEntryElement> NextEntry();
 
     std::shared_ptr<FieldDelegate> fieldDelegate;

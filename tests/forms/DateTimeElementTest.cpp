@@ -2,6 +2,7 @@
 
 #include "forms/DateTimeElement.h"
 #include "platform/foundation/Date.h"
+#include "platform/foundation/Failure.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -48,9 +49,9 @@ struct Kind {
 const std::vector<Kind>& Kinds()
 {
     static const std::vector<Kind> kinds {
-        { "date and time",
-            [](Date d) { return std::make_shared<DateTimeElement>("When", d); },
-            [](Date d) { return ShortDateText(d) + " " + ShortTimeText(d); }, UIDatePickerModeDate },
+        { "date and time", [](Date d) { return std::make_shared<DateTimeElement>("When", d); },
+            [](Date d) { return ShortDateText(d) + " " + ShortTimeText(d); },
+            UIDatePickerModeDate },
         { "date", [](Date d) { return std::make_shared<DateElement>("Day", d); },
             [](Date d) { return MediumDateText(d); }, UIDatePickerModeDate },
         { "time", [](Date d) { return std::make_shared<TimeElement>("At", d); },
@@ -154,6 +155,7 @@ TEST_F(DateTimeElementTest, EachTapMakesANewPickerAndReleaseDropsIt)
         element->Release();
         EXPECT_FALSE(element->datePicker);
         EXPECT_FALSE(element->dateFormatter);
+        EXPECT_THROW(element->MakeCell(table), Failure);
     });
 }
 

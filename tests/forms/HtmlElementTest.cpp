@@ -1,12 +1,15 @@
 #include "InputFormFixture.h"
 
 #include "forms/HtmlElement.h"
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/Failure.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UINavigationItem.h"
 #include "platform/ui/UIScreen.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 
 using namespace platform;
@@ -23,7 +26,14 @@ protected:
                 std::lock_guard lock(loadsLock);
                 loads.push_back(url.absoluteString());
             }
-            indicatorWhileLoading = UIApplication::sharedApplication()->isNetworkActivityIndicatorVisible();
+            indicatorWhileLoading
+                = UIApplication::sharedApplication()->isNetworkActivityIndicatorVisible();
+            if (url.host() == "slow.test") {
+                std::unique_lock lock(loadsLock);
+                Clock::WaitFor(
+                    slowGate, lock, std::chrono::seconds(10), [&] { return slowReleased; });
+                slowAnswered = true;
+            }
             if (url.host() == "unreachable.test")
                 throw Failure(FailureKind::Network, "could not connect to <unreachable.test> & co");
             return "<html><body><p>Hello from " + url.host() + "</p></body></html>";
@@ -31,6 +41,7 @@ protected:
     }
     void TearDown() override
     {
+        ReleaseSlowLoad();
         UIWebView::SetURLLoader(nullptr);
         InputFormFixture::TearDown();
     }
@@ -45,10 +56,19 @@ protected:
         std::shared_ptr<UIWebView> view = driver.Run([&] { return element->webView; });
         EXPECT_TRUE(view);
         if (view) {
-            EXPECT_TRUE(driver.WaitFor(
-                [&] { return !view->isLoading() && !view->PageText().empty(); }));
+            EXPECT_TRUE(
+                driver.WaitFor([&] { return !view->isLoading() && !view->PageText().empty(); }));
         }
         return view;
+    }
+
+    void ReleaseSlowLoad()
+    {
+        {
+            std::lock_guard lock(loadsLock);
+            slowReleased = true;
+        }
+        slowGate.notify_all();
     }
 
     std::vector<std::string> Loads()
@@ -57,12 +77,18 @@ protected:
         return loads;
     }
 
-    bool Indicator() { return UIApplication::sharedApplication()->isNetworkActivityIndicatorVisible(); }
+    bool Indicator()
+    {
+        return UIApplication::sharedApplication()->isNetworkActivityIndicatorVisible();
+    }
 
     std::shared_ptr<HtmlElement> element;
     std::mutex loadsLock;
     std::vector<std::string> loads;
     std::atomic<bool> indicatorWhileLoading { false };
+    std::condition_variable slowGate;
+    bool slowReleased = false; // guarded by loadsLock
+    std::atomic<bool> slowAnswered { false };
 };
 
 TEST_F(HtmlElementTest, TheRowOpensTheGivenPageOnAScreenOfItsOwn)
@@ -94,6 +120,31 @@ TEST_F(HtmlElementTest, TheRowOpensTheGivenPageOnAScreenOfItsOwn)
     EXPECT_FALSE(Indicator());
 }
 
+// Leaving while the page loads stops it: the indicator goes and the late page shows nowhere.
+TEST_F(HtmlElementTest, LeavingThePageScreenStopsTheLoadUnderWay)
+{
+    element = std::make_shared<HtmlElement>("Help", "https://slow.test/");
+    Show({ element });
+    TapRow(0);
+    driver.Settle();
+    std::shared_ptr<UIWebView> view = driver.Run([&] { return element->webView; });
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(driver.WaitFor([&] { return Indicator() && !Loads().empty(); }));
+
+    driver.PressBack(nav);
+    driver.Settle();
+    EXPECT_FALSE(Indicator());
+    EXPECT_FALSE(driver.Run([&] { return element->webView; }));
+    driver.Run([&] { EXPECT_FALSE(view->superview()); });
+
+    ReleaseSlowLoad();
+    // The loader's answer is posted to the main loop right after it returns; it is dropped.
+    ASSERT_TRUE(driver.WaitFor([&] { return slowAnswered.load(); }));
+    driver.Run([] {});
+    EXPECT_EQ(driver.Run([&] { return view->PageText(); }), "");
+    EXPECT_FALSE(Indicator());
+}
+
 TEST_F(HtmlElementTest, AFailedLoadShowsTheErrorPageWithTheDescriptionAsText)
 {
     std::shared_ptr<UIWebView> view = Open("http://unreachable.test/");
@@ -107,8 +158,8 @@ TEST_F(HtmlElementTest, AFailedLoadShowsTheErrorPageWithTheDescriptionAsText)
 // An address from a record or the user reaches no file, script or other scheme.
 TEST_F(HtmlElementTest, OnlyWebAddressesAreLoaded)
 {
-    for (const char* address :
-        { "file:///etc/passwd", "javascript:alert(1)", "ftp://files.test/a", "not an address", "" }) {
+    for (const char* address : { "file:///etc/passwd", "javascript:alert(1)", "ftp://files.test/a",
+             "not an address", "" }) {
         SCOPED_TRACE(address);
         std::shared_ptr<UIWebView> view = Open(address);
         ASSERT_TRUE(view);

@@ -110,7 +110,8 @@ TEST_F(ImageElementTest, TheThumbnailsLeftCornersFollowTheRowsPlaceInTheSection)
         SCOPED_TRACE(std::to_string(c.row) + " of " + std::to_string(c.rows));
         std::vector<std::shared_ptr<FormElement>> rows;
         for (int i = 0; i < c.rows; ++i)
-            rows.push_back(driver.Run([] { return std::make_shared<ImageElement>(TwoTonePicture(48, 43)); }));
+            rows.push_back(
+                driver.Run([] { return std::make_shared<ImageElement>(TwoTonePicture(48, 43)); }));
         Show(rows);
         CGImageRef bitmap = ThumbnailOnScreen(c.row);
         ASSERT_TRUE(bitmap);
@@ -146,7 +147,8 @@ TEST_F(ImageElementTest, ThePickedPictureBecomesTheValueAndThePickerGoes)
         = driver.Run([] { return ImageElement::sharedPicker(); });
     ASSERT_TRUE(picker);
     EXPECT_EQ(driver.Run([&] { return dialog->modalViewController().Get(); }), picker.get());
-    EXPECT_TRUE(driver.Run([&] { return picker->delegate()->IsKindOfClass("ImageElement+MyDelegate"); }));
+    EXPECT_TRUE(
+        driver.Run([&] { return picker->delegate()->IsKindOfClass("ImageElement+MyDelegate"); }));
 
     driver.Run([&] { picker->PickFile(home / "Pictures" / "pick.png"); });
     driver.Settle();

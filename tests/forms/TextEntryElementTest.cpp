@@ -121,7 +121,13 @@ TEST_F(TextEntryElementTest, AllFieldsOfASectionStartAfterTheWidestCaption)
         double widest = std::max(sizeWithFont(c.first, TextEntryElement::captionFont()).width,
             sizeWithFont(c.second, TextEntryElement::captionFont()).width);
         double x = 25 + std::min(widest, 160.0);
-        for (int row : { 0, 1 }) {
+        // The column is measured once: an entry added later, however wide, keeps to it.
+        driver.Run([&] {
+            section->AddRow(std::make_shared<TextEntryElement>(
+                "An entry added once the form is shown, widest of all", std::nullopt,
+                std::nullopt));
+        });
+        for (int row : { 0, 1, 2 }) {
             Ref<UITextField> field = Field(row);
             ASSERT_TRUE(field);
             CGRect frame = driver.Run([&] { return field->frame(); });
@@ -151,7 +157,26 @@ TEST_F(TextEntryElementTest, ReturnWalksTheEntriesOfTheSectionAndTheLastClosesTh
         });
         driver.PressReturn(fields[i]);
     }
-    EXPECT_FALSE(driver.Run([&] { return static_cast<bool>(UITextField::CurrentFirstResponder()); }));
+    EXPECT_FALSE(
+        driver.Run([&] { return static_cast<bool>(UITextField::CurrentFirstResponder()); }));
+}
+
+// Return in an entry whose successor's row was never shown keeps the focus where it is.
+TEST_F(TextEntryElementTest, ReturnBeforeAnEntryWithoutAFieldKeepsTheFocus)
+{
+    auto shown = std::make_shared<TextEntryElement>("Server", std::nullopt, std::nullopt);
+    Show({ shown });
+    driver.Run([&] {
+        auto unseen = std::make_shared<TextEntryElement>("User", std::nullopt, std::nullopt);
+        auto loose = std::make_shared<FormSection>();
+        loose->AddRow(shown);
+        loose->AddRow(unseen);
+        ASSERT_TRUE(shown->textField);
+        shown->textField->becomeFirstResponder();
+        shown->textField->PressReturn();
+        EXPECT_TRUE(shown->textField->isFirstResponder());
+        EXPECT_FALSE(unseen->textField);
+    });
 }
 
 TEST_F(TextEntryElementTest, TheFieldIsMadeOnceAndMovesWithTheRowAndRowsOutsideASectionFail)
