@@ -66,10 +66,21 @@ std::vector<std::map<std::string, std::string>> Elements(
     return found;
 }
 
+// An attribute's text with the XML escapes the fixture server writes resolved.
 std::string Attribute(const std::map<std::string, std::string>& values, const std::string& name)
 {
     auto it = values.find(name);
-    return it == values.end() ? std::string() : it->second;
+    if (it == values.end())
+        return {};
+    std::string text = it->second;
+    for (const auto& [escape, character] : std::vector<std::pair<std::string, std::string>> {
+             { "&quot;", "\"" }, { "&apos;", "'" }, { "&lt;", "<" }, { "&gt;", ">" },
+             { "&amp;", "&" } }) {
+        for (std::size_t at = text.find(escape); at != std::string::npos;
+             at = text.find(escape, at + character.size()))
+            text.replace(at, escape.size(), character);
+    }
+    return text;
 }
 
 // What an image shows, so two loads of one bundle image compare equal.
@@ -157,6 +168,7 @@ protected:
         entry->artist = Attribute(values, "artist");
         entry->album = Attribute(values, "album");
         entry->genre = Attribute(values, "genre");
+        entry->coverId = Attribute(values, "coverArt");
         entry->year = Attribute(values, "year");
         entry->bitRate = std::stoi(Attribute(values, "bitRate"));
         entry->durationSeconds = std::stoi(Attribute(values, "duration"));
