@@ -73,9 +73,9 @@ std::string Attribute(const std::map<std::string, std::string>& values, const st
     if (it == values.end())
         return {};
     std::string text = it->second;
-    for (const auto& [escape, character] : std::vector<std::pair<std::string, std::string>> {
-             { "&quot;", "\"" }, { "&apos;", "'" }, { "&lt;", "<" }, { "&gt;", ">" },
-             { "&amp;", "&" } }) {
+    for (const auto& [escape, character] :
+        std::vector<std::pair<std::string, std::string>> { { "&quot;", "\"" }, { "&apos;", "'" },
+            { "&lt;", "<" }, { "&gt;", ">" }, { "&amp;", "&" } }) {
         for (std::size_t at = text.find(escape); at != std::string::npos;
              at = text.find(escape, at + character.size()))
             text.replace(at, escape.size(), character);
@@ -312,6 +312,28 @@ TEST_F(NowPlayingTest, TheTrackInformationIsUncoveredOnceAndCoveredAgainByAStop)
             return app->vwQueueAndControls()->frame() == idle && app->vwTrackInfo()->alpha() == 0;
         },
         30s));
+}
+
+TEST_F(NowPlayingTest, TheEntryFetchedAheadIsShownWhenItTakesOver)
+{
+    driver->Run([&] { app->cacheLimitGb = 1; });
+    SetQueue({ Entry(0), Entry(1) });
+    app->StartTrack(0, false);
+    ASSERT_TRUE(driver->WaitFor(
+        [&] {
+            auto ahead = app->nextPlayer.load();
+            return ahead && ahead->item && ahead->item->entryId == queued[1]->entryId;
+        },
+        60s));
+    const Player fetched = app->nextPlayer.load();
+    ASSERT_TRUE(driver->WaitFor([&] { return Current() == fetched; }, 60s));
+    // The display follows right after the players swap.
+    EXPECT_TRUE(driver->WaitFor([&] {
+        return app->lblTrackTitle()->text() == queued[1]->title + std::string(TitleSuffix);
+    }));
+    EXPECT_EQ(TextOf(&AppDelegate::lblArtist2), queued[1]->artist);
+    EXPECT_EQ(TextOf(&AppDelegate::lblTrack2), "2/2");
+    EXPECT_EQ(fetched->durationSeconds, queued[1]->durationSeconds);
 }
 
 TEST_F(NowPlayingTest, TheTimesAdvanceWhilePlayingAndStandStillWhilePaused)
