@@ -3,6 +3,14 @@
 # Warnings are errors in our own code; system headers come in as SYSTEM includes.
 function(calyxo_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror)
+  # GCC 12 reports overlaps and out-of-bounds reads inside its own std::string and shared_ptr code
+  # once it inlines them at -O2 and above (fixed in GCC 13); the sanitized debug build checks
+  # those accesses for real.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12
+      AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(${target} PRIVATE
+      $<$<NOT:$<CONFIG:Debug>>:-Wno-restrict -Wno-array-bounds>)
+  endif()
 endfunction()
 
 # calyxo_library(NAME SOURCES ... [DEPS ...] [SYSTEM_DEPS ...])

@@ -179,34 +179,15 @@ void AppDelegate::ShowIndexErrorAlert(const ReplyContext& context)
 
 void AppDelegate::ShowArtistIndexList(const ReplyContext&)
 {
-    auto screen = std::make_shared<ViewControllerForList>();
-    screen->loadView();
-    screen->navigationItem()->setTitle(std::string(IndexListTitle));
-
     // The level shows indexItems itself; the controller outlives every level.
     SharedNavItems items(std::shared_ptr<void>(), &indexItems);
-    Ref<UITableView> table = screen->Outlet<UITableView>("tbl1");
-    auto dataSource = std::make_shared<NavTableViewDataSource>(this, items);
-    table->setDataSource(dataSource);
-    table->reloadData();
-    if (!items->empty())
-        table->scrollToRowAtIndexPath(
-            NSIndexPath::indexPathForRow(0, 0), UITableViewScrollPositionTop, false);
-    auto tableDelegate = std::make_shared<NavTableDelegate>(this, items, screen, ListKind::Index);
-    table->setDelegate(tableDelegate);
-
-    screen->dataSource = dataSource;
-    screen->tableDelegate = tableDelegate;
-    screen->items = items;
-
     std::weak_ptr<AppDelegate> weakSelf = SharedAs<AppDelegate>();
-    screen->navigationItem()->setRightBarButtonItem(
-        std::make_shared<UIBarButtonItem>(std::string(NowPlayingButtonTitle),
-            UIBarButtonItemStyleDone, [weakSelf](const std::shared_ptr<UIBarButtonItem>&) {
-                if (auto app = weakSelf.lock())
-                    app->OnNowPlayingClicked();
-            }));
-    ncMain()->pushViewController(screen, true);
+    ncMain()->pushViewController(
+        MakeListLevel(this, items, ListKind::Index, std::string(IndexListTitle), [weakSelf] {
+            if (auto app = weakSelf.lock())
+                app->OnNowPlayingClicked();
+        }),
+        true);
 }
 
 void AppDelegate::OnNowPlayingClicked()

@@ -2,18 +2,29 @@
 
 #include "core/AppDelegate.h"
 #include "core/NavContDelegate.h"
+#include "forms/DateTimeElement.h"
+#include "forms/DialogViewController.h"
+#include "forms/HtmlElement.h"
+#include "forms/ImageElement.h"
 #include "platform/runtime/Runtime.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/xml/XmlLibrary.h"
+#include "screens/AccessoryClickMenu.h"
 #include "screens/DummyUIAlertViewDelegate.h"
 #include "screens/GeneralAlertDelegate.h"
+#include "screens/NavTableDelegate.h"
 #include "screens/NowPlayingTableDelegate.h"
 #include "screens/NowPlayingTableViewDataSource.h"
 
 void RegisterApplicationClasses()
 {
     platform::RegisterClasses<AppDelegate, NavContDelegate, GeneralAlertDelegate,
-        DummyUIAlertViewDelegate, NowPlayingTableViewDataSource, NowPlayingTableDelegate>();
+        DummyUIAlertViewDelegate, NowPlayingTableViewDataSource, NowPlayingTableDelegate,
+        NavTableDelegate, AccessoryClickMenu>();
+    platform::RegisterClasses<DialogViewController, DialogViewController::Source,
+        DialogViewController::SizingSource>();
+    platform::RegisterClasses<DateTimeElement::MyViewController, ImageElement::MyDelegate,
+        HtmlElement::WebViewController>();
 }
 
 int AppEntry::Main(int argc, char* argv[])

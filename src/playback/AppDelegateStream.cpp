@@ -230,7 +230,7 @@ public:
 
     std::int64_t Received() const { return received; }
     // The last body read to its end, and as long as the server said the track is.
-    bool Whole() const { return complete && (!trackLength || received == *trackLength); }
+    bool Whole() const { return complete && (trackLength < 0 || received == trackLength); }
 
 private:
     enum class AttemptEnd {
@@ -259,7 +259,7 @@ private:
             cacheFile.Abandon();
         std::optional<std::int64_t> announced = response.ContentLength();
         if (auto length = KnownTrackLength(response.TotalSize(), announced, plan.rangeStart))
-            trackLength = length;
+            trackLength = *length;
         auto statusText = [&] {
             std::optional<int> percent;
             if (announced)
@@ -311,7 +311,9 @@ private:
     PartialFile& cacheFile;
     std::vector<std::uint8_t> chunk;
     std::int64_t received = 0;
-    std::optional<std::int64_t> trackLength; // the last length a usable response told
+    // The last length a usable response told; -1 while none did. (Not an optional: GCC 12 at -O3
+    // warns falsely that its value may be read uninitialised.)
+    std::int64_t trackLength = -1;
     bool complete = false; // a body was read to its end
     bool movedOn = false; // the short-track rule handed the player back to the controller
 };

@@ -26,6 +26,15 @@ inline constexpr std::string_view CertificateQuestionText
 inline constexpr std::string_view CertificateAcceptTitle = "Trust";
 inline constexpr std::string_view CertificateAcceptKey = "trust";
 
+// The row action menu (also the search results' menu). The actions are told apart by their
+// titles folded to lower case, so no two of these may fold alike.
+inline constexpr std::string_view PlayNowTitle = "Play Now";
+inline constexpr std::string_view AddToQueueTitle = "Add to Queue";
+inline constexpr std::string_view RemoveFromCacheTitle = "Remove from Cache";
+// Around the queue's maximum length, in decimal.
+inline constexpr std::string_view QueueFullMessageStart = "The queue is full: it holds at most ";
+inline constexpr std::string_view QueueFullMessageEnd = " songs.";
+
 // Whether key is title with its ASCII letters in lower case.
 constexpr bool IsFoldedTitle(std::string_view key, std::string_view title)
 {

@@ -1,20 +1,41 @@
 #include "screens/NavTableDelegate.h"
 
 #include "core/AppDelegate.h"
+#include "core/DocumentsLayout.h"
+#include "core/IndexAnswerCache.h"
+#include "core/RequestScheme.h"
+#include "core/ServerInterface.h"
+#include "platform/foundation/AutoreleasePool.h"
+#include "platform/foundation/Documents.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/runtime/ClassInfo.h"
 #include "platform/ui/UIActivityIndicatorView.h"
+#include "platform/ui/UIAlertView.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UITableView.h"
+#include "platform/ui/UITableViewCell.h"
+#include "platform/xml/XPathLiteral.h"
+#include "screens/AccessoryClickMenu.h"
+#include "screens/Alerts.h"
+#include "screens/GeneralAlertDelegate.h"
+#include "screens/ListAnswerCache.h"
+#include "screens/NavTableViewDataSource.h"
+#include "screens/NowPlayingTableViewDataSource.h"
 #include "screens/ViewControllerForList.h"
 
-const platform::ClassInfo& NavTableDelegate::StaticClass()
+using namespace platform;
+
+const ClassInfo& NavTableDelegate::StaticClass()
 {
-    static const platform::ClassInfo& info
-        = platform::ClassBuilder<NavTableDelegate, platform::UITableViewDelegate>(
-            "NavTableDelegate")
+    static const ClassInfo& info
+        = ClassBuilder<NavTableDelegate, UITableViewDelegate>("NavTableDelegate")
               .Selector(
                   "tableView:didSelectRowAtIndexPath:", &NavTableDelegate::didSelectRowAtIndexPath)
+              .Selector("tableView:willSelectRowAtIndexPath:",
+                  &NavTableDelegate::willSelectRowAtIndexPath)
+              .Selector("tableView:accessoryButtonTappedForRowWithIndexPath:",
+                  &NavTableDelegate::accessoryButtonTappedForRowWithIndexPath)
               .Register();
     return info;
 }
@@ -34,16 +55,197 @@ NavTableDelegate::NavTableDelegate(AppDelegate* app, SharedNavItems items,
 {
     navController = app->ncMain().Shared();
     queueTable = app->tblQueue().Shared();
-    table = screen->Outlet<platform::UITableView>("tbl1").Shared();
-    spinner = screen->Outlet<platform::UIActivityIndicatorView>("waitIcon1").Shared();
-    overlay = screen->Outlet<platform::UILabel>("darkOverlay1").Shared();
+    table = screen->Outlet<UITableView>("tbl1").Shared();
+    spinner = screen->Outlet<UIActivityIndicatorView>("waitIcon1").Shared();
+    overlay = screen->Outlet<UILabel>("darkOverlay1").Shared();
 }
 
 void NavTableDelegate::didSelectRowAtIndexPath(
-    const platform::Ref<platform::UITableView>& tableView, const platform::NSIndexPath& indexPath)
+    const Ref<UITableView>& tableView, const NSIndexPath& indexPath)
 {
     try {
         tableView->deselectRowAtIndexPath(indexPath, true);
     } catch (...) {
     }
+}
+
+std::optional<NSIndexPath> NavTableDelegate::willSelectRowAtIndexPath(
+    const Ref<UITableView>&, const NSIndexPath& indexPath)
+{
+    try {
+        std::shared_ptr<NavItem> entry = items->at(static_cast<std::size_t>(indexPath.row));
+        if (entry->isPlaylist) {
+            // The other playlists and the favourites act only through the row menu.
+            if (entry->id == RandomListEntryId)
+                if (auto nav = navController.lock())
+                    nav->pushViewController(app->vcRandomPlaylist().Shared(), true);
+        } else if (entry->isFolder) {
+            EnterBusyState();
+            auto worker = BackgroundWorker::Create();
+            // The fetch keeps this delegate alive even when its level is popped meanwhile.
+            auto self = SharedAs<NavTableDelegate>();
+            worker->AddDoWork(
+                [self](BackgroundWorker& w, auto& args) { self->FetchFolder(w, args); });
+            worker->RunWorkerAsync(indexPath);
+        }
+    } catch (...) {
+    }
+    return indexPath;
+}
+
+void NavTableDelegate::EnterBusyState()
+{
+    if (auto view = table.lock())
+        view->setUserInteractionEnabled(false);
+    if (auto label = overlay.lock())
+        label->setHidden(false);
+    if (auto wait = spinner.lock())
+        wait->startAnimating();
+}
+
+void NavTableDelegate::RestoreBusyState()
+{
+    if (auto wait = spinner.lock())
+        wait->stopAnimating();
+    if (auto label = overlay.lock())
+        label->setHidden(true);
+    if (auto view = table.lock())
+        view->setUserInteractionEnabled(true);
+}
+
+bool NavTableDelegate::IsCurrentLevel() const
+{
+    auto nav = navController.lock();
+    auto level = screen.lock();
+    return nav && level && nav->visibleViewController().Shared() == level;
+}
+
+void NavTableDelegate::FetchFolder(BackgroundWorker&, BackgroundWorker::DoWorkEventArgs& args)
+{
+    AutoreleasePool pool;
+    try {
+        const auto indexPath = std::any_cast<NSIndexPath>(args.Argument);
+        std::shared_ptr<NavItem> entry = items->at(static_cast<std::size_t>(indexPath.row));
+        if (!entry->isFolder || entry->isPlaylist) {
+            RunLoop::Main().PostAndWait([&] {
+                if (auto view = table.lock())
+                    view->deselectRowAtIndexPath(indexPath, true);
+            });
+            return;
+        }
+        // A list of its own per fetch: the level the last one went to may still be alive.
+        auto found = std::make_shared<std::vector<std::shared_ptr<NavItem>>>();
+
+        std::optional<XmlDocument> answer;
+        std::string query;
+        if (kind == ListKind::Index) {
+            answer = ReadCachedIndexAnswer(
+                DocumentsFolder() / AnswerCacheFolder, app->serverAddress);
+            if (!answer) {
+                RunLoop::Main().PostAndWait([this] { RestoreBusyState(); });
+                return;
+            }
+            query = std::string(IndexEntryChildrenQueryStart) + XPathStringLiteral(entry->title)
+                + std::string(IndexEntryChildrenQueryEnd);
+        } else if (kind == ListKind::Folder) {
+            std::optional<std::filesystem::path> file
+                = ListAnswerFile(FolderAnswerFormat, app->serverAddress, entry->id);
+            std::optional<XmlDocument> cached;
+            if (file)
+                cached = ReadListAnswer(*file);
+            XmlReply reply = app->LoadServerReply(
+                IdRequestAddress(FolderRequestTemplate, app->Account(), entry->id),
+                std::move(cached));
+            if (reply.outcome == XmlReplyOutcome::CertificateQuestion) {
+                RunLoop::Main().PostAndWait([this] { RestoreBusyState(); });
+                return;
+            }
+            if (reply.outcome == XmlReplyOutcome::NoAnswer) {
+                RunLoop::Main().PostAndWait([this] { ShowNoAnswerAlert(); });
+                return;
+            }
+            answer = std::move(reply.document);
+            if (file)
+                WriteListAnswer(*file, answer->OuterXml());
+            query = std::string(FolderChildrenQuery);
+        } else {
+            return;
+        }
+
+        for (const XmlNavigator& element : SelectReply(*answer).Select(query)) {
+            if (!IsCurrentLevel()) {
+                RunLoop::Main().PostAndWait([this] { RestoreBusyState(); });
+                return;
+            }
+            found->push_back(NavItemFromXml(element));
+        }
+        nextItems = found;
+        RunLoop::Main().PostAndWait([&] { PushFolderLevel(entry); });
+    } catch (...) {
+        // The level stays as it is; leaving it ends the busy state with it.
+    }
+}
+
+void NavTableDelegate::PushFolderLevel(const std::shared_ptr<NavItem>& entry)
+{
+    std::weak_ptr<NavTableDelegate> weakSelf = SharedAs<NavTableDelegate>();
+    auto next = MakeListLevel(app, nextItems, ListKind::Folder, entry->title, [weakSelf] {
+        if (auto self = weakSelf.lock())
+            self->OnNowPlayingClicked();
+    });
+    if (auto wait = spinner.lock())
+        wait->stopAnimating();
+    if (auto label = overlay.lock())
+        label->setHidden(true);
+    if (auto nav = navController.lock())
+        nav->pushViewController(next, true);
+    if (auto view = table.lock())
+        view->setUserInteractionEnabled(true);
+}
+
+void NavTableDelegate::ShowNoAnswerAlert()
+{
+    RestoreBusyState();
+    auto alert
+        = std::make_shared<UIAlertView>(std::string(AlertTitle), std::string(NoAnswerMessage),
+            std::make_shared<GeneralAlertDelegate>(*app, AlertKind::GeneralFailure),
+            std::string(DismissButtonTitle), std::vector<std::string> {});
+    alert->show();
+}
+
+void NavTableDelegate::accessoryButtonTappedForRowWithIndexPath(
+    const Ref<UITableView>& tableView, const NSIndexPath& indexPath)
+{
+    try {
+        if (!tableView)
+            return;
+        std::shared_ptr<NavItem> entry = items->at(static_cast<std::size_t>(indexPath.row));
+        Ref<UITableViewCell> cell = tableView->cellForRowAtIndexPath(indexPath);
+        bool cached = cell && cell->tag() == CachedSongTag;
+        RunLoop::Main().PostAndWait([&] { ShowRowMenu(entry, indexPath, cached); });
+    } catch (...) {
+    }
+}
+
+void NavTableDelegate::ShowRowMenu(
+    const std::shared_ptr<NavItem>& entry, const NSIndexPath& indexPath, bool cached)
+{
+    menu = std::make_shared<AccessoryClickMenu>(app, entry, screen.lock(), kind, indexPath);
+    std::vector<std::string> buttons { std::string(PlayNowTitle), std::string(AddToQueueTitle) };
+    if (cached)
+        buttons.emplace_back(RemoveFromCacheTitle);
+    auto alert = std::make_shared<UIAlertView>(std::string(AlertTitle), entry->title, menu,
+        std::string(CancelButtonTitle), std::move(buttons));
+    alert->show();
+}
+
+void NavTableDelegate::OnNowPlayingClicked()
+{
+    if (auto queue = queueTable.lock()) {
+        // The queue may have changed while the list was shown.
+        queue->setDataSource(std::make_shared<NowPlayingTableViewDataSource>(*app));
+        queue->reloadData();
+    }
+    if (auto nav = navController.lock())
+        nav->popToRootViewControllerAnimated(true);
 }

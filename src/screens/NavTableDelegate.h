@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/foundation/BackgroundWorker.h"
 #include "platform/ui/UITableViewDelegate.h"
 #include "screens/ListKind.h"
 #include "screens/SharedNavItems.h"
@@ -13,10 +14,12 @@ class UINavigationController;
 class UITableView;
 }
 class AppDelegate;
+class AccessoryClickMenu;
 class ViewControllerForList;
 
 // What a tap on a list level does. The references to the screen and its views are weak: the
-// screen owns this delegate, and a popped level must be freed. Main thread only.
+// screen owns this delegate, and a popped level must be freed. Main thread only, except the
+// folder fetch.
 class NavTableDelegate : public platform::UITableViewDelegate {
     CALYXO_OBJECT
 public:
@@ -29,6 +32,29 @@ public:
 
     void didSelectRowAtIndexPath(const platform::Ref<platform::UITableView>& tableView,
         const platform::NSIndexPath& indexPath) override;
+    // A folder row starts its fetch; the random-list entry opens its screen. The path is
+    // always selected.
+    std::optional<platform::NSIndexPath> willSelectRowAtIndexPath(
+        const platform::Ref<platform::UITableView>& tableView,
+        const platform::NSIndexPath& indexPath) override;
+    // Opens the row action menu for the row.
+    void accessoryButtonTappedForRowWithIndexPath(
+        const platform::Ref<platform::UITableView>& tableView,
+        const platform::NSIndexPath& indexPath) override;
+
+    // The folder fetch of a tapped row into nextItems, then the next level; its argument is the
+    // row's NSIndexPath. Failures are dropped. A pool thread.
+    void FetchFolder(
+        platform::BackgroundWorker& worker, platform::BackgroundWorker::DoWorkEventArgs& args);
+    // The rest run on the main thread.
+    void EnterBusyState();
+    void RestoreBusyState();
+    void ShowNoAnswerAlert();
+    void PushFolderLevel(const std::shared_ptr<NavItem>& entry);
+    void ShowRowMenu(const std::shared_ptr<NavItem>& entry, const platform::NSIndexPath& indexPath,
+        bool cached);
+    // The now-playing button of a folder level: back to the queue screen as it is now.
+    void OnNowPlayingClicked();
 
     std::weak_ptr<platform::UINavigationController> navController;
     SharedNavItems items;
@@ -40,5 +66,11 @@ public:
     std::weak_ptr<platform::UITableView> table;
     std::weak_ptr<platform::UIActivityIndicatorView> spinner;
     std::weak_ptr<platform::UILabel> overlay;
+    // The last row menu, kept while its alert is shown.
+    std::shared_ptr<AccessoryClickMenu> menu;
     ListKind kind = ListKind::Index;
+
+private:
+    // Whether screen is still the level the user sees. Any thread.
+    bool IsCurrentLevel() const;
 };

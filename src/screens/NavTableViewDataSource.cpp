@@ -12,6 +12,7 @@
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UITableView.h"
 #include "platform/ui/UITableViewCell.h"
+#include "screens/CoverArt.h"
 
 #include <filesystem>
 
@@ -103,8 +104,21 @@ std::shared_ptr<platform::UITableViewCell> NavTableViewDataSource::cellForRowAtI
         cell->setAccessoryType(UITableViewCellAccessoryDisclosureIndicator);
     } else if (entry.isPlaylist) {
         cell->imageView()->setImage(UIImage::imageNamed(PlaylistIconImage));
+    } else {
+        // A folder: its cover, fetched once per cell object while the cell keeps showing the
+        // same cover; a reused cell gets its new row's cover instead of keeping the old one.
+        ThumbnailOf& shown = thumbnails[cell.get()];
+        if (cell->imageView()->tag() != ThumbnailTag || shown.cell.lock() != cell
+            || shown.coverId != entry.coverId) {
+            cell->imageView()->setTag(ThumbnailTag);
+            UIImageRef cover = app->FetchCoverImage(entry.coverId);
+            const CGFloat side = cell->frame().size.height;
+            cell->imageView()->setImage(cover ? ScaleImage(cover, side, side) : UIImageRef {});
+            shown = { cell, entry.coverId };
+        }
     }
-    // FIXME: folder rows get their cover thumbnail (ThumbnailTag) once the cover fetch exists.
+    if (entry.isPlaylist || !entry.isFolder)
+        thumbnails.erase(cell.get());
     cell->textLabel()->setText(entry.title);
     return cell;
 }

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 class AppDelegate;
 
@@ -49,4 +50,12 @@ public:
 
     SharedNavItems items;
     AppDelegate* app;
+
+private:
+    // The cover each folder cell's thumbnail was made for, by cell object.
+    struct ThumbnailOf {
+        std::weak_ptr<platform::UITableViewCell> cell;
+        std::string coverId;
+    };
+    std::unordered_map<const platform::UITableViewCell*, ThumbnailOf> thumbnails;
 };

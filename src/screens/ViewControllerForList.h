@@ -1,11 +1,15 @@
 #pragma once
 
 #include "platform/ui/UIViewController.h"
+#include "screens/ListKind.h"
 #include "screens/SharedNavItems.h"
 
+#include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 
+class AppDelegate;
 class NavTableViewDataSource;
 class NavTableDelegate;
 
@@ -37,3 +41,9 @@ public:
     std::shared_ptr<NavTableDelegate> tableDelegate;
     SharedNavItems items;
 };
+
+// Builds a list level over items, not yet pushed: its table shows them from the first row
+// through a new data source and delegate, which the screen owns. A nowPlaying handler gives the
+// level the now-playing bar button. Main thread.
+std::shared_ptr<ViewControllerForList> MakeListLevel(AppDelegate* app, SharedNavItems items,
+    ListKind kind, const std::string& title, std::function<void()> nowPlaying);

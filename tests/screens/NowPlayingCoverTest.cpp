@@ -4,6 +4,7 @@
 #include "core/AppDelegate.h"
 #include "core/AppEntry.h"
 #include "core/DocumentsLayout.h"
+#include "fixtures/LaunchedApp.h"
 #include "fixtures/TestServer.h"
 #include "platform/foundation/Documents.h"
 #include "platform/foundation/RunLoop.h"
@@ -152,11 +153,7 @@ class NowPlayingCoverTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern = (fs::temp_directory_path() / "calyxo-covers-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        home = pattern;
-        setenv("CALYXO_HOME", home.c_str(), 1);
-        RegisterApplicationClasses();
+        home.emplace("calyxo-covers");
 
         fixtures::TestServerOptions options;
         options.copyLibrary = true;
@@ -181,30 +178,15 @@ protected:
         }
         ASSERT_GE(covers.size(), 2u);
 
-        driver = UITestDriver::LaunchApplication({ "calyxo" });
-        ASSERT_FALSE(driver->LaunchFailed());
-        app = driver->Run([] {
-            return UIApplication::sharedApplication()->delegate().As<AppDelegate>().Shared();
-        });
+        app = fixtures::LaunchController(driver);
         ASSERT_TRUE(app);
-        driver->Run([&] {
-            app->serverAddress = server->BaseUrl();
-            app->userName = server->Options().user;
-            app->encodedPassword = server->EncodedPassword();
-            app->cacheLimitGb = 1;
-        });
+        fixtures::UseServer(*driver, *app, *server, 1);
     }
 
     void TearDown() override
     {
-        app.reset();
-        if (driver) {
-            EXPECT_EQ(driver->Terminate(), 0);
-        }
-        driver.reset();
+        fixtures::EndProgram(driver, app);
         server.reset();
-        std::error_code error;
-        fs::remove_all(home, error);
     }
 
     void MakeCurrent(const std::shared_ptr<NavItem>& item, std::int32_t index = 0)
@@ -235,7 +217,7 @@ protected:
         return counts.empty() ? 0 : std::stoi(counts.front());
     }
 
-    fs::path home;
+    std::optional<fixtures::TemporaryHome> home;
     std::optional<fixtures::TestServer> server;
     std::vector<std::string> covers; // two distinct cover ids of the library
     std::unique_ptr<UITestDriver> driver;

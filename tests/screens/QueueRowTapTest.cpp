@@ -5,6 +5,7 @@
 #include "core/AppEntry.h"
 #include "core/DocumentsLayout.h"
 #include "core/StateFiles.h"
+#include "fixtures/LaunchedApp.h"
 #include "fixtures/TestServer.h"
 #include "platform/net/HttpLimits.h"
 #include "platform/net/HttpRequest.h"
@@ -77,11 +78,7 @@ class QueueRowTapTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern = (fs::temp_directory_path() / "calyxo-rowtap-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        home = pattern;
-        setenv("CALYXO_HOME", home.c_str(), 1);
-        RegisterApplicationClasses();
+        home.emplace("calyxo-rowtap");
         server.emplace();
     }
 
@@ -94,26 +91,20 @@ protected:
         }
         driver.reset();
         server.reset();
-        std::error_code error;
-        fs::remove_all(home, error);
     }
 
     // Launches with the queue and settings that let the next entry be fetched ahead.
     void Launch(const std::vector<std::shared_ptr<NavItem>>& entries)
     {
         {
-            std::ofstream settings(home / SettingsFile);
+            std::ofstream settings(home->Path() / SettingsFile);
             settings << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<AppSettingsList><AppSettings>"
                      << "<server1><address>" << server->BaseUrl() << "</address>"
                      << "<userName>tester</userName><password>secret</password></server1>"
                      << "<cacheLimitGb>1</cacheLimitGb></AppSettings></AppSettingsList>\n";
         }
         SaveQueue(entries, QueueFile);
-        driver = UITestDriver::LaunchApplication({ "calyxo" });
-        ASSERT_FALSE(driver->LaunchFailed());
-        app = driver->Run([] {
-            return UIApplication::sharedApplication()->delegate().As<AppDelegate>().Shared();
-        });
+        app = fixtures::LaunchController(driver);
         ASSERT_TRUE(app);
         table = app->tblQueue();
     }
@@ -129,7 +120,7 @@ protected:
         return player && player->item && player->item->entryId == entryId;
     }
 
-    fs::path home;
+    std::optional<fixtures::TemporaryHome> home;
     std::optional<fixtures::TestServer> server;
     std::unique_ptr<UITestDriver> driver;
     std::shared_ptr<AppDelegate> app;

@@ -2,6 +2,7 @@
 
 #include "core/AppDelegate.h"
 #include "core/AppEntry.h"
+#include "fixtures/LaunchedApp.h"
 #include "core/DocumentsLayout.h"
 #include "core/StateFiles.h"
 #include "platform/graphics/UIColor.h"
@@ -58,22 +59,12 @@ class QueueScreenTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern = (fs::temp_directory_path() / "calyxo-queue-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        home = pattern;
-        setenv("CALYXO_HOME", home.c_str(), 1);
-        RegisterApplicationClasses();
+        home.emplace("calyxo-queue");
     }
 
     void TearDown() override
     {
-        app.reset();
-        if (driver) {
-            EXPECT_EQ(driver->Terminate(), 0);
-        }
-        driver.reset();
-        std::error_code error;
-        fs::remove_all(home, error);
+        fixtures::EndProgram(driver, app);
     }
 
     // Launches with these entries in the queue file (none: no file).
@@ -81,11 +72,7 @@ protected:
     {
         if (!entries.empty())
             SaveQueue(entries, QueueFile);
-        driver = UITestDriver::LaunchApplication({ "calyxo" });
-        ASSERT_FALSE(driver->LaunchFailed());
-        app = driver->Run([] {
-            return UIApplication::sharedApplication()->delegate().As<AppDelegate>().Shared();
-        });
+        app = fixtures::LaunchController(driver);
         ASSERT_TRUE(app);
         table = app->tblQueue();
     }
@@ -172,7 +159,7 @@ protected:
         });
     }
 
-    fs::path home;
+    std::optional<fixtures::TemporaryHome> home;
     std::unique_ptr<UITestDriver> driver;
     std::shared_ptr<AppDelegate> app;
     Ref<UITableView> table;
@@ -335,7 +322,7 @@ TEST_F(QueueScreenTest, AStaleFavouriteButtonIsEnabledAgain)
     }
     driver->Tap(button);
     EXPECT_TRUE(driver->IsEnabled(button));
-    EXPECT_FALSE(fs::exists(home / FavoritesFolder / "t4"));
+    EXPECT_FALSE(fs::exists(home->Path() / FavoritesFolder / "t4"));
     EXPECT_EQ(driver->EscapedFailures(), 0);
 }
 
@@ -347,19 +334,19 @@ TEST_F(QueueScreenTest, TheStarOfATrackTwiceInTheQueueChangesInBothRows)
     EXPECT_EQ(StarTag(0), FavoriteOnTag);
     EXPECT_EQ(StarTag(2), FavoriteOnTag);
     EXPECT_EQ(StarTag(1), FavoriteOffTag);
-    EXPECT_TRUE(fs::exists(home / FavoritesFolder / "same"));
+    EXPECT_TRUE(fs::exists(home->Path() / FavoritesFolder / "same"));
     EXPECT_TRUE(driver->IsEnabled(Part(0, FavoriteButtonTag).As<UIControl>()));
     tap();
     EXPECT_EQ(StarTag(0), FavoriteOffTag);
     EXPECT_EQ(StarTag(2), FavoriteOffTag);
-    EXPECT_FALSE(fs::exists(home / FavoritesFolder / "same"));
+    EXPECT_FALSE(fs::exists(home->Path() / FavoritesFolder / "same"));
 }
 
 TEST_F(QueueScreenTest, CompletelyCachedSongsAreColouredWhileTheOptionIsOn)
 {
-    fs::create_directories(home / AudioCacheFolder);
-    std::ofstream(home / AudioCacheFolder / "cached") << "audio";
-    std::ofstream(home / AudioCacheFolder / "partial.download") << "aud";
+    fs::create_directories(home->Path() / AudioCacheFolder);
+    std::ofstream(home->Path() / AudioCacheFolder / "cached") << "audio";
+    std::ofstream(home->Path() / AudioCacheFolder / "partial.download") << "aud";
     Launch({ Song("Cached", "cached"), Song("Partial", "partial") });
     const UIColor blue = UIColor::colorWithRed(0, 80 / 255.0, 167 / 255.0, 1);
     auto color = [&](int row) {

@@ -116,6 +116,21 @@ struct BundleImage {
 };
 
 // Later pictures of the program go into this list.
+// An eighth note filling most of a 32-point square.
+void Note(cairo_t* cr, Color c)
+{
+    Use(cr, c);
+    cairo_arc(cr, 11, 23, 5, 0, 2 * M_PI);
+    cairo_fill(cr);
+    cairo_rectangle(cr, 14.5, 6, 2.5, 17);
+    cairo_fill(cr);
+    cairo_move_to(cr, 17, 6);
+    cairo_curve_to(cr, 21, 8, 25, 10, 24, 16);
+    cairo_curve_to(cr, 23, 12, 20, 11, 17, 11);
+    cairo_close_path(cr);
+    cairo_fill(cr);
+}
+
 std::vector<BundleImage> BundleImages()
 {
     return {
@@ -254,6 +269,51 @@ std::vector<BundleImage> BundleImages()
                 cairo_set_source(cr, fade);
                 cairo_fill(cr);
                 cairo_pattern_destroy(fade);
+            } },
+        // The browse rows: a note for a song (accent once its audio is cached), a star for the
+        // favourites, two crossing arrows for the random list, stacked lines for a playlist.
+        { "song", 32, 32, [](cairo_t* cr) { Note(cr, Ink); } },
+        { "song-cached", 32, 32,
+            [](cairo_t* cr) {
+                Note(cr, Accent);
+                cairo_arc(cr, 26, 26, 4, 0, 2 * M_PI);
+                Use(cr, Accent);
+                cairo_fill(cr);
+            } },
+        { "favorites", 32, 32,
+            [](cairo_t* cr) {
+                cairo_scale(cr, 1.6, 1.6);
+                StarOutline(cr, Accent, true);
+            } },
+        { "random-list", 32, 32,
+            [](cairo_t* cr) {
+                cairo_move_to(cr, 5, 9);
+                cairo_curve_to(cr, 14, 9, 18, 23, 27, 23);
+                cairo_move_to(cr, 5, 23);
+                cairo_curve_to(cr, 14, 23, 18, 9, 27, 9);
+                cairo_set_line_width(cr, 2.2);
+                cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+                Use(cr, Ink);
+                cairo_stroke(cr);
+                for (double y : { 9.0, 23.0 }) {
+                    cairo_move_to(cr, 28, y);
+                    cairo_line_to(cr, 23, y - 4);
+                    cairo_line_to(cr, 23, y + 4);
+                    cairo_close_path(cr);
+                    cairo_fill(cr);
+                }
+            } },
+        { "playlist", 32, 32,
+            [](cairo_t* cr) {
+                for (double y : { 8.0, 14.0, 20.0 }) {
+                    cairo_move_to(cr, 5, y);
+                    cairo_line_to(cr, 19, y);
+                }
+                cairo_set_line_width(cr, 2.2);
+                cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+                Use(cr, Ink);
+                cairo_stroke(cr);
+                PlayTriangle(cr, 19, 17, 9, 10, Accent);
             } },
         // The toolbar and screen buttons that show an icon instead of a title.
         { "stop", 24, 24,

@@ -18,8 +18,13 @@ void* operator new(std::size_t size)
         return p;
     throw std::bad_alloc();
 }
+// Once optimised, GCC inlines the replaced new into its callers and then sees free() paired with
+// new: the replacements below are that pair on purpose.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
 
 using namespace audiotest;
 

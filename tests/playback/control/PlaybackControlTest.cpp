@@ -3,6 +3,7 @@
 
 #include "core/AppDelegate.h"
 #include "core/AppEntry.h"
+#include "fixtures/LaunchedApp.h"
 #include "fixtures/TestServer.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/net/HttpLimits.h"
@@ -167,41 +168,21 @@ class PlaybackControlTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern = (fs::temp_directory_path() / "calyxo-control-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        home = pattern;
-        setenv("CALYXO_HOME", home.c_str(), 1);
-        RegisterApplicationClasses();
-
+        home.emplace("calyxo-control");
         server.emplace();
         FindSongs();
         ASSERT_GE(longSongs.size(), 3u);
         ASSERT_GE(shortSongs.size(), 3u);
 
-        driver = UITestDriver::LaunchApplication({ "calyxo" });
-        ASSERT_FALSE(driver->LaunchFailed());
-        app = driver->Run([] {
-            return UIApplication::sharedApplication()->delegate().As<AppDelegate>().Shared();
-        });
+        app = fixtures::LaunchController(driver);
         ASSERT_TRUE(app);
-        driver->Run([&] {
-            app->serverAddress = server->BaseUrl();
-            app->userName = server->Options().user;
-            app->encodedPassword = server->EncodedPassword();
-            app->cacheLimitGb = 0;
-        });
+        fixtures::UseServer(*driver, *app, *server, 0);
     }
 
     void TearDown() override
     {
-        app.reset();
-        if (driver) {
-            EXPECT_EQ(driver->Terminate(), 0);
-        }
-        driver.reset();
+        fixtures::EndProgram(driver, app);
         server.reset();
-        std::error_code error;
-        fs::remove_all(home, error);
     }
 
     void FindSongs()
@@ -302,7 +283,7 @@ protected:
         return driver->Run([&] { return Picture(app->btnPlay()->image()); });
     }
 
-    fs::path home;
+    std::optional<fixtures::TemporaryHome> home;
     std::optional<fixtures::TestServer> server;
     std::vector<LibrarySong> longSongs; // 30 s: long enough to act while they play
     std::vector<LibrarySong> shortSongs; // 3 s

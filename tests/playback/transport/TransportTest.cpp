@@ -3,6 +3,7 @@
 
 #include "core/AppDelegate.h"
 #include "core/AppEntry.h"
+#include "fixtures/LaunchedApp.h"
 #include "core/DocumentsLayout.h"
 #include "core/StateFiles.h"
 #include "platform/audio/AudioSession.h"
@@ -72,22 +73,12 @@ class TransportTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern = (fs::temp_directory_path() / "calyxo-transport-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        home = pattern;
-        setenv("CALYXO_HOME", home.c_str(), 1);
-        RegisterApplicationClasses();
+        home.emplace("calyxo-transport");
     }
 
     void TearDown() override
     {
-        app.reset();
-        if (driver) {
-            EXPECT_EQ(driver->Terminate(), 0);
-        }
-        driver.reset();
-        std::error_code error;
-        fs::remove_all(home, error);
+        fixtures::EndProgram(driver, app);
     }
 
     // Launches with entries "0" .. "count-1" in the queue file.
@@ -98,11 +89,7 @@ protected:
             entries.push_back(Song(std::to_string(i), "t" + std::to_string(i)));
         if (!entries.empty())
             SaveQueue(entries, QueueFile);
-        driver = UITestDriver::LaunchApplication({ "calyxo" });
-        ASSERT_FALSE(driver->LaunchFailed());
-        app = driver->Run([] {
-            return UIApplication::sharedApplication()->delegate().As<AppDelegate>().Shared();
-        });
+        app = fixtures::LaunchController(driver);
         ASSERT_TRUE(app);
     }
 
@@ -112,7 +99,7 @@ protected:
         return app->queue->items;
     }
 
-    fs::path home;
+    std::optional<fixtures::TemporaryHome> home;
     std::unique_ptr<UITestDriver> driver;
     std::shared_ptr<AppDelegate> app;
 };
@@ -504,7 +491,7 @@ protected:
 
     void LaunchPlaying()
     {
-        wav = home / "played.wav";
+        wav = home->Path() / "played.wav";
         setenv("CALYXO_AUDIO", ("wav:" + wav.string()).c_str(), 1);
         mp3 = audiotest::ReadFile(playertest::MakeNarrowFrameMp3(folder, 480.0));
         Launch(3);

@@ -6,6 +6,7 @@
 #include "core/NavItem.h"
 #include "core/ServerInterface.h"
 #include "core/XmlReply.h"
+#include "fixtures/LaunchedApp.h"
 #include "fixtures/TestServer.h"
 #include "platform/net/HttpRequest.h"
 #include "platform/net/HttpResponse.h"
@@ -44,25 +45,12 @@ class UnderrunTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern = (fs::temp_directory_path() / "calyxo-underrun-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        home = pattern;
-        setenv("CALYXO_HOME", home.c_str(), 1);
-        RegisterApplicationClasses();
+        home.emplace("calyxo-underrun");
         server.emplace();
-        driver = UITestDriver::LaunchApplication({ "calyxo" });
-        ASSERT_FALSE(driver->LaunchFailed());
-        app = driver->Run([] {
-            return UIApplication::sharedApplication()->delegate().As<AppDelegate>().Shared();
-        });
+        app = fixtures::LaunchController(driver);
         ASSERT_TRUE(app);
-        driver->Run([&] {
-            app->serverAddress = server->BaseUrl();
-            app->userName = server->Options().user;
-            app->encodedPassword = server->EncodedPassword();
-            // Nothing fetched ahead: the one stream is the track's.
-            app->cacheLimitGb = 0;
-        });
+        // Nothing fetched ahead: the one stream is the track's.
+        fixtures::UseServer(*driver, *app, *server, 0);
     }
 
     void TearDown() override
@@ -75,14 +63,8 @@ protected:
                 EXPECT_TRUE(driver->WaitFor([&] { return stopped->cleanedUp.load(); }));
             }
         }
-        app.reset();
-        if (driver) {
-            EXPECT_EQ(driver->Terminate(), 0);
-        }
-        driver.reset();
+        fixtures::EndProgram(driver, app);
         server.reset();
-        std::error_code error;
-        fs::remove_all(home, error);
     }
 
     bool PlayControlsEnabled()
@@ -91,7 +73,7 @@ protected:
             [&] { return app->btnPlay()->isEnabled() && app->btnPause2()->isEnabled(); });
     }
 
-    fs::path home;
+    std::optional<fixtures::TemporaryHome> home;
     std::optional<fixtures::TestServer> server;
     std::unique_ptr<UITestDriver> driver;
     std::shared_ptr<AppDelegate> app;

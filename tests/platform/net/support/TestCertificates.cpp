@@ -23,7 +23,13 @@ namespace {
     // Small and fast keys: the tests make several per case.
     const std::string NewKey = "-newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes";
 
-    std::string Quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
+    // Built by appending: GCC 12 at -O3 warns falsely (-Wrestrict) on "'" + std::string.
+    std::string Quoted(const std::filesystem::path& path)
+    {
+        std::string quoted(1, '\'');
+        quoted.append(path.string()).push_back('\'');
+        return quoted;
+    }
 
     template <typename T, void (*Free)(T*)> struct Releaser {
         void operator()(T* p) const { Free(p); }
