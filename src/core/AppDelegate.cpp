@@ -33,6 +33,10 @@ const platform::ClassInfo& AppDelegate::StaticClass()
         builder.Selector("applicationDidBecomeActive:", &AppDelegate::applicationDidBecomeActive);
         builder.Selector("application:didFinishLaunchingWithOptions:",
             &AppDelegate::didFinishLaunchingWithOptions);
+        // The did-stop selectors of the now-playing animations.
+        builder.Selector("ShowHideInfo2Complete", &AppDelegate::ShowHideInfo2Complete);
+        builder.Selector(
+            "ShowTrackInfoAnimationStopped", &AppDelegate::ShowTrackInfoAnimationStopped);
 #define CALYXO_REGISTER_OUTLET(Class, name) builder.Outlet<platform::Class>(#name);
         CALYXO_APP_DELEGATE_OUTLETS(CALYXO_REGISTER_OUTLET)
 #undef CALYXO_REGISTER_OUTLET

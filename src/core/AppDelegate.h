@@ -30,6 +30,7 @@
 #include "platform/ui/UIViewController.h"
 #include "platform/ui/UIWindow.h"
 
+#include <any>
 #include <atomic>
 #include <optional>
 #include <chrono>
@@ -501,6 +502,42 @@ public:
     // Shows the cover of queue[currentIndex] again, without animation and even when it is already
     // shown (the application became active). Failures are dropped. Main thread.
     void ReloadCoverArt();
+
+    // ---- Now-playing screens (src/screens/AppDelegateNowPlaying.cpp) ----
+    // Gives the toolbar and screen buttons, the idle cover, the watermark and the reflection's
+    // fade their bundle images. A failure is dropped and leaves the rest as they were. At launch.
+    void ApplyButtonImages();
+    // The small cover of the queue screen: presents the second screen with its panel hidden,
+    // unless nothing is current. Failures are dropped. Main thread.
+    void OnNowPlayingCoverTouched(const platform::Ref<platform::Object>& sender);
+    // Slides the second screen's information panel in or out. Failures are dropped. Main thread.
+    void ToggleSongInfoPanel(const platform::Ref<platform::Object>& sender);
+    void OnHideSongInfoTouched(const platform::Ref<platform::Object>& sender);
+    // The did-stop of the panel animation: the header follows the panel. Main thread.
+    void ShowHideInfo2Complete(const std::any& animationId, const std::any& context);
+    // The second screen's navigation-bar header: three lines of the current entry while the
+    // panel is hidden, the caption alone while it is shown. Failures are dropped. Main thread.
+    void BuildInfoHeader();
+    // Refreshes both screens for the current entry, unless there is no player. Failures are
+    // dropped. Any thread holding no monitor: the work runs on the main thread, which the caller
+    // waits for.
+    void PostNowPlayingUpdate();
+    // Both screens show currentItem and its player's start position; the first track after an
+    // idle time uncovers the queue screen's track information. Fails (UsedNothing) without a
+    // current entry or player. Main thread.
+    void UpdateNowPlayingInfo();
+    // The did-stop of the reveal: the queue view gives back the height it moved down by and
+    // scrolls to the current row. Main thread.
+    void ShowTrackInfoAnimationStopped(const std::any& animationId, const std::any& finished);
+    void ScrollQueueToCurrent();
+    // A tick of the display: the shown position advances a second while the player plays, and
+    // the times, the seek slider and the buffer labels follow. Main thread.
+    void UpdateProgressDisplay();
+    // Posts UpdateProgressDisplay and waits; a failure is dropped. The progress ticker's thread.
+    void PostProgressUpdate();
+    // Makes the current queue entry a favourite, or no longer one. Failures are dropped. Main
+    // thread.
+    void OnFavoriteTouched(const platform::Ref<platform::Object>& sender);
 
 private:
     mutable std::mutex shownCoverMutex;

@@ -11,9 +11,7 @@
 #include "core/StateFiles.h"
 #include "platform/foundation/AutoreleasePool.h"
 #include "platform/foundation/Memory.h"
-#include "platform/graphics/UIImage.h"
 #include "platform/ui/UIScreen.h"
-#include "screens/CoverArt.h"
 #include "screens/NowPlayingTableDelegate.h"
 #include "screens/NowPlayingTableViewDataSource.h"
 
@@ -53,9 +51,9 @@ bool AppDelegate::didFinishLaunchingWithOptions(const Ref<UIApplication>&, const
     pauseOnRouteChange = settings->pauseOnRouteChange;
     encodedPassword = EncodedPasswordField(profile.password);
 
-    // The edit button shows its image alone; edit mode swaps the image.
-    btnEdit()->setTitle(std::string());
-    btnEdit()->setImage(UIImage::imageNamed(EditButtonImage));
+    WireControl(btnNowPlaying2(), UIControlEventTouchUpInside,
+        [](AppDelegate& app, const Ref<Object>& sender) { app.ToggleSongInfoPanel(sender); });
+    ApplyButtonImages();
 
     // Nothing plays yet, so there is nothing to start, shuffle, repeat or stop.
     btnCancelNowPlayingActivity()->setHidden(true);
@@ -78,9 +76,6 @@ bool AppDelegate::didFinishLaunchingWithOptions(const Ref<UIApplication>&, const
     CGRect overlayFrame = darkOverlayMain()->frame();
     overlayFrame.origin = CGPointMake(0, 0);
     darkOverlayMain()->setFrame(overlayFrame);
-
-    // The fade over the mirrored cover stays for the whole run.
-    imgReflectionEffect()->setImage(UIImage::imageNamed(ReflectionOverlayImage));
 
     if (restoreQueue) {
         if (auto restored = LoadQueue(QueueFile)) {
@@ -124,6 +119,12 @@ bool AppDelegate::didFinishLaunchingWithOptions(const Ref<UIApplication>&, const
     InstallCertificateValidation();
     WireControl(sldSeek(), UIControlEventTouchUpInside,
         [](AppDelegate& app, const Ref<Object>& sender) { app.OnSeekSliderReleased(sender); });
+    WireControl(btnFavorite2(), UIControlEventTouchUpInside,
+        [](AppDelegate& app, const Ref<Object>& sender) { app.OnFavoriteTouched(sender); });
+    WireControl(btnNowPlayingCover(), UIControlEventTouchUpInside,
+        [](AppDelegate& app, const Ref<Object>& sender) { app.OnNowPlayingCoverTouched(sender); });
+    WireControl(btnHideSongInfo(), UIControlEventTouchUpInside,
+        [](AppDelegate& app, const Ref<Object>& sender) { app.OnHideSongInfoTouched(sender); });
 
     // The ticker keeps the controller alive: it runs until the process ends.
     auto ticker = BackgroundWorker::Create();
@@ -162,10 +163,13 @@ void AppDelegate::WireItem(const Ref<UIBarButtonItem>& item, ControlAction actio
 void AppDelegate::RunProgressTicker(BackgroundWorker&, BackgroundWorker::DoWorkEventArgs&)
 {
     AutoreleasePool pool;
-    // FIXME: while playState is not 0, each step posts the refresh of the time labels, the seek
-    // slider and the buffer labels to the main thread and waits until it has run.
     RunTickerLoop(
-        ClockTickerTiming(), [] {}, [] { return true; });
+        ClockTickerTiming(),
+        [this] {
+            if (playState != 0)
+                PostProgressUpdate();
+        },
+        [] { return true; });
 }
 
 void AppDelegate::applicationWillTerminate(const Ref<UIApplication>&)

@@ -170,6 +170,7 @@ void AppDelegate::RunStartTrack(BackgroundWorker&, BackgroundWorker::DoWorkEvent
             if (!request.prefetch) {
                 if (request.startFraction == 0.0f) {
                     LoadCoverArt();
+                    PostNowPlayingUpdate();
                     ReloadQueueRows(true);
                 }
                 playState = 1;
@@ -312,6 +313,7 @@ AppDelegate::TakeOver AppDelegate::TakeOverPrefetched(
     }
 
     RunLoop::Main().PostAndWait([&] { PromoteNextBufferLabel(); });
+    PostNowPlayingUpdate();
     LoadCoverArt();
     ReloadQueueRows(true);
     // The taken player plays at once, so a paused display must show playing.
@@ -376,6 +378,7 @@ void AppDelegate::OnSkipNextTouched(const Ref<Object>&)
         }
         currentIndex = index;
         currentItem.store(entry);
+        PostNowPlayingUpdate();
         LoadCoverArt();
         startDelayTimer.Start();
         btnSkipNext()->setEnabled(true);
@@ -409,6 +412,7 @@ void AppDelegate::OnSkipPreviousTouched(const Ref<Object>&)
         }
         currentIndex = index;
         currentItem.store(entry);
+        PostNowPlayingUpdate();
         LoadCoverArt();
         startDelayTimer.Start();
         btnSkipPrevious()->setEnabled(true);

@@ -312,7 +312,9 @@ TEST_P(CachedTrack, PlaysFromTheFileFromTheChunkOfItsStartFraction)
         platform::AudioSessionCategoryMediaPlayback);
     EXPECT_EQ(SessionValue(platform::AudioSessionPropertyOverrideAudioRoute),
         platform::AudioSessionOverrideAudioRouteNone);
-    EXPECT_TRUE(SliderEnabled());
+    // Showing the new track disables the slider until the display's next tick finds the track
+    // cached.
+    EXPECT_TRUE(WaitUntil([&] { return SliderEnabled(); }));
     EXPECT_TRUE(current->fullyCached);
     EXPECT_EQ(current->StatusText(), CachedStatusText(std::int64_t(mp3.size())));
     ASSERT_TRUE(WaitUntil([&] { return current->cleanedUp.load(); }));
@@ -620,10 +622,15 @@ TEST_P(SameTrackNext, CopiesTheBufferLabelInsteadOfFetchingAhead)
     auto current = CurrentPlayer();
     // Past the download's own reset of the label.
     ASSERT_TRUE(WaitUntil([&] { return current->StatusText() != BufferPlaceholder; }));
-    const std::string marker = "current track's label";
-    driver->Run([&] { app->lblBuffer()->setText(marker); });
-    ASSERT_TRUE(WaitUntil(
-        [&] { return driver->Run([&] { return app->lblNextBuffer()->text() == marker; }); }));
+    // The display writes the current track's label every second (and, with repeat off, the
+    // placeholder into the next one), so the copy shows as the two labels agreeing.
+    ASSERT_TRUE(WaitUntil([&] {
+        return driver->Run([&] {
+            const auto shown = app->lblBuffer()->text().value_or("");
+            return !shown.empty() && shown != BufferPlaceholder
+                && app->lblNextBuffer()->text() == shown;
+        });
+    }));
     EXPECT_EQ(app->player.load(), current);
     EXPECT_EQ(app->nextPlayer.load(), nullptr);
     EXPECT_EQ(StreamRequests(*server) - before, 1);

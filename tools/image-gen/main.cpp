@@ -315,6 +315,158 @@ std::vector<BundleImage> BundleImages()
                 cairo_stroke(cr);
                 PlayTriangle(cr, 19, 17, 9, 10, Accent);
             } },
+        // The toolbar and screen buttons that show an icon instead of a title.
+        { "stop", 24, 24,
+            [](cairo_t* cr) {
+                RoundedRect(cr, 6, 6, 12, 12, 1.5);
+                Use(cr, White);
+                cairo_fill(cr);
+            } },
+        // Two crossing arrows.
+        { "shuffle", 24, 24,
+            [](cairo_t* cr) {
+                cairo_move_to(cr, 3, 7);
+                cairo_curve_to(cr, 11, 7, 12, 17, 19, 17);
+                cairo_move_to(cr, 3, 17);
+                cairo_curve_to(cr, 11, 17, 12, 7, 19, 7);
+                cairo_set_line_width(cr, 2);
+                cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+                Use(cr, White);
+                cairo_stroke(cr);
+                for (double y : { 7.0, 17.0 }) {
+                    cairo_move_to(cr, 22, y);
+                    cairo_line_to(cr, 17.5, y - 3.5);
+                    cairo_line_to(cr, 17.5, y + 3.5);
+                    cairo_close_path(cr);
+                    cairo_fill(cr);
+                }
+            } },
+        // A person: head and shoulders.
+        { "artists", 24, 24,
+            [](cairo_t* cr) {
+                cairo_arc(cr, 12, 8, 4, 0, 2 * M_PI);
+                Use(cr, White);
+                cairo_fill(cr);
+                cairo_arc(cr, 12, 22, 8, M_PI, 2 * M_PI);
+                cairo_close_path(cr);
+                cairo_fill(cr);
+            } },
+        // Lines of a list with a note beside them.
+        { "playlists", 24, 24,
+            [](cairo_t* cr) {
+                for (double y : { 6.0, 11.0, 16.0 }) {
+                    cairo_move_to(cr, 3, y);
+                    cairo_line_to(cr, 13, y);
+                }
+                cairo_set_line_width(cr, 2);
+                cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+                Use(cr, White);
+                cairo_stroke(cr);
+                cairo_arc(cr, 17, 18, 3, 0, 2 * M_PI);
+                cairo_fill(cr);
+                cairo_rectangle(cr, 18.5, 5, 2, 13);
+                cairo_fill(cr);
+            } },
+        // A magnifying glass.
+        { "search", 24, 24,
+            [](cairo_t* cr) {
+                cairo_arc(cr, 10, 10, 6, 0, 2 * M_PI);
+                cairo_move_to(cr, 14.5, 14.5);
+                cairo_line_to(cr, 20, 20);
+                cairo_set_line_width(cr, 2.2);
+                cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+                Use(cr, White);
+                cairo_stroke(cr);
+            } },
+        // A list struck through by a cross.
+        { "clear-queue", 24, 24,
+            [](cairo_t* cr) {
+                for (double y : { 6.0, 11.0, 16.0 }) {
+                    cairo_move_to(cr, 3, y);
+                    cairo_line_to(cr, 12, y);
+                }
+                cairo_move_to(cr, 15, 13);
+                cairo_line_to(cr, 21, 19);
+                cairo_move_to(cr, 21, 13);
+                cairo_line_to(cr, 15, 19);
+                cairo_set_line_width(cr, 2);
+                cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+                Use(cr, White);
+                cairo_stroke(cr);
+            } },
+        // The second screen's skip buttons: two triangles against a bar.
+        { "skip-next", 44, 44,
+            [](cairo_t* cr) {
+                PlayTriangle(cr, 9, 13, 12, 18, Accent);
+                PlayTriangle(cr, 20, 13, 12, 18, Accent);
+                cairo_rectangle(cr, 32, 13, 3, 18);
+                cairo_fill(cr);
+            } },
+        { "skip-previous", 44, 44,
+            [](cairo_t* cr) {
+                cairo_translate(cr, 44, 0);
+                cairo_scale(cr, -1, 1);
+                PlayTriangle(cr, 9, 13, 12, 18, Accent);
+                PlayTriangle(cr, 20, 13, 12, 18, Accent);
+                cairo_rectangle(cr, 32, 13, 3, 18);
+                cairo_fill(cr);
+            } },
+        // Back to the queue: a list in a rounded frame.
+        { "show-playlist", 24, 24,
+            [](cairo_t* cr) {
+                RoundedRect(cr, 3, 4, 18, 16, 2.5);
+                cairo_set_line_width(cr, 1.6);
+                Use(cr, White);
+                cairo_stroke(cr);
+                for (double y : { 9.0, 12.0, 15.0 }) {
+                    cairo_move_to(cr, 7, y);
+                    cairo_line_to(cr, 17, y);
+                }
+                cairo_set_line_width(cr, 1.6);
+                cairo_stroke(cr);
+            } },
+        // A gear: a toothed ring around a hole.
+        { "settings", 24, 24,
+            [](cairo_t* cr) {
+                for (int i = 0; i < 8; ++i) {
+                    const double angle = i * M_PI / 4;
+                    cairo_save(cr);
+                    cairo_translate(cr, 12, 12);
+                    cairo_rotate(cr, angle);
+                    cairo_rectangle(cr, -1.8, -10, 3.6, 5);
+                    cairo_restore(cr);
+                }
+                Use(cr, White);
+                cairo_fill(cr);
+                cairo_arc(cr, 12, 12, 6.5, 0, 2 * M_PI);
+                cairo_arc_negative(cr, 12, 12, 2.8, 2 * M_PI, 0);
+                cairo_fill(cr);
+            } },
+        // The favourite mark of the second screen, on its dark panel.
+        { "favorite-off", 32, 32,
+            [](cairo_t* cr) {
+                cairo_scale(cr, 1.6, 1.6);
+                StarOutline(cr, Mute, false);
+            } },
+        { "favorite-on", 32, 32,
+            [](cairo_t* cr) {
+                cairo_scale(cr, 1.6, 1.6);
+                StarOutline(cr, Accent, true);
+            } },
+        // Behind the track information: three widening sound arcs, drawn faint by their view.
+        { "watermark", 213, 107,
+            [](cairo_t* cr) {
+                cairo_set_line_width(cr, 7);
+                cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+                Use(cr, Mute);
+                for (double radius : { 22.0, 42.0, 62.0 }) {
+                    cairo_new_sub_path(cr);
+                    cairo_arc(cr, 120, 53.5, radius, -M_PI / 4, M_PI / 4);
+                }
+                cairo_stroke(cr);
+                cairo_arc(cr, 120, 53.5, 9, 0, 2 * M_PI);
+                cairo_fill(cr);
+            } },
     };
 }
 

@@ -365,8 +365,11 @@ TEST_F(PlaybackControlTest, SkipPreviousRestartsAPlayedEntryAndOtherwiseGoesBack
 
     const Player restarted = Current();
     ASSERT_TRUE(Eventually([&] { return driver->IsEnabled(app->btnSkipPrevious()); }));
-    restarted->positionSeconds = 5;
-    Send(app->btnSkipPrevious());
+    // Set in the same main-thread action as the touch: the display's tick adds a second.
+    driver->Run([&] {
+        restarted->positionSeconds = 5;
+        app->btnSkipPrevious()->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    });
     // The shown entry moves at once; its track starts after the delay.
     EXPECT_EQ(app->currentIndex, 0);
     EXPECT_TRUE(restarted->disposed);
@@ -532,7 +535,8 @@ TEST_F(PlaybackControlTest, SeekingTwiceToOneValueRestartsTheTrackOnce)
     ASSERT_TRUE(released.WaitFor(2));
     EXPECT_EQ(released.Count(), 2);
     EXPECT_EQ(StreamRequests(), 3);
-    EXPECT_EQ(driver->Run([&] { return app->sldSeek()->value(); }), 0.25f);
+    // The slider was set back to the value; the display's ticks move it on from there.
+    EXPECT_GE(driver->Run([&] { return app->sldSeek()->value(); }), 0.25f);
 }
 
 TEST_F(PlaybackControlTest, ATrackEndTakesOverTheEntryFetchedAheadWithoutANewDownload)
@@ -663,6 +667,9 @@ TEST_F(PlaybackControlTest, ClearingTheQueueStopsPlaybackFirst)
     SetQueue({ Entry(longSongs[0]), Entry(longSongs[1]) });
     app->StartTrack(0, false);
     ASSERT_TRUE(WaitUntilPlaying(queued[0]));
+    // The start worker has ended (it enables the transport last): a stop while it still shows
+    // the new track would see it set the play state afterwards.
+    ASSERT_TRUE(Eventually([&] { return driver->IsEnabled(app->btnSkipNext()); }));
     const Player playing = Current();
 
     app->ClearQueueWithoutConfirmation();

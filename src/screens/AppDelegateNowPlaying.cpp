@@ -1,0 +1,431 @@
+// The now-playing screens: the track shown on the queue screen and on the second screen, the
+// once-a-second refresh of times, seek slider and buffer labels, the information panel and its
+// header, the favourite mark, and the bundle images the buttons get at launch.
+
+#include "core/AppDelegate.h"
+
+#include "core/DocumentsLayout.h"
+#include "core/FileNames.h"
+#include "core/StateFiles.h"
+#include "platform/foundation/AutoreleasePool.h"
+#include "platform/foundation/Documents.h"
+#include "platform/foundation/Failure.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/graphics/TextMeasure.h"
+#include "platform/graphics/UIImage.h"
+#include "playback/StopDisplay.h"
+#include "playback/StreamingPlayback.h"
+#include "playback/TransportImages.h"
+#include "screens/Alerts.h"
+#include "screens/CoverArt.h"
+#include "screens/NowPlaying.h"
+#include "screens/NowPlayingTableViewDataSource.h"
+#include "screens/TrackNumberText.h"
+
+#include <filesystem>
+#include <optional>
+
+using namespace platform;
+
+namespace {
+
+// An animation block that is committed however its body ends: a block left open would swallow
+// every later animation of the program.
+class AnimationBlock {
+public:
+    AnimationBlock(std::string_view identifier, double seconds, const std::shared_ptr<Object>& app,
+        std::string_view didStopSelector)
+    {
+        UIView::beginAnimations(std::string(identifier));
+        try {
+            UIView::setAnimationDelegate(app);
+            UIView::setAnimationDidStopSelector(std::string(didStopSelector));
+            UIView::setAnimationDuration(seconds);
+        } catch (...) {
+            UIView::commitAnimations();
+            throw;
+        }
+    }
+    ~AnimationBlock()
+    {
+        try {
+            UIView::commitAnimations();
+        } catch (...) {
+            // Only a block that was never begun fails to commit.
+        }
+    }
+    AnimationBlock(const AnimationBlock&) = delete;
+    AnimationBlock& operator=(const AnimationBlock&) = delete;
+};
+
+UIImageRef Bundle(std::string_view name) { return UIImage::imageNamed(name); }
+
+void GiveItemImage(const Ref<UIBarButtonItem>& item, std::string_view image, bool titleFirst)
+{
+    if (titleFirst)
+        item->setTitle(std::string());
+    item->setImage(Bundle(image));
+    if (!titleFirst)
+        item->setTitle(std::string());
+}
+
+void GiveButtonImage(const Ref<UIButton>& button, std::string_view image, bool titleFirst)
+{
+    if (titleFirst)
+        button->setTitle(std::string(), UIControlStateNormal);
+    button->setImage(Bundle(image), UIControlStateNormal);
+    if (!titleFirst)
+        button->setTitle(std::string(), UIControlStateNormal);
+}
+
+// The favourite file of a track, its folder made when missing; nothing for an id that can't name
+// a file (such a track is never a favourite).
+std::optional<std::filesystem::path> FavoriteFile(const std::string& id)
+{
+    const auto folder = DocumentsFolder() / FavoritesFolder;
+    std::filesystem::create_directories(folder);
+    return FileInFolder(folder, id);
+}
+
+bool IsFavorite(const NavItem* item)
+{
+    if (!item)
+        return false;
+    const auto file = FavoriteFile(item->id);
+    return file && std::filesystem::exists(*file);
+}
+
+void ShowFavoriteMark(const Ref<UIImageView>& mark, bool favorite)
+{
+    mark->setImage(Bundle(favorite ? FavoriteOnImage : FavoriteOffImage));
+}
+
+// The label at its natural size at the scroll view's origin, and the scroll view scrolls over
+// exactly that.
+void FitIntoScrollView(const Ref<UILabel>& label, const Ref<UIScrollView>& scroll)
+{
+    const CGSize size = label->sizeThatFits(CGSizeMake(1, 1));
+    label->setFrame(CGRectMake(0, 0, size.width, size.height));
+    scroll->setContentSize(size);
+}
+
+std::size_t QueueCount(NavItemList& queue)
+{
+    std::lock_guard lock(queue.monitor);
+    return queue.items.size();
+}
+
+std::shared_ptr<NavItem> QueueEntryAt(NavItemList& queue, std::int32_t index)
+{
+    std::lock_guard lock(queue.monitor);
+    return queue.items.at(static_cast<std::size_t>(index));
+}
+
+// The header label with the tag, made once: a missing one, or a view with the tag that is no
+// label, gets a new label in the title view.
+Ref<UILabel> HeaderLabel(const Ref<UIView>& titleView, int tag, const UIColor& color,
+    double fontSize, CGRect frame, const std::optional<std::string>& initialText)
+{
+    const Ref<UIView> tagged = titleView->viewWithTag(tag);
+    if (auto found = tagged.As<UILabel>())
+        return found;
+    if (tagged)
+        tagged->removeFromSuperview();
+    auto label = std::make_shared<UILabel>(frame);
+    label->setTag(tag);
+    label->setTextColor(color);
+    label->setFont(UIFont::boldSystemFontOfSize(fontSize));
+    label->setTextAlignment(UITextAlignmentCenter);
+    label->setBackgroundColor(UIColor::colorWithRed(0, 0, 0, 0));
+    if (initialText)
+        label->setText(*initialText);
+    titleView->addSubview(label);
+    return Ref<UILabel>(label);
+}
+
+} // namespace
+
+void AppDelegate::ApplyButtonImages()
+{
+    try {
+        imgNowPlayingCover()->setImage(Bundle(IdleCoverImage));
+        GiveItemImage(btnStop(), StopButtonImage, false);
+        GiveItemImage(btnPlay(), ButtonImage0, false);
+        // Repeat is off at launch.
+        GiveItemImage(btnRepeat(), RepeatOffImage, false);
+        GiveButtonImage(btnRepeat2(), RepeatOffImage, false);
+        GiveItemImage(btnShuffle(), ShuffleButtonImage, false);
+        GiveButtonImage(btnShuffle2(), ShuffleButtonImage, false);
+        imgWatermark()->setImage(Bundle(WatermarkImage));
+        GiveItemImage(btnEdit(), EditButtonImage, true);
+        GiveItemImage(btnArtists(), ArtistsButtonImage, true);
+        GiveItemImage(btnPlaylists(), PlaylistsButtonImage, true);
+        GiveItemImage(btnSearch(), SearchButtonImage, true);
+        GiveItemImage(btnClearQueue(), ClearQueueButtonImage, true);
+        GiveButtonImage(btnSkipNext(), SkipNextButtonImage, true);
+        GiveButtonImage(btnSkipPrevious(), SkipPreviousButtonImage, true);
+        GiveButtonImage(btnPause2(), ButtonImage7, true);
+        GiveItemImage(btnShowPlaylist(), ShowPlaylistButtonImage, true);
+        imgReflectionEffect()->setImage(Bundle(ReflectionOverlayImage));
+        GiveItemImage(btnSettings(), SettingsButtonImage, true);
+    } catch (...) {
+        // The controls left over keep the look of the interface file.
+    }
+}
+
+void AppDelegate::OnNowPlayingCoverTouched(const Ref<Object>&)
+{
+    AutoreleasePool pool;
+    try {
+        if (currentIndex == -1)
+            return;
+        const Ref<UIViewController> screen = vcNowPlaying2();
+        screen->setModalTransitionStyle(UIModalTransitionStyleCrossDissolve);
+        ncMain()->presentModalViewController(screen.Shared(), true);
+
+        // Every presentation starts with the panel out of sight.
+        CGRect panel = vwInfo2()->frame();
+        panel.origin = CGPointMake(0, -panel.size.height);
+        vwInfo2()->setFrame(panel);
+
+        btnSkipNext()->setEnabled(true);
+        btnSkipPrevious()->setEnabled(true);
+        btnPause2()->setEnabled(true);
+        lblTrack2()->setText(TrackNumberText(currentIndex, QueueCount(*queue)));
+        BuildInfoHeader();
+        ShowFavoriteMark(imgFavorite2(), IsFavorite(currentItem.load().get()));
+    } catch (...) {
+        // The screen shows what it got so far.
+    }
+}
+
+void AppDelegate::ToggleSongInfoPanel(const Ref<Object>&)
+{
+    try {
+        CGRect target = vwInfo2()->frame();
+        const bool shown = target.origin.y == InfoPanelShownY;
+        target.origin = CGPointMake(0, shown ? -target.size.height : InfoPanelShownY);
+        AnimationBlock block(shown ? InfoPanelHideAnimation : InfoPanelShowAnimation,
+            InfoPanelSlideSeconds, SharedAs<AppDelegate>(), InfoPanelDidStopSelector);
+        vwInfo2()->setFrame(target);
+    } catch (...) {
+        // The panel stays where it is.
+    }
+}
+
+void AppDelegate::OnHideSongInfoTouched(const Ref<Object>& sender) { ToggleSongInfoPanel(sender); }
+
+void AppDelegate::ShowHideInfo2Complete(const std::any&, const std::any&) { BuildInfoHeader(); }
+
+void AppDelegate::BuildInfoHeader()
+{
+    try {
+        const Ref<UINavigationItem> item = navItemNowPlaying2();
+        if (!item->titleView()) {
+            auto made
+                = std::make_shared<UIView>(CGRectMake(0, 0, InfoHeaderWidth, InfoHeaderHeight));
+            made->setBackgroundColor(UIColor::colorWithRed(0, 0, 0, 0));
+            item->setTitleView(made);
+        }
+        const Ref<UIView> header = item->titleView();
+        header->setHidden(false);
+
+        const CGRect frame = header->frame();
+        const double w = frame.size.width;
+        const auto artist = HeaderLabel(header, InfoHeaderArtistTag, UIColor::lightGrayColor(), 12,
+            CGRectMake(0, -2, w, 13), std::nullopt);
+        const auto title = HeaderLabel(header, InfoHeaderTitleTag, UIColor::whiteColor(), 11,
+            CGRectMake(0, 11, w, 13), std::nullopt);
+        const auto album = HeaderLabel(header, InfoHeaderAlbumTag, UIColor::lightGrayColor(), 11,
+            CGRectMake(0, 24, w, 13), std::nullopt);
+        const auto caption = HeaderLabel(header, InfoHeaderCaptionTag, UIColor::whiteColor(), 20,
+            CGRectMake(frame.origin.x, -2, w, frame.size.height), std::string(AlertTitle));
+
+        const auto entry = currentItem.load();
+        artist->setText(entry ? entry->artist : std::string());
+        title->setText(entry ? entry->title : std::string());
+        album->setText(entry ? entry->album : std::string());
+
+        const bool panelShown = vwInfo2()->frame().origin.y == InfoPanelShownY;
+        caption->setHidden(!panelShown);
+        artist->setHidden(panelShown);
+        title->setHidden(panelShown);
+        album->setHidden(panelShown);
+        item->setTitle(std::string());
+    } catch (...) {
+        // The header keeps what it showed.
+    }
+}
+
+void AppDelegate::PostNowPlayingUpdate()
+{
+    AutoreleasePool pool;
+    try {
+        if (!player.load())
+            return;
+        RunLoop::Main().PostAndWait([&] { UpdateNowPlayingInfo(); });
+    } catch (...) {
+        // The screens keep the entry they showed.
+    }
+}
+
+void AppDelegate::UpdateNowPlayingInfo()
+{
+    const auto entry = currentItem.load();
+    const auto shown = player.load();
+    if (!entry || !shown)
+        throw Failure(FailureKind::UsedNothing, "no current entry or player to show");
+
+    lblTrackTitle()->setText(entry->title + std::string(TitleSuffix));
+    sldSeek()->setValue(0);
+    sldSeek()->setEnabled(false);
+    BuildInfoHeader();
+    lblTitle2()->setText(entry->title);
+    FitIntoScrollView(lblTitle2(), svTitle2());
+
+    // A long title keeps its font and is scrolled by hand.
+    const Ref<UILabel> title = lblTrackTitle();
+    title->setAdjustsFontSizeToFitWidth(false);
+    CGSize titleSize = sizeWithFont(title->text(), title->font());
+    titleSize.width += TitleWidthPadding;
+    title->setFrame(CGRectMake(0, 0, titleSize.width, titleSize.height));
+    scrollviewTitleTrack()->setContentSize(titleSize);
+
+    lblWatermark()->setText(entry->title);
+    lblArtist()->setText(entry->artist);
+    lblArtist2()->setText(entry->artist);
+    FitIntoScrollView(lblArtist2(), svArtist2());
+    lblAlbum()->setText(entry->album);
+    lblAlbum2()->setText(entry->album);
+    FitIntoScrollView(lblAlbum2(), svAlbum2());
+    lblGenre2()->setText(entry->genre);
+    FitIntoScrollView(lblGenre2(), svGenre2());
+    lblYear2()->setText(entry->year);
+    lblBitrate2()->setText(std::to_string(entry->bitRate) + std::string(BitrateSuffix));
+
+    shown->durationSeconds = entry->durationSeconds;
+    shown->positionSeconds
+        = static_cast<int>(shown->progress.load() * static_cast<double>(entry->durationSeconds));
+    const int position = shown->positionSeconds;
+    const int duration = shown->durationSeconds;
+    lblTimeLeft()->setText(ElapsedTotalText(position, duration));
+    lblSongTime2()->setText(MinutesSecondsText(position));
+    lblRemainingTime2()->setText(RemainingText(duration - position));
+    lblTotalTime2()->setText(MinutesSecondsText(entry->durationSeconds));
+    lblTimeLabel()->setHidden(false);
+
+    // Only the first track after an idle time uncovers the track information; later ones find
+    // the queue view already moved down.
+    const Ref<UIView> queueView = vwQueueAndControls();
+    CGRect queueFrame = queueView->frame();
+    if (queueFrame.origin.y == 0) {
+        AnimationBlock block(TrackInfoAnimation, TrackInfoRevealSeconds, SharedAs<AppDelegate>(),
+            TrackInfoDidStopSelector);
+        queueFrame.origin = CGPointMake(0, TrackInfoRevealPoints);
+        queueView->setFrame(queueFrame);
+        vwTrackInfo()->setAlpha(1);
+    }
+
+    lblTrackInfo()->setText(TrackInfoText(entry->bitRate, entry->genre));
+    ShowFavoriteMark(imgFavorite2(), IsFavorite(entry.get()));
+    lblTrack2()->setText(TrackNumberText(currentIndex, QueueCount(*queue)));
+    SetButtonImage(btnPlay(), 1);
+}
+
+void AppDelegate::ShowTrackInfoAnimationStopped(const std::any&, const std::any&)
+{
+    RunLoop::Main().PostAndWait([&] { ScrollQueueToCurrent(); });
+}
+
+void AppDelegate::ScrollQueueToCurrent()
+{
+    // The view moved down by the reveal; shortening it keeps its lower edge (the toolbars) where
+    // it was.
+    const Ref<UIView> queueView = vwQueueAndControls();
+    CGRect frame = queueView->frame();
+    frame.size.height -= TrackInfoRevealPoints;
+    queueView->setFrame(frame);
+    if (const std::int32_t index = currentIndex; index > -1)
+        tblQueue()->scrollToRowAtIndexPath(
+            NSIndexPath::indexPathForRow(index, 0), UITableViewScrollPositionMiddle, true);
+}
+
+void AppDelegate::UpdateProgressDisplay()
+{
+    const auto shown = player.load();
+    if (shown && shown->started && !shown->paused && !shown->disposed
+        && shown->positionSeconds < shown->durationSeconds)
+        ++shown->positionSeconds;
+
+    if (shown && shown->started && !shown->disposed) {
+        const int position = shown->positionSeconds;
+        const int duration = shown->durationSeconds;
+        lblTimeLeft()->setText(ElapsedTotalText(position, duration));
+        lblSongTime2()->setText(MinutesSecondsText(position));
+        lblRemainingTime2()->setText(RemainingText(duration - position));
+
+        // Seeking restarts the track from its cache file, so only a track that is all there
+        // can be sought.
+        const Ref<UISlider> seek = sldSeek();
+        if (shown->fullyCached) {
+            seek->setEnabled(true);
+            seek->setUserInteractionEnabled(true);
+        } else {
+            seek->setEnabled(false);
+        }
+        if (duration == 0) {
+            seek->setValue(SeekValueWithoutDuration);
+            seek->setEnabled(false);
+        } else if (!seek->isTracking()) {
+            seek->setValue(static_cast<float>(double(position) / double(duration)));
+        }
+        lblBuffer()->setText(shown->StatusText());
+    }
+
+    const auto ahead = nextPlayer.load();
+    if (ahead && !ahead->disposed) {
+        lblNextBuffer()->setText(ahead->StatusText());
+        return;
+    }
+    // Repeating one entry, or a whole queue of one, fetches nothing ahead: the label keeps what
+    // the stream worker copied into it.
+    const std::int32_t mode = repeatMode;
+    if (mode == 0 || (mode == 2 && QueueCount(*queue) > 1))
+        lblNextBuffer()->setText(std::string(BufferPlaceholder));
+}
+
+void AppDelegate::PostProgressUpdate()
+{
+    try {
+        RunLoop::Main().PostAndWait([&] { UpdateProgressDisplay(); });
+    } catch (...) {
+        // The next tick tries again.
+    }
+}
+
+void AppDelegate::OnFavoriteTouched(const Ref<Object>&)
+{
+    AutoreleasePool pool;
+    const Ref<UIButton> button = btnFavorite2();
+    try {
+        button->setEnabled(false);
+        const auto entry = QueueEntryAt(*queue, currentIndex);
+        const auto file = FavoriteFile(entry->id);
+        if (file && !std::filesystem::exists(*file)) {
+            ShowFavoriteMark(imgFavorite2(), true);
+            SaveNavItem(*entry, *file);
+        } else {
+            ShowFavoriteMark(imgFavorite2(), false);
+            if (file)
+                std::filesystem::remove(*file);
+        }
+    } catch (...) {
+        // The mark shows what it showed before the failing step.
+    }
+    try {
+        // Enabled again on every path: nothing else would ever enable it.
+        button->setEnabled(true);
+    } catch (...) {
+        // No button to enable.
+    }
+}
