@@ -170,10 +170,17 @@ void AppDelegate::RunStartTrack(BackgroundWorker&, BackgroundWorker::DoWorkEvent
             if (!request.prefetch) {
                 if (request.startFraction == 0.0f) {
                     LoadCoverArt();
-                    PostNowPlayingUpdate();
-                    ReloadQueueRows(true);
+                    // The cover can take seconds: a stop meanwhile ends this start's display too.
+                    if (!made->disposed) {
+                        PostNowPlayingUpdate();
+                        ReloadQueueRows(true);
+                    }
                 }
-                playState = 1;
+                // Only while its player is still current: a stop that came meanwhile shut it
+                // down, and the display must not show that stopped track as playing.
+                std::lock_guard slots(playerSlotsMutex);
+                if (player.load() == made && !made->disposed)
+                    playState = 1;
             }
         }
 
@@ -224,6 +231,9 @@ void AppDelegate::StopPlayback(bool stayOnScreen)
         ShutDownUnlessDisposed(current);
         if (ahead && !ahead->cleanedUp)
             ahead->Shutdown();
+        // Again under the slot lock, so a start that marked its player playing just before this
+        // stop shut it down doesn't leave the state at playing.
+        playState = 0;
     } catch (...) {
         // Whatever could not be shut down plays on until its track ends.
     }
