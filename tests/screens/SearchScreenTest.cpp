@@ -2,6 +2,7 @@
 // fields, the results table and its menu, queue all and play all, and failing replies.
 
 #include "screens/SearchScreen.h"
+#include "support/LoopbackServer.h"
 #include "core/AppDelegate.h"
 #include "core/ServerInterface.h"
 #include "core/XmlReply.h"
@@ -356,6 +357,48 @@ TEST_F(SearchScreenTest, FailingRepliesShowTheirAlertAndLeaveTheFormUsable)
         Search({ song->artist, "", "" });
         EXPECT_EQ(RowTitles(), Titles(ServerMatches(*server, { song->artist, "", "" })));
         EXPECT_FALSE(AlertMessage());
+    }
+}
+
+// Replies no sound server gives: each ends in a clear outcome and the form stays usable.
+TEST_F(SearchScreenTest, HostileRepliesEndInAClearOutcome)
+{
+    nettest::LoopbackServer hostile;
+    driver->Run([&] { app->serverAddress = hostile.Url(""); });
+    OpenSearch();
+    struct Case {
+        const char* name;
+        std::string body;
+        std::optional<std::string> alert; // nothing: no alert
+        std::vector<std::string> rows;
+    };
+    const std::string ns = "xmlns=\"urn:x\"";
+    const Case cases[] = {
+        { "failed without a message", "<r " + ns + " status=\"failed\"/>",
+            std::string(ServerErrorWithoutMessage), {} },
+        { "not XML", "<html><body>Welcome", std::string(NoAnswerMessage), {} },
+        { "an entity bomb",
+            "<!DOCTYPE r [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;\">"
+            "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;\">]><r "
+                + ns + " status=\"ok\"><searchResult><match title=\"&c;&c;&c;&c;\"/>"
+                       "</searchResult></r>",
+            std::string(NoAnswerMessage), {} },
+        { "matches without attributes, and other elements",
+            "<r " + ns + " status=\"ok\"><searchResult><match/><other title=\"x\"/>"
+                + "<match title=\"&lt;b&gt;\" artist=\"\"/></searchResult></r>",
+            std::nullopt, { "", "<b>" } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        nettest::Resource reply(std::make_shared<const std::string>(c.body));
+        reply.contentType = "text/xml";
+        hostile.Serve("/rest/search.view", reply);
+        Search({ "x", "", "" });
+        EXPECT_EQ(AlertMessage(), c.alert);
+        if (c.alert) {
+            EXPECT_TRUE(driver->AnswerAlert(std::string(DismissButtonTitle)));
+        }
+        EXPECT_EQ(RowTitles(), c.rows);
     }
 }
 
