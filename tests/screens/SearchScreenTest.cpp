@@ -2,7 +2,6 @@
 // fields, the results table and its menu, queue all and play all, and failing replies.
 
 #include "screens/SearchScreen.h"
-#include "support/LoopbackServer.h"
 #include "core/AppDelegate.h"
 #include "core/ServerInterface.h"
 #include "core/XmlReply.h"
@@ -22,6 +21,7 @@
 #include "screens/NowPlayingTableViewDataSource.h"
 #include "screens/SearchResultTableDelegate.h"
 #include "screens/SearchResultTableViewDataSource.h"
+#include "support/LoopbackServer.h"
 
 #include <gtest/gtest.h>
 
@@ -324,6 +324,42 @@ TEST_F(SearchScreenTest, BlankFieldsAskNothing)
     EXPECT_EQ(Requests(*server, "search"), 0);
 }
 
+TEST_F(SearchScreenTest, MovingStraightIntoAnotherFieldWaitsForTheLastEdit)
+{
+    OpenSearch();
+    driver->Type(app->txtSearchArtist(), "a");
+    // The tap ends the artist field's editing and starts the album field's.
+    driver->Type(app->txtSearchAlbum(), "");
+    ASSERT_TRUE(driver->WaitFor([&] { return !Busy(); }, WaitLimit));
+    EXPECT_EQ(Requests(*server, "search"), 0);
+
+    driver->Run([&] { app->txtSearchAlbum()->setText("b"); });
+    driver->EndEditing(app->txtSearchAlbum());
+    ASSERT_TRUE(driver->WaitFor([&] { return !Busy(); }, WaitLimit));
+    EXPECT_EQ(Requests(*server, "search"), 1);
+    auto parameters = Parameters(LastQuery(*server));
+    ASSERT_EQ(parameters.size(), 6u);
+    EXPECT_EQ(parameters[4], (std::pair<std::string, std::string> { "artist", "a" }));
+    EXPECT_EQ(parameters[5], (std::pair<std::string, std::string> { "album", "b" }));
+}
+
+TEST_F(SearchScreenTest, AnUnacceptedCertificateRaisesOnlyTheQuestion)
+{
+    fixtures::TestServerOptions options;
+    options.https = true;
+    fixtures::TestServer secure(options);
+    AppDelegate::InstallCertificateValidation();
+    driver->Run([&] { app->serverAddress = secure.BaseUrl(); });
+    OpenSearch();
+    Search({ "x", "", "" });
+    auto message = AlertMessage();
+    ASSERT_TRUE(message);
+    EXPECT_NE(*message, std::string(NoAnswerMessage));
+    EXPECT_NE(message->find("localhost"), std::string::npos) << *message;
+    EXPECT_EQ(driver->Run([] { return UIAlertView::WaitingAlertCount(); }), 0);
+    EXPECT_EQ(Header(), std::string(EmptyListHeader));
+}
+
 TEST_F(SearchScreenTest, FailingRepliesShowTheirAlertAndLeaveTheFormUsable)
 {
     OpenSearch();
@@ -380,8 +416,9 @@ TEST_F(SearchScreenTest, HostileRepliesEndInAClearOutcome)
         { "an entity bomb",
             "<!DOCTYPE r [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;\">"
             "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;\">]><r "
-                + ns + " status=\"ok\"><searchResult><match title=\"&c;&c;&c;&c;\"/>"
-                       "</searchResult></r>",
+                + ns
+                + " status=\"ok\"><searchResult><match title=\"&c;&c;&c;&c;\"/>"
+                  "</searchResult></r>",
             std::string(NoAnswerMessage), {} },
         { "matches without attributes, and other elements",
             "<r " + ns + " status=\"ok\"><searchResult><match/><other title=\"x\"/>"
