@@ -539,6 +539,36 @@ public:
     // thread.
     void OnFavoriteTouched(const platform::Ref<platform::Object>& sender);
 
+    // ---- Search screen (src/screens/AppDelegateSearch.cpp) ----
+    // The search button: shows the search screen with its last fields and results. Main thread.
+    void OnSearchClicked(const platform::Ref<platform::Object>& sender);
+    void ShowSearchScreen();
+    // A search field stopped being edited: unless all three are blank, the form turns busy and a
+    // search worker starts. Main thread.
+    void StartSearchRequest(const platform::Ref<platform::Object>& sender);
+    // Every edit of a search field; a search starts only when editing ends.
+    void OnSearchFieldEditing(const platform::Ref<platform::Object>& sender);
+    // The search worker: waits a moment, then, unless a field is being edited again, asks the
+    // server with the fields' texts and shows the results. Failures are dropped. A pool thread.
+    void FetchSearchResults(
+        platform::BackgroundWorker& worker, platform::BackgroundWorker::DoWorkEventArgs& args);
+    // After every ending of the search worker, on its thread: ends the busy state.
+    void OnSearchCompleted(platform::BackgroundWorker& worker,
+        platform::BackgroundWorker::RunWorkerCompletedEventArgs& args);
+    // The rest run on the main thread; the worker posts them and waits.
+    void EnableSearchForm();
+    void ResignSearchFields();
+    void ResetSearchResultsTable();
+    void ShowSearchNoAnswerAlert();
+    void ShowServerErrorAlert(const std::string& message);
+    // Takes the worker's results as the new searchResults and shows them.
+    void ShowSearchResults(std::vector<std::shared_ptr<NavItem>> results);
+    // Appends the results to the queue up to its maximum (one message when it is full), then
+    // back to the queue screen.
+    void QueueAllSearchResults(const platform::Ref<platform::Object>& sender);
+    // The queue becomes the results, and the first of them plays.
+    void OnPlayAllSearchResultsClicked(const platform::Ref<platform::Object>& sender);
+
 private:
     mutable std::mutex shownCoverMutex;
     std::string shownCoverId { NoCoverShownId }; // guarded by shownCoverMutex

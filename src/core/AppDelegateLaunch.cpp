@@ -102,6 +102,12 @@ bool AppDelegate::didFinishLaunchingWithOptions(const Ref<UIApplication>&, const
         [](AppDelegate& app, const Ref<Object>& sender) { app.OnSkipPreviousTouched(sender); });
     WireControl(btnPause2(), UIControlEventTouchUpInside,
         [](AppDelegate& app, const Ref<Object>& sender) { app.OnPlayPauseClicked(sender); });
+    for (const auto& field : { txtSearchAlbum(), txtSearchArtist(), txtSearchSong() })
+        WireControl(field, UIControlEventEditingDidEnd,
+            [](AppDelegate& app, const Ref<Object>& sender) { app.StartSearchRequest(sender); });
+    for (const auto& field : { txtSearchAlbum(), txtSearchArtist(), txtSearchSong() })
+        WireControl(field, UIControlEventAllEditingEvents,
+            [](AppDelegate& app, const Ref<Object>& sender) { app.OnSearchFieldEditing(sender); });
     WireIndexButton();
     WireItem(btnPlay(),
         [](AppDelegate& app, const Ref<Object>& sender) { app.OnPlayPauseClicked(sender); });
@@ -109,7 +115,14 @@ bool AppDelegate::didFinishLaunchingWithOptions(const Ref<UIApplication>&, const
         [](AppDelegate& app, const Ref<Object>& sender) { app.ClearQueue(sender); });
     WireItem(
         btnStop(), [](AppDelegate& app, const Ref<Object>& sender) { app.OnStopClicked(sender); });
+    WireItem(btnQueueAll(),
+        [](AppDelegate& app, const Ref<Object>& sender) { app.QueueAllSearchResults(sender); });
+    WireItem(btnSearch(),
+        [](AppDelegate& app, const Ref<Object>& sender) { app.OnSearchClicked(sender); });
     WireItem(btnEdit(), [](AppDelegate& app, const Ref<Object>&) { app.OnEditClicked(); });
+    WireItem(btnPlayAllSearchResult(), [](AppDelegate& app, const Ref<Object>& sender) {
+        app.OnPlayAllSearchResultsClicked(sender);
+    });
     WireControl(btnCancelNowPlayingActivity(), UIControlEventTouchUpInside,
         [](AppDelegate& app, const Ref<Object>&) { app.OnCancelActivityTouched(); });
     SetUpAudioSession();

@@ -15,6 +15,8 @@
 #include "screens/NavTableDelegate.h"
 #include "screens/NowPlayingTableDelegate.h"
 #include "screens/NowPlayingTableViewDataSource.h"
+#include "screens/SearchResultTableDelegate.h"
+#include "screens/SearchResultTableViewDataSource.h"
 
 void RegisterApplicationClasses()
 {
@@ -25,6 +27,8 @@ void RegisterApplicationClasses()
         DialogViewController::SizingSource>();
     platform::RegisterClasses<DateTimeElement::MyViewController, ImageElement::MyDelegate,
         HtmlElement::WebViewController>();
+    platform::RegisterClasses<SearchResultTableViewDataSource, SearchResultTableDelegate,
+        SearchResultTableDelegate::AccessoryClickMenu>();
 }
 
 int AppEntry::Main(int argc, char* argv[])

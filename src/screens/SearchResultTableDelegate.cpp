@@ -1,0 +1,164 @@
+#include "screens/SearchResultTableDelegate.h"
+
+#include "core/AppDelegate.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Text.h"
+#include "platform/runtime/ClassInfo.h"
+#include "platform/ui/UITableView.h"
+#include "screens/Alerts.h"
+#include "screens/DummyUIAlertViewDelegate.h"
+#include "screens/NowPlayingTableViewDataSource.h"
+#include "screens/RestyleAlert.h"
+#include "screens/SearchScreen.h"
+
+#include <map>
+#include <string>
+
+using namespace platform;
+
+namespace {
+
+enum class ResultAction { PlayNow = 0, AddToQueue = 1 };
+
+// Built on first use and kept for the life of the process.
+const std::map<std::string, ResultAction>& ResultActions()
+{
+    static const std::map<std::string, ResultAction> map {
+        { AsciiToLower(PlayNowTitle), ResultAction::PlayNow },
+        { AsciiToLower(AddToQueueTitle), ResultAction::AddToQueue },
+    };
+    return map;
+}
+
+} // namespace
+
+const ClassInfo& SearchResultTableDelegate::StaticClass()
+{
+    static const ClassInfo& info
+        = ClassBuilder<SearchResultTableDelegate, UITableViewDelegate>("SearchResultTableDelegate")
+              .NoFactory()
+              .Selector("tableView:didSelectRowAtIndexPath:",
+                  &SearchResultTableDelegate::didSelectRowAtIndexPath)
+              .Selector("tableView:accessoryButtonTappedForRowWithIndexPath:",
+                  &SearchResultTableDelegate::accessoryButtonTappedForRowWithIndexPath)
+              .Register();
+    return info;
+}
+
+SearchResultTableDelegate::SearchResultTableDelegate(AppDelegate& app)
+    : app(&app)
+{
+}
+
+void SearchResultTableDelegate::didSelectRowAtIndexPath(
+    const Ref<UITableView>& tableView, const NSIndexPath& indexPath)
+{
+    try {
+        app->ResignSearchFields();
+        tableView->deselectRowAtIndexPath(indexPath, true);
+    } catch (...) {
+    }
+}
+
+void SearchResultTableDelegate::accessoryButtonTappedForRowWithIndexPath(
+    const Ref<UITableView>&, const NSIndexPath& indexPath)
+{
+    try {
+        if (indexPath.row < 0
+            || static_cast<std::size_t>(indexPath.row) >= app->searchResults.size())
+            return;
+        std::shared_ptr<NavItem> entry
+            = app->searchResults[static_cast<std::size_t>(indexPath.row)];
+        auto alert = std::make_shared<UIAlertView>(std::string(AlertTitle), entry->title,
+            std::make_shared<AccessoryClickMenu>(*app, entry), std::string(CancelButtonTitle),
+            std::vector<std::string> { std::string(PlayNowTitle), std::string(AddToQueueTitle) });
+        alert->show();
+    } catch (...) {
+    }
+}
+
+const ClassInfo& SearchResultTableDelegate::AccessoryClickMenu::StaticClass()
+{
+    static const ClassInfo& info
+        = ClassBuilder<AccessoryClickMenu, UIAlertViewDelegate>(
+            "SearchResultTableDelegate+accessoryClickMenu")
+              .NoFactory()
+              .Selector("willPresentAlertView:", &AccessoryClickMenu::willPresentAlertView)
+              .Selector(
+                  "alertView:clickedButtonAtIndex:", &AccessoryClickMenu::clickedButtonAtIndex)
+              .Register();
+    return info;
+}
+
+SearchResultTableDelegate::AccessoryClickMenu::AccessoryClickMenu(
+    AppDelegate& app, std::shared_ptr<NavItem> item)
+    : app(&app)
+    , item(std::move(item))
+{
+    try {
+        queueTable = app.tblQueue().Shared();
+    } catch (...) {
+        // Without its table the menu still appends; only the queue's rows are not renewed.
+    }
+}
+
+void SearchResultTableDelegate::AccessoryClickMenu::willPresentAlertView(
+    const Ref<UIAlertView>& alertView)
+{
+    try {
+        RestyleAlert(alertView);
+    } catch (...) {
+    }
+}
+
+void SearchResultTableDelegate::AccessoryClickMenu::clickedButtonAtIndex(
+    const Ref<UIAlertView>& alertView, int buttonIndex)
+{
+    try {
+        const auto& actions = ResultActions();
+        auto found = actions.find(AsciiToLower(alertView->buttonTitleAtIndex(buttonIndex)));
+        if (found == actions.end())
+            return;
+        if (found->second == ResultAction::PlayNow) {
+            RunLoop::Main().PostAndWait([this] { app->ClearQueueWithoutConfirmation(); });
+            AddResultToQueue(true);
+        } else {
+            AddResultToQueue(false);
+        }
+    } catch (...) {
+    }
+}
+
+void SearchResultTableDelegate::AccessoryClickMenu::AddResultToQueue(bool play)
+{
+    try {
+        RunLoop::Main().PostAndWait([this, play] { AppendResultToQueue(play); });
+    } catch (...) {
+    }
+}
+
+void SearchResultTableDelegate::AccessoryClickMenu::AppendResultToQueue(bool play)
+{
+    bool appended = false;
+    {
+        std::lock_guard lock(app->queue->monitor);
+        if (static_cast<std::int64_t>(app->queue->items.size()) < app->maxQueueLength) {
+            app->queue->items.push_back(item);
+            appended = true;
+        }
+    }
+    if (!appended) {
+        auto alert = std::make_shared<UIAlertView>(std::string(AlertTitle),
+            FormatText(QueueFullFormat, app->maxQueueLength),
+            std::make_shared<DummyUIAlertViewDelegate>(), std::string(DismissButtonTitle),
+            std::vector<std::string> {});
+        alert->show();
+        return;
+    }
+    if (auto table = queueTable.lock()) {
+        table->setDataSource(std::make_shared<NowPlayingTableViewDataSource>(*app));
+        table->reloadData();
+    }
+    if (play)
+        app->OnPlayPauseClicked(nullptr);
+}

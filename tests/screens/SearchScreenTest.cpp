@@ -1,0 +1,550 @@
+// The search screen of the launched program against the fixture server: the search from its
+// fields, the results table and its menu, queue all and play all, and failing replies.
+
+#include "screens/SearchScreen.h"
+#include "core/AppDelegate.h"
+#include "core/ServerInterface.h"
+#include "core/XmlReply.h"
+#include "fixtures/LaunchedApp.h"
+#include "fixtures/TestServer.h"
+#include "platform/foundation/Text.h"
+#include "platform/net/HttpLimits.h"
+#include "platform/net/HttpRequest.h"
+#include "platform/net/HttpResponse.h"
+#include "platform/ui/UIAlertView.h"
+#include "platform/ui/UILabel.h"
+#include "platform/ui/UITableViewCell.h"
+#include "platform/ui/testing/UITestDriver.h"
+#include "playback/StreamingPlayback.h"
+#include "screens/Alerts.h"
+#include "screens/NavTableViewDataSource.h"
+#include "screens/NowPlayingTableViewDataSource.h"
+#include "screens/SearchResultTableDelegate.h"
+#include "screens/SearchResultTableViewDataSource.h"
+#include "support/LoopbackServer.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <map>
+#include <string>
+#include <vector>
+
+using namespace platform;
+
+namespace {
+
+constexpr auto WaitLimit = std::chrono::seconds(30);
+
+struct Terms {
+    std::string artist, album, song;
+};
+
+// A query value decoded from its percent form ('+' is taken as it is).
+std::string Decoded(std::string_view value)
+{
+    std::string text;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        if (value[i] == '%' && i + 2 < value.size()) {
+            text.push_back(
+                static_cast<char>(std::stoi(std::string(value.substr(i + 1, 2)), nullptr, 16)));
+            i += 2;
+        } else {
+            text.push_back(value[i]);
+        }
+    }
+    return text;
+}
+
+// The parameters of a query in their order, decoded.
+std::vector<std::pair<std::string, std::string>> Parameters(std::string_view query)
+{
+    std::vector<std::pair<std::string, std::string>> result;
+    while (!query.empty()) {
+        std::size_t end = query.find('&');
+        std::string_view part = query.substr(0, end);
+        std::size_t equals = part.find('=');
+        result.emplace_back(std::string(part.substr(0, equals)),
+            equals == std::string_view::npos ? std::string() : Decoded(part.substr(equals + 1)));
+        query = end == std::string_view::npos ? std::string_view() : query.substr(end + 1);
+    }
+    return result;
+}
+
+std::vector<XmlNavigator> StatsSelect(const fixtures::TestServer& server, std::string_view query)
+{
+    static std::optional<XmlDocument> keep;
+    keep = XmlDocument::Parse(server.Stats());
+    return SelectReply(*keep).Select(query);
+}
+
+int Requests(const fixtures::TestServer& server, const std::string& operation)
+{
+    auto found = StatsSelect(server, "/*/s:operation[@name='" + operation + "']/@count");
+    return found.empty() ? -1 : std::stoi(found.front().Value());
+}
+
+std::string LastQuery(const fixtures::TestServer& server)
+{
+    auto found = StatsSelect(server, "/*/s:last/@query");
+    return found.empty() ? std::string() : found.front().Value();
+}
+
+std::string LastOperation(const fixtures::TestServer& server)
+{
+    auto found = StatsSelect(server, "/*/s:last/@operation");
+    return found.empty() ? std::string() : found.front().Value();
+}
+
+// The songs the server finds for these terms, asked directly.
+std::vector<std::shared_ptr<NavItem>> ServerMatches(
+    const fixtures::TestServer& server, const Terms& terms)
+{
+    std::string suffix;
+    for (const auto& [name, value] : { std::pair { "&artist=", terms.artist },
+             { "&album=", terms.album }, { "&title=", terms.song } })
+        if (!value.empty())
+            suffix += name + fixtures::EncodeQueryComponent(value);
+    XmlDocument reply = XmlDocument::Parse(
+        LoadBody(HttpRequest(server.Address("search", suffix)), XmlReplyLimitBytes));
+    std::vector<std::shared_ptr<NavItem>> entries;
+    for (const auto& element : SelectReply(reply).Select(SearchResultsQuery))
+        entries.push_back(NavItemFromXml(element));
+    return entries;
+}
+
+std::vector<std::string> Titles(const std::vector<std::shared_ptr<NavItem>>& entries)
+{
+    std::vector<std::string> titles;
+    for (const auto& entry : entries)
+        titles.push_back(entry->title);
+    return titles;
+}
+
+class SearchScreenTest : public testing::Test {
+protected:
+    void SetUp() override { Start({}); }
+
+    void Start(fixtures::TestServerOptions options)
+    {
+        server.emplace(std::move(options));
+        app = fixtures::LaunchController(driver);
+        ASSERT_TRUE(app);
+        fixtures::UseServer(*driver, *app, *server, 0);
+    }
+
+    void TearDown() override
+    {
+        if (app) {
+            app->StopPlayback(false);
+            driver->Run([] {
+                while (auto alert = UIAlertView::VisibleAlert())
+                    alert->dismissWithClickedButtonIndex(0, false);
+            });
+        }
+        fixtures::EndProgram(driver, app);
+        server.reset();
+    }
+
+    void OpenSearch()
+    {
+        driver->Click(app->btnSearch());
+        ASSERT_TRUE(driver->WaitFor(
+            [&] {
+                return driver->Run([&] {
+                    return app->ncMain()->topViewController().Shared() == app->vcSearch().Shared();
+                });
+            },
+            WaitLimit));
+    }
+
+    bool Busy()
+    {
+        return driver->Run([&] {
+            return app->waitSearch()->isAnimating() || !app->txtSearchArtist()->isEnabled()
+                || !app->txtSearchAlbum()->isEnabled() || !app->txtSearchSong()->isEnabled();
+        });
+    }
+
+    // Types the terms into their fields (a blank term leaves its field empty), leaves the last
+    // field edited and waits until the form is usable again.
+    void Search(const Terms& terms)
+    {
+        for (const auto& [field, text] : { std::pair { app->txtSearchArtist(), terms.artist },
+                 { app->txtSearchAlbum(), terms.album }, { app->txtSearchSong(), terms.song } })
+            driver->Run([&] { field->setText(text); });
+        Ref<UITextField> last = app->txtSearchSong();
+        driver->Type(last, "");
+        driver->EndEditing(last);
+        ASSERT_TRUE(Busy()) << "leaving a field with a term starts a search";
+        ASSERT_TRUE(driver->WaitFor([&] { return !Busy(); }, WaitLimit));
+        driver->Settle();
+    }
+
+    Ref<UITableView> Table() { return app->tblSearchResult(); }
+
+    std::vector<std::string> RowTitles()
+    {
+        return driver->Run([&] {
+            std::vector<std::string> titles;
+            int rows = Table()->numberOfRowsInSection(0);
+            for (int row = 0; row < rows; ++row)
+                titles.push_back(
+                    Table()
+                        ->dataSource()
+                        ->cellForRowAtIndexPath(Table(), NSIndexPath::indexPathForRow(row, 0))
+                        ->textLabel()
+                        ->text()
+                        .value_or(""));
+            return titles;
+        });
+    }
+
+    std::string Header()
+    {
+        return driver->Run([&] { return Table()->headerTitleForSection(0).value_or(""); });
+    }
+
+    std::size_t QueueLength()
+    {
+        std::lock_guard lock(app->queue->monitor);
+        return app->queue->items.size();
+    }
+
+    std::vector<std::string> QueueTitles()
+    {
+        std::lock_guard lock(app->queue->monitor);
+        return Titles(app->queue->items);
+    }
+
+    void FillQueue(std::size_t count)
+    {
+        std::lock_guard lock(app->queue->monitor);
+        for (std::size_t i = 0; i < count; ++i)
+            app->queue->items.push_back(std::make_shared<NavItem>(
+                "queued " + std::to_string(i), "queued-" + std::to_string(i)));
+    }
+
+    std::optional<std::string> AlertMessage()
+    {
+        return driver->Run([] {
+            auto alert = UIAlertView::VisibleAlert();
+            return alert ? alert->message() : std::optional<std::string>();
+        });
+    }
+
+    bool OnQueueScreen()
+    {
+        return driver->Run([&] { return app->ncMain()->viewControllers().size() == 1; });
+    }
+
+    // The first song the server knows, for terms that are sure to match.
+    std::shared_ptr<NavItem> SomeSong() { return ServerMatches(*server, { "", "", "" }).at(0); }
+
+    std::optional<fixtures::TemporaryHome> home { std::in_place };
+    std::optional<fixtures::TestServer> server;
+    std::unique_ptr<UITestDriver> driver;
+    std::shared_ptr<AppDelegate> app;
+};
+
+TEST_F(SearchScreenTest, EachFieldListsTheServersMatchesWithTheirTermsIntact)
+{
+    OpenSearch();
+    auto song = SomeSong();
+    struct Case {
+        const char* name;
+        Terms terms;
+    };
+    // Artist and album names of the fixture library hold '&', quotes and letters beyond ASCII.
+    const Case cases[] = {
+        { "artist", { song->artist, "", "" } },
+        { "album", { "", song->album, "" } },
+        { "song", { "", "", song->title } },
+        { "all three", { song->artist, song->album, song->title } },
+        // The server does not trim, so it finds these only when the space reaches it.
+        { "spaces kept around a term", { song->artist.substr(song->artist.find(' ')), "", "" } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Search(c.terms);
+        auto expected = ServerMatches(*server, c.terms);
+        ASSERT_FALSE(expected.empty());
+        EXPECT_EQ(RowTitles(), Titles(expected));
+        EXPECT_EQ(Header(), ListHeaderText(expected.size()));
+
+        // Only the filled fields are sent, in the order artist, album, title, each as typed.
+        std::vector<std::pair<std::string, std::string>> sent;
+        for (const auto& parameter : Parameters(LastQuery(*server)))
+            if (parameter.first == "artist" || parameter.first == "album"
+                || parameter.first == "title")
+                sent.push_back(parameter);
+        std::vector<std::pair<std::string, std::string>> typed;
+        for (const auto& [name, value] : { std::pair { "artist", c.terms.artist },
+                 { "album", c.terms.album }, { "title", c.terms.song } })
+            if (!value.empty())
+                typed.emplace_back(name, value);
+        EXPECT_EQ(sent, typed);
+        EXPECT_EQ(Parameters(LastQuery(*server)).size(), 4 + typed.size())
+            << "no typed text adds a parameter: " << LastQuery(*server);
+    }
+
+    // A cell shows the title over artist and album.
+    auto cell = driver->Run([&] {
+        return Table()->dataSource()->cellForRowAtIndexPath(
+            Table(), NSIndexPath::indexPathForRow(0, 0));
+    });
+    auto first = ServerMatches(*server, cases[std::size(cases) - 1].terms).at(0);
+    EXPECT_EQ(driver->Run([&] { return cell->detailTextLabel()->text().value_or(""); }),
+        first->artist + std::string(ArtistAlbumSeparator) + first->album);
+    EXPECT_EQ(cell->accessoryType(), UITableViewCellAccessoryDetailDisclosureButton);
+}
+
+TEST_F(SearchScreenTest, TermsThatCannotBePartOfAnAddressReachTheServerAsTyped)
+{
+    OpenSearch();
+    const Terms terms { " a&b=c?d#e", "100% +x/y", "ü \"q\"&title=z" };
+    Search(terms);
+    auto parameters = Parameters(LastQuery(*server));
+    ASSERT_EQ(parameters.size(), 7u) << LastQuery(*server);
+    EXPECT_EQ(parameters[4], (std::pair<std::string, std::string> { "artist", terms.artist }));
+    EXPECT_EQ(parameters[5], (std::pair<std::string, std::string> { "album", terms.album }));
+    EXPECT_EQ(parameters[6], (std::pair<std::string, std::string> { "title", terms.song }));
+    EXPECT_EQ(Header(), std::string(EmptyListHeader));
+    EXPECT_EQ(RowTitles(), std::vector<std::string> {});
+    EXPECT_FALSE(AlertMessage());
+}
+
+TEST_F(SearchScreenTest, BlankFieldsAskNothing)
+{
+    OpenSearch();
+    driver->Type(app->txtSearchArtist(), "   ");
+    driver->Type(app->txtSearchAlbum(), "\t");
+    driver->EndEditing(app->txtSearchAlbum());
+    EXPECT_FALSE(Busy());
+    EXPECT_EQ(Requests(*server, "search"), 0);
+}
+
+TEST_F(SearchScreenTest, MovingStraightIntoAnotherFieldWaitsForTheLastEdit)
+{
+    OpenSearch();
+    driver->Type(app->txtSearchArtist(), "a");
+    // The tap ends the artist field's editing and starts the album field's.
+    driver->Type(app->txtSearchAlbum(), "");
+    ASSERT_TRUE(driver->WaitFor([&] { return !Busy(); }, WaitLimit));
+    EXPECT_EQ(Requests(*server, "search"), 0);
+
+    driver->Run([&] { app->txtSearchAlbum()->setText("b"); });
+    driver->EndEditing(app->txtSearchAlbum());
+    ASSERT_TRUE(driver->WaitFor([&] { return !Busy(); }, WaitLimit));
+    EXPECT_EQ(Requests(*server, "search"), 1);
+    auto parameters = Parameters(LastQuery(*server));
+    ASSERT_EQ(parameters.size(), 6u);
+    EXPECT_EQ(parameters[4], (std::pair<std::string, std::string> { "artist", "a" }));
+    EXPECT_EQ(parameters[5], (std::pair<std::string, std::string> { "album", "b" }));
+}
+
+TEST_F(SearchScreenTest, AnUnacceptedCertificateRaisesOnlyTheQuestion)
+{
+    fixtures::TestServerOptions options;
+    options.https = true;
+    fixtures::TestServer secure(options);
+    AppDelegate::InstallCertificateValidation();
+    driver->Run([&] { app->serverAddress = secure.BaseUrl(); });
+    OpenSearch();
+    Search({ "x", "", "" });
+    auto message = AlertMessage();
+    ASSERT_TRUE(message);
+    EXPECT_NE(*message, std::string(NoAnswerMessage));
+    EXPECT_NE(message->find("localhost"), std::string::npos) << *message;
+    EXPECT_EQ(driver->Run([] { return UIAlertView::WaitingAlertCount(); }), 0);
+    EXPECT_EQ(Header(), std::string(EmptyListHeader));
+}
+
+TEST_F(SearchScreenTest, FailingRepliesShowTheirAlertAndLeaveTheFormUsable)
+{
+    OpenSearch();
+    auto song = SomeSong();
+    struct Case {
+        const char* switches;
+        std::string message;
+    };
+    const Case cases[] = {
+        { "answer-500=search", std::string(NoAnswerMessage) },
+        { "malformed=search", std::string(NoAnswerMessage) },
+        { "refuse=search", "" }, // the server's own message
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.switches);
+        server->Set(c.switches);
+        Search({ song->artist, "", "" });
+        auto message = AlertMessage();
+        ASSERT_TRUE(message);
+        if (c.message.empty()) {
+            EXPECT_NE(*message, std::string(NoAnswerMessage));
+            EXPECT_FALSE(message->empty());
+        } else {
+            EXPECT_EQ(*message, c.message);
+        }
+        EXPECT_EQ(Header(), std::string(EmptyListHeader));
+        EXPECT_TRUE(driver->AnswerAlert(std::string(DismissButtonTitle)));
+        server->Release();
+
+        // The same form searches again.
+        Search({ song->artist, "", "" });
+        EXPECT_EQ(RowTitles(), Titles(ServerMatches(*server, { song->artist, "", "" })));
+        EXPECT_FALSE(AlertMessage());
+    }
+}
+
+// Replies no sound server gives: each ends in a clear outcome and the form stays usable.
+TEST_F(SearchScreenTest, HostileRepliesEndInAClearOutcome)
+{
+    nettest::LoopbackServer hostile;
+    driver->Run([&] { app->serverAddress = hostile.Url(""); });
+    OpenSearch();
+    struct Case {
+        const char* name;
+        std::string body;
+        std::optional<std::string> alert; // nothing: no alert
+        std::vector<std::string> rows;
+    };
+    const std::string ns = "xmlns=\"urn:x\"";
+    const Case cases[] = {
+        { "failed without a message", "<r " + ns + " status=\"failed\"/>",
+            std::string(ServerErrorWithoutMessage), {} },
+        { "not XML", "<html><body>Welcome", std::string(NoAnswerMessage), {} },
+        { "an entity bomb",
+            "<!DOCTYPE r [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;\">"
+            "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;\">]><r "
+                + ns
+                + " status=\"ok\"><searchResult><match title=\"&c;&c;&c;&c;\"/>"
+                  "</searchResult></r>",
+            std::string(NoAnswerMessage), {} },
+        { "matches without attributes, and other elements",
+            "<r " + ns + " status=\"ok\"><searchResult><match/><other title=\"x\"/>"
+                + "<match title=\"&lt;b&gt;\" artist=\"\"/></searchResult></r>",
+            std::nullopt, { "", "<b>" } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        nettest::Resource reply(std::make_shared<const std::string>(c.body));
+        reply.contentType = "text/xml";
+        hostile.Serve("/rest/search.view", reply);
+        Search({ "x", "", "" });
+        EXPECT_EQ(AlertMessage(), c.alert);
+        if (c.alert) {
+            EXPECT_TRUE(driver->AnswerAlert(std::string(DismissButtonTitle)));
+        }
+        EXPECT_EQ(RowTitles(), c.rows);
+    }
+}
+
+TEST_F(SearchScreenTest, QueueAllAppendsWithinTheMaximumAndReturnsToTheQueue)
+{
+    auto song = SomeSong();
+    auto results = ServerMatches(*server, { song->artist, "", "" });
+    ASSERT_GE(results.size(), 3u);
+    struct Case {
+        const char* name;
+        std::size_t queued;
+        std::size_t maximum;
+        bool alert;
+    };
+    const Case cases[] = {
+        { "room for all", 2, 2 + results.size(), false },
+        { "room for two", 4, 6, true },
+        { "already full", 6, 6, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        driver->Run([&] { app->ClearQueueWithoutConfirmation(); });
+        FillQueue(c.queued);
+        driver->Run([&] { app->maxQueueLength = static_cast<std::int32_t>(c.maximum); });
+        OpenSearch();
+        Search({ song->artist, "", "" });
+        driver->Click(app->btnQueueAll());
+        driver->Settle();
+
+        auto titles = QueueTitles();
+        ASSERT_EQ(titles.size(), std::min(c.maximum, c.queued + results.size()));
+        std::vector<std::string> appended(
+            titles.begin() + static_cast<std::ptrdiff_t>(c.queued), titles.end());
+        auto expected = Titles(results);
+        expected.resize(appended.size());
+        EXPECT_EQ(appended, expected);
+        if (c.alert) {
+            EXPECT_EQ(AlertMessage(),
+                std::string(QueueFullMessageStart) + std::to_string(c.maximum)
+                    + std::string(QueueFullMessageEnd));
+            EXPECT_TRUE(driver->AnswerAlert(std::string(DismissButtonTitle)));
+        }
+        EXPECT_FALSE(AlertMessage()) << "one message at most";
+        EXPECT_TRUE(driver->WaitFor([&] { return OnQueueScreen(); }, WaitLimit));
+        EXPECT_EQ(driver->Run([&] { return app->tblQueue()->numberOfRowsInSection(0); }),
+            static_cast<int>(titles.size()));
+    }
+}
+
+TEST_F(SearchScreenTest, PlayAllReplacesTheQueueAndPlaysTheFirstResult)
+{
+    FillQueue(3);
+    auto song = SomeSong();
+    auto results = ServerMatches(*server, { "", song->album, "" });
+    OpenSearch();
+    Search({ "", song->album, "" });
+    int streams = Requests(*server, "stream");
+    driver->Click(app->btnPlayAllSearchResult());
+    EXPECT_EQ(QueueTitles(), Titles(results));
+    ASSERT_TRUE(driver->WaitFor([&] { return Requests(*server, "stream") > streams; }, WaitLimit));
+    EXPECT_TRUE(driver->WaitFor([&] { return app->player.load() != nullptr; }, WaitLimit));
+    EXPECT_EQ(app->currentIndex.load(), 0);
+    EXPECT_TRUE(driver->WaitFor([&] { return OnQueueScreen(); }, WaitLimit));
+}
+
+TEST_F(SearchScreenTest, TheResultMenuPlaysNowOrAddsAndRespectsAFullQueue)
+{
+    auto song = SomeSong();
+    auto results = ServerMatches(*server, { song->artist, "", "" });
+    ASSERT_GE(results.size(), 2u);
+    OpenSearch();
+    Search({ song->artist, "", "" });
+
+    // A row tap only puts the keyboard away and deselects the row.
+    driver->Type(app->txtSearchAlbum(), "");
+    driver->TapRow(Table(), NSIndexPath::indexPathForRow(1, 0));
+    EXPECT_FALSE(driver->Run([&] { return app->txtSearchAlbum()->isFirstResponder(); }));
+    EXPECT_FALSE(driver->Run([&] { return Table()->indexPathForSelectedRow().has_value(); }));
+    EXPECT_FALSE(AlertMessage());
+    ASSERT_TRUE(driver->WaitFor([&] { return !Busy(); }, WaitLimit));
+
+    auto menu = [&](int row, const std::string& button) {
+        driver->TapAccessoryButton(Table(), NSIndexPath::indexPathForRow(row, 0));
+        ASSERT_EQ(AlertMessage(), results[static_cast<std::size_t>(row)]->title);
+        EXPECT_TRUE(driver->AnswerAlert(button));
+        driver->Settle();
+    };
+
+    FillQueue(5);
+    menu(1, std::string(CancelButtonTitle));
+    EXPECT_EQ(QueueLength(), 5u);
+
+    menu(1, std::string(AddToQueueTitle));
+    EXPECT_EQ(QueueLength(), 6u);
+    EXPECT_EQ(QueueTitles().back(), results[1]->title);
+    EXPECT_EQ(Requests(*server, "stream"), 0) << "adding leaves playback alone";
+
+    driver->Run([&] { app->maxQueueLength = 6; });
+    menu(0, std::string(AddToQueueTitle));
+    EXPECT_EQ(AlertMessage(), FormatText(QueueFullFormat, 6));
+    EXPECT_TRUE(driver->AnswerAlert(std::string(DismissButtonTitle)));
+    EXPECT_EQ(QueueLength(), 6u);
+
+    menu(0, std::string(PlayNowTitle));
+    EXPECT_FALSE(AlertMessage()) << "no question before the queue empties";
+    EXPECT_EQ(QueueTitles(), std::vector<std::string> { results[0]->title });
+    ASSERT_TRUE(driver->WaitFor([&] { return Requests(*server, "stream") == 1; }, WaitLimit));
+    EXPECT_EQ(LastOperation(*server), "stream");
+    EXPECT_TRUE(driver->WaitFor([&] { return app->player.load() != nullptr; }, WaitLimit));
+}
+
+} // namespace
