@@ -67,7 +67,7 @@ StreamStats Streams(const fixtures::TestServer& server)
     std::string xml = server.Stats();
     StreamStats stats;
     std::smatch match;
-    if (std::regex_search(xml, match, std::regex(R"re(name="stream" count="(\d+)")re")))
+    if (std::regex_search(xml, match, std::regex(R"re(name="stream" count="\d+" starts="(\d+)")re")))
         stats.count = std::stoi(match[1]);
     if (std::regex_search(xml, match, std::regex(R"re(<last operation="stream" query="([^"]*)")re")))
         stats.lastQuery = match[1];

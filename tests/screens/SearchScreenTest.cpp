@@ -80,7 +80,8 @@ std::vector<XmlNavigator> StatsSelect(const fixtures::TestServer& server, std::s
 
 int Requests(const fixtures::TestServer& server, const std::string& operation)
 {
-    auto found = StatsSelect(server, "/*/s:operation[@name='" + operation + "']/@count");
+    // Begun, not resumed: a stream's retry after a scaled read time-out is the same download.
+    auto found = StatsSelect(server, "/*/s:operation[@name='" + operation + "']/@starts");
     return found.empty() ? -1 : std::stoi(found.front().Value());
 }
 

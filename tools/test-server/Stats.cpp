@@ -9,6 +9,8 @@ void Stats::Count(Operation operation, const std::string& query, const std::stri
 {
     std::lock_guard lock(mutex);
     ++counts[static_cast<std::size_t>(operation)];
+    if (range.empty() || range.rfind("bytes=0-", 0) == 0)
+        ++starts[static_cast<std::size_t>(operation)];
     any = true;
     lastOperation = operation;
     lastQuery = query;
@@ -24,7 +26,8 @@ std::string Stats::Xml(int stalled) const
     for (const auto& info : Operations)
         xml.Empty("operation",
             { { "name", std::string(info.name) },
-                { "count", std::to_string(counts[static_cast<std::size_t>(info.operation)]) } });
+                { "count", std::to_string(counts[static_cast<std::size_t>(info.operation)]) },
+                { "starts", std::to_string(starts[static_cast<std::size_t>(info.operation)]) } });
     if (any)
         xml.Empty("last",
             { { "operation", std::string(OperationName(lastOperation)) }, { "query", lastQuery },

@@ -222,11 +222,13 @@ protected:
         app->RefreshQueueTable(false);
     }
 
+    // Downloads begun: a resumed attempt (under load a scaled read time-out can end one) is the
+    // same download.
     int StreamRequests() const
     {
         for (const auto& operation : Elements(server->Stats(), "operation"))
             if (operation.at("name") == "stream")
-                return std::stoi(operation.at("count"));
+                return std::stoi(operation.at("starts"));
         return 0;
     }
 
