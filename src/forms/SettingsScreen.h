@@ -8,10 +8,10 @@
 // AppDelegateSettings.cpp).
 
 inline constexpr std::string_view SettingsTitle = "Settings";
-// Each follows the audio file count; {0} is the size of the audio and cover caches together.
-inline constexpr std::string_view CacheSizeFormatGb = " tracks, {0} GB";
-inline constexpr std::string_view CacheSizeFormatMb = " tracks, {0} MB";
-inline constexpr std::string_view CacheSizeFormatKb = " tracks, {0} KB";
+// Each follows the count of audio files; {0} is the size of the audio and cover caches together.
+inline constexpr std::string_view CacheSizeFormatGb = " cached, {0} GB in all";
+inline constexpr std::string_view CacheSizeFormatMb = " cached, {0} MB in all";
+inline constexpr std::string_view CacheSizeFormatKb = " cached, {0} KB in all";
 
 // The audio file count followed by the total size in the largest unit it exceeds (1,000,000,000
 // bytes, 1,000,000 bytes, else 1000 bytes), rounded to one decimal with halves to the even

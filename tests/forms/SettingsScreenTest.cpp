@@ -39,14 +39,14 @@ TEST(CacheUsageText, CountThenTotalInTheLargestUnitItExceeds)
         std::string text;
     };
     for (const Case& c : std::initializer_list<Case> {
-             { 3, 2.5e9, "3 tracks, 2.5 GB" },
-             { 0, 1e9, "0 tracks, 1000 MB" }, // exactly a unit stays in the smaller one
-             { 7, 1'000'001, "7 tracks, 1 MB" },
-             { 1, 1'000'000, "1 tracks, 1000 KB" },
-             { 0, 0, "0 tracks, 0 KB" },
-             { 2, 1.25e9, "2 tracks, 1.2 GB" }, // a half goes to the even neighbour
-             { 2, 1.35e9, "2 tracks, 1.4 GB" },
-             { 4, 1'560, "4 tracks, 1.6 KB" },
+             { 3, 2.5e9, "3 cached, 2.5 GB in all" },
+             { 0, 1e9, "0 cached, 1000 MB in all" }, // exactly a unit stays in the smaller one
+             { 7, 1'000'001, "7 cached, 1 MB in all" },
+             { 1, 1'000'000, "1 cached, 1000 KB in all" },
+             { 0, 0, "0 cached, 0 KB in all" },
+             { 2, 1.25e9, "2 cached, 1.2 GB in all" }, // a half goes to the even neighbour
+             { 2, 1.35e9, "2 cached, 1.4 GB in all" },
+             { 4, 1'560, "4 cached, 1.6 KB in all" },
          })
         EXPECT_EQ(CacheUsageText(c.files, c.bytes), c.text) << c.bytes;
 }
@@ -158,7 +158,7 @@ TEST_F(SettingsScreen, OpeningShowsTheStoredValuesAndTheCacheUsage)
     EXPECT_EQ(RowAs<FormRoot>(root, 0, 5)->SelectedChoice(), 1);
     EXPECT_EQ(RowAs<SliderElement>(root, 1, 0)->Position, 250.0f);
     EXPECT_EQ(RowAs<SliderElement>(root, 2, 0)->Position, 3.0f);
-    EXPECT_EQ(RowAs<TextElement>(root, 2, 1)->DetailText, "2 tracks, 3 KB");
+    EXPECT_EQ(RowAs<TextElement>(root, 2, 1)->DetailText, "2 cached, 3 KB in all");
     EXPECT_TRUE(RowAs<SwitchElement>(root, 3, 1)->IsOn);
     EXPECT_TRUE(driver->Run([&] { return app->settingsBinding != nullptr; }));
 }
