@@ -569,6 +569,18 @@ public:
     // The queue becomes the results, and the first of them plays.
     void OnPlayAllSearchResultsClicked(const platform::Ref<platform::Object>& sender);
 
+    // ---- Settings screen (src/forms/AppDelegateSettings.cpp), main thread ----
+    // btnSettings: the form of the record in the settings file (defaults without one), with a
+    // fresh cache usage text, pushed on ncMain. A form left open before is released.
+    void OnSettingsClicked(const platform::Ref<platform::Object>& sender);
+    // The form disappears: once the queue screen is on top again, the edited values are applied
+    // to the controller and saved; a change of the server in use clears the queue and the index
+    // answers. Failures end it silently, with what was done kept.
+    void OnSettingsClosed(const platform::Ref<platform::Object>& sender);
+    // Deletes the files of the audio, cover and answer caches (only those folders' own files),
+    // then back to the queue screen. Failures end it silently.
+    void ClearCaches();
+
 private:
     mutable std::mutex shownCoverMutex;
     std::string shownCoverId { NoCoverShownId }; // guarded by shownCoverMutex

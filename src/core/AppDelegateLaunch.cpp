@@ -125,6 +125,8 @@ bool AppDelegate::didFinishLaunchingWithOptions(const Ref<UIApplication>&, const
     });
     WireControl(btnCancelNowPlayingActivity(), UIControlEventTouchUpInside,
         [](AppDelegate& app, const Ref<Object>&) { app.OnCancelActivityTouched(); });
+    WireItem(btnSettings(),
+        [](AppDelegate& app, const Ref<Object>& sender) { app.OnSettingsClicked(sender); });
     SetUpAudioSession();
     AddVolumeViews();
     WireItem(btnShowPlaylist(),
