@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -60,10 +61,11 @@ protected:
         fixtures::EndProgram(driver, app);
     }
 
-    void Launch(std::vector<std::string> serverArguments = {})
+    void Launch(std::vector<std::string> serverArguments = {}, bool https = false)
     {
         fixtures::TestServerOptions options;
         options.arguments = std::move(serverArguments);
+        options.https = https;
         server.emplace(std::move(options));
         app = fixtures::LaunchController(driver);
         ASSERT_TRUE(app);
@@ -346,6 +348,29 @@ TEST_F(PlaylistsTest, AFailingServerFallsBackToTheCachedAnswer)
         EXPECT_FALSE(Busy());
         PopToQueue();
     }
+}
+
+// A secure server whose certificate nobody accepted: only the certificate question, even with an
+// answer cached; once it is trusted the server's own list opens.
+TEST_F(PlaylistsTest, AnUnacceptedCertificateRaisesOnlyTheQuestion)
+{
+    Launch({}, true);
+    fs::create_directories(PlaylistsCacheFile().parent_path());
+    {
+        std::ofstream cached(PlaylistsCacheFile());
+        cached << R"(<r xmlns="urn:canned" status="ok"><playlists>)"
+               << R"(<playlist id="c" name="Cached"/></playlists></r>)";
+    }
+    FetchPlaylists();
+    EXPECT_EQ(Levels(), 1u);
+    EXPECT_FALSE(Busy());
+    ASSERT_TRUE(driver->AnswerAlert(std::string(CertificateAcceptTitle)));
+    EXPECT_TRUE(AlertMessages().empty());
+
+    FetchPlaylists();
+    ASSERT_EQ(Levels(), 2u);
+    EXPECT_EQ(TopTitles(), WithFixedEntries(FixturePlaylists));
+    EXPECT_TRUE(AlertMessages().empty());
 }
 
 // The fixed favourites entry adds the device's favourites; a server playlist its entries.
