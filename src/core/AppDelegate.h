@@ -581,6 +581,25 @@ public:
     // then back to the queue screen. Failures end it silently.
     void ClearCaches();
 
+    // ---- Server playlists (src/screens/AppDelegatePlaylists.cpp) ----
+    // The playlists button: the busy state on, then the playlists worker. Main thread.
+    void OnPlaylistsClicked();
+    // The playlists worker: the server's playlists (or their cached answer) behind the two fixed
+    // entries, then the level. A cancel before the walk ends opens nothing.
+    void FetchPlaylists(
+        platform::BackgroundWorker& worker, platform::BackgroundWorker::DoWorkEventArgs& args);
+    // After every ending of the playlists worker, on its thread: leaves the busy state.
+    void OnPlaylistsCompleted(platform::BackgroundWorker& worker,
+        platform::BackgroundWorker::RunWorkerCompletedEventArgs& args);
+    // The rest run on the main thread. HideBusyOverlay gives the queue screen back its touches.
+    void HideBusyOverlay();
+    void ShowPlaylistsNoAnswerAlert(const ReplyContext& context);
+    void ShowPlaylistsErrorAlert(const ReplyContext& context);
+    void OpenPlaylistsList(const std::shared_ptr<std::vector<std::shared_ptr<NavItem>>>& items);
+
+    // The last playlists worker started, for those who wait for its end.
+    std::shared_ptr<platform::BackgroundWorker> playlistsWorker;
+
 private:
     mutable std::mutex shownCoverMutex;
     std::string shownCoverId { NoCoverShownId }; // guarded by shownCoverMutex

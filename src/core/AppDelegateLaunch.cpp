@@ -115,6 +115,7 @@ bool AppDelegate::didFinishLaunchingWithOptions(const Ref<UIApplication>&, const
         [](AppDelegate& app, const Ref<Object>& sender) { app.ClearQueue(sender); });
     WireItem(
         btnStop(), [](AppDelegate& app, const Ref<Object>& sender) { app.OnStopClicked(sender); });
+    WireItem(btnPlaylists(), [](AppDelegate& app, const Ref<Object>&) { app.OnPlaylistsClicked(); });
     WireItem(btnQueueAll(),
         [](AppDelegate& app, const Ref<Object>& sender) { app.QueueAllSearchResults(sender); });
     WireItem(btnSearch(),

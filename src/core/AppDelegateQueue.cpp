@@ -158,11 +158,7 @@ void AppDelegate::OnCancelActivityTouched()
     try {
         if (activeWorker && activeWorker->IsBusy())
             activeWorker->CancelAsync();
-        waitIconMain()->stopAnimating();
-        darkOverlayMain()->setHidden(true);
-        btnCancelNowPlayingActivity()->setHidden(true);
-        toolbarQueue()->setUserInteractionEnabled(true);
-        vwQueueAndControls()->setUserInteractionEnabled(true);
+        HideBusyOverlay();
     } catch (...) {
         // The overlay stays as far as it got; the fetch's completion hides it too.
     }
