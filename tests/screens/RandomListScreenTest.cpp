@@ -426,6 +426,24 @@ TEST_F(RandomListScreenTest, FailingRepliesShowTheirAlertAndLeaveTheFormUsable)
     EXPECT_FALSE(Busy());
 }
 
+TEST_F(RandomListScreenTest, AnUnacceptedCertificateRaisesOnlyTheQuestion)
+{
+    fixtures::TestServerOptions options;
+    options.https = true;
+    fixtures::TestServer secure(options);
+    AppDelegate::InstallCertificateValidation();
+    driver->Run([&] { app->serverAddress = secure.BaseUrl(); });
+    OpenRandomList();
+    Request({ "", "", "", "5" });
+    auto message = AlertMessage();
+    ASSERT_TRUE(message);
+    EXPECT_NE(*message, std::string(RandomListNoAnswerMessage));
+    EXPECT_NE(message->find("localhost"), std::string::npos) << *message;
+    EXPECT_EQ(driver->Run([] { return UIAlertView::WaitingAlertCount(); }), 0);
+    EXPECT_TRUE(ResultTitles().empty());
+    EXPECT_FALSE(Busy());
+}
+
 TEST_F(RandomListScreenTest, QueueAllAppendsTheWholeListEvenPastTheMaximum)
 {
     OpenRandomList();
