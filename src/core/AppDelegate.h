@@ -600,6 +600,35 @@ public:
     // The last playlists worker started, for those who wait for its end.
     std::shared_ptr<platform::BackgroundWorker> playlistsWorker;
 
+    // ---- Random-list screen (src/screens/AppDelegateRandom.cpp) ----
+    // A random-list field stopped being edited, or the fetch button: the list size is written
+    // back as a whole number (or the default), the form turns busy and a list worker starts.
+    // Main thread.
+    void StartRandomPlaylistRequest(const platform::Ref<platform::Object>& sender);
+    // Every edit of a random-list field; a request starts only when editing ends.
+    void OnRandomFieldEditing(const platform::Ref<platform::Object>& sender);
+    // The fetch button: ends the field being edited (whose end starts the request), or starts
+    // one itself. Main thread.
+    void OnGetRandomPlaylistTouched(const platform::Ref<platform::Object>& sender);
+    // The list worker: waits a moment, then, unless a field is being edited again, asks the
+    // server with the texts of its argument (genre, first year, last year, size) and shows the
+    // songs. Failures are dropped. A pool thread.
+    void FetchRandomPlaylist(
+        platform::BackgroundWorker& worker, platform::BackgroundWorker::DoWorkEventArgs& args);
+    // After every ending of the list worker, on its thread: ends the busy state.
+    void OnRandomPlaylistCompleted(platform::BackgroundWorker& worker,
+        platform::BackgroundWorker::RunWorkerCompletedEventArgs& args);
+    // The rest run on the main thread; the worker posts them and waits.
+    void EnableRandomPlaylistForm();
+    void ShowRandomPlaylistAlert();
+    // Takes the worker's songs as the new randomResults and shows them.
+    void ShowRandomPlaylistResults(std::vector<std::shared_ptr<NavItem>> results);
+    // The queue becomes the list and its first song plays; back to the queue screen. The list's
+    // own size bounds the queue here, not maxQueueLength.
+    void OnPlayAllRandomClicked(const platform::Ref<platform::Object>& sender);
+    // Appends the whole list to the queue, then back to the queue screen.
+    void OnQueueAllRandomClicked(const platform::Ref<platform::Object>& sender);
+
 private:
     mutable std::mutex shownCoverMutex;
     std::string shownCoverId { NoCoverShownId }; // guarded by shownCoverMutex

@@ -102,6 +102,18 @@ bool AppDelegate::didFinishLaunchingWithOptions(const Ref<UIApplication>&, const
         [](AppDelegate& app, const Ref<Object>& sender) { app.OnSkipPreviousTouched(sender); });
     WireControl(btnPause2(), UIControlEventTouchUpInside,
         [](AppDelegate& app, const Ref<Object>& sender) { app.OnPlayPauseClicked(sender); });
+    for (const auto& field : { txtGenre(), txtFromYear(), txtToYear(), txtListSize() })
+        WireControl(
+            field, UIControlEventEditingDidEnd, [](AppDelegate& app, const Ref<Object>& sender) {
+                app.StartRandomPlaylistRequest(sender);
+            });
+    for (const auto& field : { txtGenre(), txtFromYear(), txtToYear(), txtListSize() })
+        WireControl(field, UIControlEventAllEditingEvents,
+            [](AppDelegate& app, const Ref<Object>& sender) { app.OnRandomFieldEditing(sender); });
+    WireControl(btnGetRandomPlaylist(), UIControlEventTouchUpInside,
+        [](AppDelegate& app, const Ref<Object>& sender) {
+            app.OnGetRandomPlaylistTouched(sender);
+        });
     for (const auto& field : { txtSearchAlbum(), txtSearchArtist(), txtSearchSong() })
         WireControl(field, UIControlEventEditingDidEnd,
             [](AppDelegate& app, const Ref<Object>& sender) { app.StartSearchRequest(sender); });
@@ -137,6 +149,10 @@ bool AppDelegate::didFinishLaunchingWithOptions(const Ref<UIApplication>&, const
         [](AppDelegate& app, const Ref<Object>& sender) { app.OnSeekSliderReleased(sender); });
     WireControl(btnFavorite2(), UIControlEventTouchUpInside,
         [](AppDelegate& app, const Ref<Object>& sender) { app.OnFavoriteTouched(sender); });
+    WireItem(btnQueueAllRandom(),
+        [](AppDelegate& app, const Ref<Object>& sender) { app.OnQueueAllRandomClicked(sender); });
+    WireItem(btnPlayAllRandom(),
+        [](AppDelegate& app, const Ref<Object>& sender) { app.OnPlayAllRandomClicked(sender); });
     WireControl(btnNowPlayingCover(), UIControlEventTouchUpInside,
         [](AppDelegate& app, const Ref<Object>& sender) { app.OnNowPlayingCoverTouched(sender); });
     WireControl(btnHideSongInfo(), UIControlEventTouchUpInside,

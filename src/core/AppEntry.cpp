@@ -15,6 +15,8 @@
 #include "screens/NavTableDelegate.h"
 #include "screens/NowPlayingTableDelegate.h"
 #include "screens/NowPlayingTableViewDataSource.h"
+#include "screens/RandomPlaylistTableDelegate.h"
+#include "screens/RandomPlaylistTableViewDataSource.h"
 #include "screens/SearchResultTableDelegate.h"
 #include "screens/SearchResultTableViewDataSource.h"
 
@@ -29,6 +31,7 @@ void RegisterApplicationClasses()
         HtmlElement::WebViewController>();
     platform::RegisterClasses<SearchResultTableViewDataSource, SearchResultTableDelegate,
         SearchResultTableDelegate::AccessoryClickMenu>();
+    platform::RegisterClasses<RandomPlaylistTableViewDataSource, RandomPlaylistTableDelegate>();
 }
 
 int AppEntry::Main(int argc, char* argv[])

@@ -56,13 +56,20 @@ std::shared_ptr<UITableViewCell> SearchResultTableViewDataSource::cellForRowAtIn
     const Ref<UITableView>& tableView, const NSIndexPath& indexPath)
 {
     AutoreleasePool pool;
+    std::shared_ptr<UITableViewCell> cell = SongResultCell(tableView, items, indexPath);
+    cell->setShowsReorderControl(true);
+    return cell;
+}
+
+std::shared_ptr<UITableViewCell> SongResultCell(
+    const Ref<UITableView>& tableView, const SharedNavItems& items, const NSIndexPath& indexPath)
+{
     std::shared_ptr<UITableViewCell> cell
         = tableView->dequeueReusableCellWithIdentifier(std::string(NavCellId));
     if (!cell)
         cell = std::make_shared<UITableViewCell>(
             UITableViewCellStyleSubtitle, std::string(NavCellId));
     cell->setAccessoryType(UITableViewCellAccessoryDetailDisclosureButton);
-    cell->setShowsReorderControl(true);
     // A row the list no longer holds shows nothing rather than another row's texts.
     cell->textLabel()->setText(std::string());
     cell->detailTextLabel()->setText(std::string());

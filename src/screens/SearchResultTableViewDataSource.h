@@ -29,3 +29,9 @@ public:
 
     SharedNavItems items;
 };
+
+// A song row of a results list: dequeued or made with the subtitle style, title over artist and
+// album, the detail-disclosure accessory; a row the list does not hold has no texts. Main thread.
+std::shared_ptr<platform::UITableViewCell> SongResultCell(
+    const platform::Ref<platform::UITableView>& tableView, const SharedNavItems& items,
+    const platform::NSIndexPath& indexPath);

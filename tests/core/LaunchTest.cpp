@@ -9,6 +9,7 @@
 #include "core/StateFiles.h"
 #include "platform/foundation/Failure.h"
 #include "platform/runtime/ClassInfo.h"
+#include "platform/ui/UIAlertView.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UITextField.h"
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <limits>
@@ -470,12 +472,26 @@ TEST_F(LaunchTest, WiredEventsReachTheControllerWithTheirSenderInWiringOrder)
         controller->WireControl(
             controller->txtGenre(), UIControlEventEditingDidEnd, note("txtGenre"));
         controller->ncMain()->pushViewController(controller->vcRandomPlaylist().Shared(), false);
+        controller->serverAddress = "http://127.0.0.1:1"; // refuses at once
     });
     driver->Settle();
+    // The button and the field also start the screen's own request, which ends (without a
+    // server, in an alert) before the next event can reach its control.
+    auto waitForIdleForm = [&] {
+        ASSERT_TRUE(driver->WaitFor(
+            [&] { return driver->Run([&] { return controller->txtGenre()->isEnabled(); }); },
+            std::chrono::seconds(30)));
+        driver->Run([] {
+            while (auto alert = UIAlertView::VisibleAlert())
+                alert->dismissWithClickedButtonIndex(0, false);
+        });
+    };
     driver->Tap(driver->Outlet<UIButton>(Ref<Object>(controller), "btnGetRandomPlaylist"));
+    waitForIdleForm();
     auto genre = driver->Outlet<UITextField>(Ref<Object>(controller), "txtGenre");
     driver->Type(genre, "Jazz");
     driver->EndEditing(genre);
+    waitForIdleForm();
     driver->Run([&] { controller->ncMain()->popToRootViewControllerAnimated(false); });
     driver->Settle();
     driver->Click(driver->Outlet<UIBarButtonItem>(Ref<Object>(controller), "btnPlaylists"));

@@ -6,6 +6,7 @@
 #include "core/ServerInterface.h"
 #include "core/XmlReply.h"
 #include "fixtures/LaunchedApp.h"
+#include "fixtures/ServerStats.h"
 #include "fixtures/TestServer.h"
 #include "platform/foundation/Text.h"
 #include "platform/net/HttpLimits.h"
@@ -40,61 +41,13 @@ struct Terms {
     std::string artist, album, song;
 };
 
-// A query value decoded from its percent form ('+' is taken as it is).
-std::string Decoded(std::string_view value)
-{
-    std::string text;
-    for (std::size_t i = 0; i < value.size(); ++i) {
-        if (value[i] == '%' && i + 2 < value.size()) {
-            text.push_back(
-                static_cast<char>(std::stoi(std::string(value.substr(i + 1, 2)), nullptr, 16)));
-            i += 2;
-        } else {
-            text.push_back(value[i]);
-        }
-    }
-    return text;
-}
+using fixtures::LastOperation;
+using fixtures::LastQuery;
+using fixtures::Requests;
 
-// The parameters of a query in their order, decoded.
 std::vector<std::pair<std::string, std::string>> Parameters(std::string_view query)
 {
-    std::vector<std::pair<std::string, std::string>> result;
-    while (!query.empty()) {
-        std::size_t end = query.find('&');
-        std::string_view part = query.substr(0, end);
-        std::size_t equals = part.find('=');
-        result.emplace_back(std::string(part.substr(0, equals)),
-            equals == std::string_view::npos ? std::string() : Decoded(part.substr(equals + 1)));
-        query = end == std::string_view::npos ? std::string_view() : query.substr(end + 1);
-    }
-    return result;
-}
-
-std::vector<XmlNavigator> StatsSelect(const fixtures::TestServer& server, std::string_view query)
-{
-    static std::optional<XmlDocument> keep;
-    keep = XmlDocument::Parse(server.Stats());
-    return SelectReply(*keep).Select(query);
-}
-
-int Requests(const fixtures::TestServer& server, const std::string& operation)
-{
-    // Begun, not resumed: a stream's retry after a scaled read time-out is the same download.
-    auto found = StatsSelect(server, "/*/s:operation[@name='" + operation + "']/@starts");
-    return found.empty() ? -1 : std::stoi(found.front().Value());
-}
-
-std::string LastQuery(const fixtures::TestServer& server)
-{
-    auto found = StatsSelect(server, "/*/s:last/@query");
-    return found.empty() ? std::string() : found.front().Value();
-}
-
-std::string LastOperation(const fixtures::TestServer& server)
-{
-    auto found = StatsSelect(server, "/*/s:last/@operation");
-    return found.empty() ? std::string() : found.front().Value();
+    return fixtures::QueryParameters(query);
 }
 
 // The songs the server finds for these terms, asked directly.

@@ -1,0 +1,68 @@
+#include "screens/RandomPlaylistTableDelegate.h"
+
+#include "core/AppDelegate.h"
+#include "platform/runtime/ClassInfo.h"
+#include "platform/ui/UIAlertView.h"
+#include "platform/ui/UITableView.h"
+#include "platform/ui/UIViewController.h"
+#include "screens/AccessoryClickMenu.h"
+#include "screens/Alerts.h"
+
+using namespace platform;
+
+const ClassInfo& RandomPlaylistTableDelegate::StaticClass()
+{
+    static const ClassInfo& info
+        = ClassBuilder<RandomPlaylistTableDelegate, UITableViewDelegate>(
+            "RandomPlaylistTableDelegate")
+              .NoFactory()
+              .Selector("tableView:didSelectRowAtIndexPath:",
+                  &RandomPlaylistTableDelegate::didSelectRowAtIndexPath)
+              .Selector("tableView:accessoryButtonTappedForRowWithIndexPath:",
+                  &RandomPlaylistTableDelegate::accessoryButtonTappedForRowWithIndexPath)
+              .Register();
+    return info;
+}
+
+RandomPlaylistTableDelegate::RandomPlaylistTableDelegate(AppDelegate& app)
+    : app(&app)
+{
+    try {
+        screen = app.vcRandomPlaylist().Shared();
+    } catch (...) {
+        // Without its screen a row menu adds nothing; the taps themselves still work.
+    }
+}
+
+void RandomPlaylistTableDelegate::didSelectRowAtIndexPath(
+    const Ref<UITableView>& tableView, const NSIndexPath& indexPath)
+{
+    try {
+        tableView->deselectRowAtIndexPath(indexPath, true);
+    } catch (...) {
+    }
+}
+
+void RandomPlaylistTableDelegate::accessoryButtonTappedForRowWithIndexPath(
+    const Ref<UITableView>& tableView, const NSIndexPath& indexPath)
+{
+    try {
+        if (!tableView || indexPath.row < 0
+            || static_cast<std::size_t>(indexPath.row) >= app->randomResults.size())
+            return;
+        ShowRandomRowMenu(app->randomResults[static_cast<std::size_t>(indexPath.row)], indexPath);
+    } catch (...) {
+    }
+}
+
+void RandomPlaylistTableDelegate::ShowRandomRowMenu(
+    const std::shared_ptr<NavItem>& entry, const NSIndexPath& indexPath)
+{
+    // The cells of this list never mark a cached song, so removing from the cache is not offered.
+    menu = std::make_shared<AccessoryClickMenu>(
+        app, entry, screen.lock(), ListKind::RandomList, indexPath);
+    auto alert = std::make_shared<UIAlertView>(std::string(AlertTitle), entry->title, menu,
+        std::string(CancelButtonTitle),
+        std::vector<std::string> { std::string(PlayNowTitle), std::string(AddToQueueTitle) });
+    alert->show();
+}
