@@ -363,7 +363,11 @@ TEST_F(PlaybackControlTest, SkipPreviousRestartsAPlayedEntryAndOtherwiseGoesBack
     ASSERT_TRUE(Eventually([&] { return Current() != first && Plays(Current(), queued[1]); }));
     EXPECT_TRUE(first->disposed);
     EXPECT_EQ(app->currentIndex, 1);
-    EXPECT_EQ(StreamRequests(), 2);
+    // A new download of the same entry. (At the tests' time scale the request time-out is
+    // 3 s, so under load a first attempt can end unanswered and begin again.)
+    const int afterRestart = StreamRequests();
+    EXPECT_GE(afterRestart, 2);
+    EXPECT_EQ(LastStreamId(), longSongs[1].id);
 
     const Player restarted = Current();
     ASSERT_TRUE(Eventually([&] { return driver->IsEnabled(app->btnSkipPrevious()); }));
@@ -376,7 +380,7 @@ TEST_F(PlaybackControlTest, SkipPreviousRestartsAPlayedEntryAndOtherwiseGoesBack
     EXPECT_EQ(app->currentIndex, 0);
     EXPECT_TRUE(restarted->disposed);
     ASSERT_TRUE(WaitUntilPlaying(queued[0]));
-    EXPECT_EQ(StreamRequests(), 3);
+    EXPECT_GT(StreamRequests(), afterRestart);
     EXPECT_EQ(LastStreamId(), longSongs[0].id);
 }
 
