@@ -29,6 +29,8 @@ struct Look {
     static UIColor Surface() { return { 1, 1, 1, 1 }; }
     static UIColor GroupedBackground() { return UIColor::pickerBackgroundColor(); }
     static UIColor ToolbarBackground() { return { 0.95, 0.96, 0.96, 1 }; }
+    // Toolbars are dark and carry light content, like the navigation bar's.
+    static UIColor ToolbarBar() { return { 0.13, 0.15, 0.17, 1 }; }
     static UIColor StatusStrip() { return { 0.08, 0.09, 0.10, 1 }; }
     static UIColor Destructive() { return { 0.80, 0.18, 0.16, 1 }; }
     static UIColor Dim() { return { 0, 0, 0, 0.45 }; }
@@ -92,7 +94,8 @@ void DrawTextField(cairo_t* cr, CGRect rect, const TextFieldLook& field);
 std::string SecureText(std::string_view text);
 
 // A bar button: its title or image; the done style is filled with the accent. onBar tells
-// whether it sits on the accent-coloured navigation bar (light content) or a toolbar.
+// whether it sits on a bar with light content (the navigation bar, a toolbar) or on a light
+// surface.
 struct BarButtonLook {
     std::optional<std::string> title;
     UIImageRef image;

@@ -172,13 +172,12 @@ namespace {
 
     void DrawToolbar(cairo_t* cr, const UIToolbar& toolbar, CGSize size)
     {
-        FillRect(cr, Bounds(size), Look::ToolbarBackground());
-        HairlineTop(cr, Bounds(size), Look::Separator());
+        FillRect(cr, Bounds(size), Look::ToolbarBar());
         std::vector<CGRect> rects = ToolbarItemRects(toolbar);
         const auto& items = toolbar.items();
         for (std::size_t i = 0; i < items.size() && i < rects.size(); ++i) {
             if (items[i])
-                DrawBarButton(cr, rects[i], LookOf(*items[i], false));
+                DrawBarButton(cr, rects[i], LookOf(*items[i], true));
         }
     }
 
