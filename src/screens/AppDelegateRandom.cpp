@@ -18,6 +18,7 @@
 #include "screens/RandomPlaylistTableDelegate.h"
 #include "screens/RandomPlaylistTableViewDataSource.h"
 #include "screens/SearchScreen.h"
+#include "screens/SongListFetch.h"
 
 #include <array>
 #include <chrono>
@@ -120,37 +121,13 @@ void AppDelegate::FetchRandomPlaylist(BackgroundWorker&, BackgroundWorker::DoWor
             if (!value.empty())
                 AppendParameter(parameters, RandomPrefixes[i], value);
         }
-        XmlReply reply = LoadServerReply(
+        FetchSongList(*this,
             ParametersRequestAddress(RandomSongsRequestTemplate, Account(), parameters),
-            std::nullopt);
-        if (reply.outcome == XmlReplyOutcome::CertificateQuestion)
-            return;
-        if (reply.outcome == XmlReplyOutcome::NoAnswer) {
-            RunLoop::Main().PostAndWait([this] { ShowRandomPlaylistAlert(); });
-            return;
-        }
-
-        XmlSelection selection = SelectReply(*reply.document);
-        if (!ReplyStatusPasses(selection, StatusQuery)) {
-            std::string message = ServerErrorText(selection, ErrorMessageQuery)
-                                      .value_or(std::string(ServerErrorWithoutMessage));
-            RunLoop::Main().PostAndWait([&] { ShowServerErrorAlert(message); });
-            return;
-        }
-
-        // Collected here and handed over on the main thread, so the table never reads the list
-        // while it grows.
-        std::vector<std::shared_ptr<NavItem>> results;
-        try {
-            for (const XmlNavigator& element : selection.Select(RandomSongsQuery))
-                results.push_back(NavItemFromXml(element));
-        } catch (...) {
-            // What was read so far is kept, but shown only by the table's next reload.
-            RunLoop::Main().PostAndWait(
-                [&] { randomResults.insert(randomResults.end(), results.begin(), results.end()); });
-            return;
-        }
-        RunLoop::Main().PostAndWait([&] { ShowRandomPlaylistResults(std::move(results)); });
+            RandomSongsQuery, [this] { ShowRandomPlaylistAlert(); },
+            [this](SongList songs) { ShowRandomPlaylistResults(std::move(songs)); },
+            [this](SongList songs) {
+                randomResults.insert(randomResults.end(), songs.begin(), songs.end());
+            });
     } catch (...) {
         // The request ends without a list; the completion makes the form usable again.
     }

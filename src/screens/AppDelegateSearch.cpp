@@ -18,6 +18,7 @@
 #include "screens/SearchResultTableDelegate.h"
 #include "screens/SearchResultTableViewDataSource.h"
 #include "screens/SearchScreen.h"
+#include "screens/SongListFetch.h"
 
 #include <array>
 #include <chrono>
@@ -100,36 +101,12 @@ void AppDelegate::FetchSearchResults(BackgroundWorker&, BackgroundWorker::DoWork
             if (!Trim(text).empty())
                 AppendParameter(parameters, prefix, text);
         }
-        XmlReply reply = LoadServerReply(
-            ParametersRequestAddress(SearchRequestTemplate, Account(), parameters), std::nullopt);
-        if (reply.outcome == XmlReplyOutcome::CertificateQuestion)
-            return;
-        if (reply.outcome == XmlReplyOutcome::NoAnswer) {
-            RunLoop::Main().PostAndWait([this] { ShowSearchNoAnswerAlert(); });
-            return;
-        }
-
-        XmlSelection selection = SelectReply(*reply.document);
-        if (!ReplyStatusPasses(selection, StatusQuery)) {
-            std::string message = ServerErrorText(selection, ErrorMessageQuery)
-                                      .value_or(std::string(ServerErrorWithoutMessage));
-            RunLoop::Main().PostAndWait([&] { ShowServerErrorAlert(message); });
-            return;
-        }
-
-        // Collected here and handed over on the main thread, so the table never reads the list
-        // while it grows.
-        std::vector<std::shared_ptr<NavItem>> results;
-        try {
-            for (const XmlNavigator& element : selection.Select(SearchResultsQuery))
-                results.push_back(NavItemFromXml(element));
-        } catch (...) {
-            // What was read so far is kept, but shown only by the table's next reload.
-            RunLoop::Main().PostAndWait(
-                [&] { searchResults.insert(searchResults.end(), results.begin(), results.end()); });
-            return;
-        }
-        RunLoop::Main().PostAndWait([&] { ShowSearchResults(std::move(results)); });
+        FetchSongList(*this, ParametersRequestAddress(SearchRequestTemplate, Account(), parameters),
+            SearchResultsQuery, [this] { ShowSearchNoAnswerAlert(); },
+            [this](SongList songs) { ShowSearchResults(std::move(songs)); },
+            [this](SongList songs) {
+                searchResults.insert(searchResults.end(), songs.begin(), songs.end());
+            });
     } catch (...) {
         // The search ends without results; the completion makes the form usable again.
     }
