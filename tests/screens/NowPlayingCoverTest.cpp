@@ -5,6 +5,7 @@
 #include "core/AppEntry.h"
 #include "core/DocumentsLayout.h"
 #include "fixtures/LaunchedApp.h"
+#include "fixtures/ServerReplies.h"
 #include "fixtures/TestServer.h"
 #include "platform/foundation/Documents.h"
 #include "platform/foundation/RunLoop.h"
@@ -59,10 +60,7 @@ std::vector<std::string> AllMatches(const std::string& text, const std::string& 
     return found;
 }
 
-std::string Get(const std::string& address)
-{
-    return LoadBody(HttpRequest(address), XmlReplyLimitBytes);
-}
+using fixtures::Get;
 
 std::shared_ptr<NavItem> Song(const std::string& title, const std::string& coverId)
 {

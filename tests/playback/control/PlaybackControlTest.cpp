@@ -4,6 +4,7 @@
 #include "core/AppDelegate.h"
 #include "core/AppEntry.h"
 #include "fixtures/LaunchedApp.h"
+#include "fixtures/ServerReplies.h"
 #include "fixtures/TestServer.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/net/HttpLimits.h"
@@ -52,29 +53,9 @@ bool Eventually(const std::function<bool()>& condition, std::chrono::seconds tim
     return true;
 }
 
-std::string Get(const std::string& address)
-{
-    return LoadBody(HttpRequest(address), XmlReplyLimitBytes);
-}
+using fixtures::Get;
 
-// The attributes of every element of that name in an XML text.
-std::vector<std::map<std::string, std::string>> Elements(
-    const std::string& xml, const std::string& name)
-{
-    std::vector<std::map<std::string, std::string>> found;
-    const std::regex element("<" + name + R"(\s([^>]*)/?>)");
-    const std::regex attribute(R"re(([A-Za-z]+)="([^"]*)")re");
-    for (auto it = std::sregex_iterator(xml.begin(), xml.end(), element);
-         it != std::sregex_iterator(); ++it) {
-        const std::string text = (*it)[1];
-        std::map<std::string, std::string> values;
-        for (auto a = std::sregex_iterator(text.begin(), text.end(), attribute);
-             a != std::sregex_iterator(); ++a)
-            values[(*a)[1]] = (*a)[2];
-        found.push_back(std::move(values));
-    }
-    return found;
-}
+using fixtures::Elements;
 
 // What an image shows, so two loads of one bundle image compare equal.
 std::vector<std::uint32_t> Picture(const UIImageRef& image)

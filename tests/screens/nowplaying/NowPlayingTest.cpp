@@ -6,6 +6,7 @@
 #include "core/AppDelegate.h"
 #include "core/AppEntry.h"
 #include "core/StateFiles.h"
+#include "fixtures/ServerReplies.h"
 #include "fixtures/TestServer.h"
 #include "platform/graphics/TextMeasure.h"
 #include "platform/graphics/UIImage.h"
@@ -42,29 +43,9 @@ namespace {
 
 using Player = std::shared_ptr<StreamingPlayback>;
 
-std::string Get(const std::string& address)
-{
-    return LoadBody(HttpRequest(address), XmlReplyLimitBytes);
-}
+using fixtures::Get;
 
-// The attributes of every element of that name in an XML text.
-std::vector<std::map<std::string, std::string>> Elements(
-    const std::string& xml, const std::string& name)
-{
-    std::vector<std::map<std::string, std::string>> found;
-    const std::regex element("<" + name + R"(\s([^>]*)/?>)");
-    const std::regex attribute(R"re(([A-Za-z]+)="([^"]*)")re");
-    for (auto it = std::sregex_iterator(xml.begin(), xml.end(), element);
-         it != std::sregex_iterator(); ++it) {
-        const std::string text = (*it)[1];
-        std::map<std::string, std::string> values;
-        for (auto a = std::sregex_iterator(text.begin(), text.end(), attribute);
-             a != std::sregex_iterator(); ++a)
-            values[(*a)[1]] = (*a)[2];
-        found.push_back(std::move(values));
-    }
-    return found;
-}
+using fixtures::Elements;
 
 // An attribute's text with the XML escapes the fixture server writes resolved.
 std::string Attribute(const std::map<std::string, std::string>& values, const std::string& name)
