@@ -23,6 +23,7 @@
 #include "screens/NowPlayingTableViewDataSource.h"
 #include "screens/RandomPlaylistTableDelegate.h"
 #include "screens/RandomPlaylistTableViewDataSource.h"
+#include "screens/SearchScreen.h"
 
 #include <gtest/gtest.h>
 
@@ -394,6 +395,9 @@ TEST_F(RandomListScreenTest, FailingRepliesShowTheirAlertAndLeaveTheFormUsable)
         { "answer-500=random", std::string(RandomListNoAnswerMessage) },
         { "malformed=random", std::string(RandomListNoAnswerMessage) },
         { "refuse=random", "" },
+        // Only the exact success value passes: no status, or one in capitals, fails.
+        { "no-status=1", std::string(ServerErrorWithoutMessage) },
+        { "upper-status=1", std::string(ServerErrorWithoutMessage) },
     };
     OpenRandomList();
     for (const auto& c : cases) {

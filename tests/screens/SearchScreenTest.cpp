@@ -326,6 +326,9 @@ TEST_F(SearchScreenTest, FailingRepliesShowTheirAlertAndLeaveTheFormUsable)
         { "answer-500=search", std::string(NoAnswerMessage) },
         { "malformed=search", std::string(NoAnswerMessage) },
         { "refuse=search", "" }, // the server's own message
+        // Only the exact success value passes: no status, or one in capitals, fails.
+        { "no-status=1", std::string(ServerErrorWithoutMessage) },
+        { "upper-status=1", std::string(ServerErrorWithoutMessage) },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.switches);
