@@ -458,6 +458,36 @@ TEST_F(SearchScreenTest, PlayAllReplacesTheQueueAndPlaysTheFirstResult)
     EXPECT_TRUE(driver->WaitFor([&] { return OnQueueScreen(); }, WaitLimit));
 }
 
+TEST_F(SearchScreenTest, PlayAllAndQueueAllWithoutResultsLeaveTheQueueAndItsTrackAlone)
+{
+    auto song = SomeSong();
+    auto results = ServerMatches(*server, { "", song->album, "" });
+    OpenSearch();
+    Search({ "", song->album, "" });
+    driver->Click(app->btnPlayAllSearchResult());
+    ASSERT_TRUE(driver->WaitFor(
+        [&] {
+            auto player = app->player.load();
+            return player && player->started;
+        },
+        WaitLimit));
+    auto playing = app->player.load();
+
+    OpenSearch();
+    Search({ "no such song anywhere", "", "" });
+    ASSERT_EQ(RowTitles(), std::vector<std::string> {});
+    for (const auto& button : { app->btnPlayAllSearchResult(), app->btnQueueAll() }) {
+        driver->Click(button);
+        driver->Settle();
+        EXPECT_EQ(QueueTitles(), Titles(results));
+        EXPECT_EQ(app->currentIndex.load(), 0);
+        EXPECT_EQ(app->player.load(), playing);
+        EXPECT_FALSE(playing->disposed);
+        EXPECT_TRUE(driver->IsEnabled(app->btnStop()));
+        EXPECT_FALSE(OnQueueScreen());
+    }
+}
+
 TEST_F(SearchScreenTest, TheResultMenuPlaysNowOrAddsAndRespectsAFullQueue)
 {
     auto song = SomeSong();
