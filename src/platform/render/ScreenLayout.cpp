@@ -126,4 +126,22 @@ CellRegions CellRegionsOf(const UITableViewCell& cell)
     return regions;
 }
 
+TextFieldLook LookOfTextField(const UITextField& field)
+{
+    TextFieldLook look { field.text(), field.placeholder(), field.isSecureTextEntry(),
+        field.isFirstResponder(), field.isEnabled() };
+    UITextRange selection = field.selectedRange();
+    look.caret = field.caretPosition();
+    look.selectionStart = selection.location;
+    look.selectionLength = selection.length;
+    look.scroll = field.TextScrollOffset();
+    return look;
+}
+
+void KeepCaretInView(const UITextField& field)
+{
+    CGRect box { {}, field.frame().size };
+    field.SetTextScrollOffset(TextFieldScrollShowingCaret(LookOfTextField(field), box));
+}
+
 } // namespace platform::render

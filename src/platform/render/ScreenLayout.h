@@ -5,9 +5,11 @@
 // on what is drawn there. Main thread.
 
 #include "platform/graphics/CGGeometry.h"
+#include "platform/render/ControlDrawing.h"
 #include "platform/ui/UIAlertView.h"
 #include "platform/ui/UINavigationBar.h"
 #include "platform/ui/UITableViewCell.h"
+#include "platform/ui/UITextField.h"
 #include "platform/ui/UIToolbar.h"
 
 #include <optional>
@@ -45,5 +47,11 @@ struct CellRegions {
     std::optional<CGRect> reorderControl;
 };
 CellRegions CellRegionsOf(const UITableViewCell& cell);
+
+// A text field as it is drawn: text, caret, selection and how far it is scrolled.
+TextFieldLook LookOfTextField(const UITextField& field);
+// Scrolls the field's text as little as it takes to show its caret; drawing does it each frame,
+// so a click lands on the character drawn under it.
+void KeepCaretInView(const UITextField& field);
 
 } // namespace platform::render
