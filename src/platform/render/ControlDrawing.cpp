@@ -136,16 +136,33 @@ void HairlineTop(cairo_t* cr, CGRect r, const UIColor& color)
     FillRect(cr, CGRectMake(r.origin.x, r.origin.y, r.size.width, 1), color);
 }
 
+namespace {
+
+    const TextLayout& LayoutIn(std::string_view text, CGRect rect, const TextStyle& style)
+    {
+        TextLayout::Options options;
+        options.width = rect.size.width;
+        options.height = style.numberOfLines == 1 ? 0 : rect.size.height;
+        options.lineBreakMode = style.lineBreak;
+        options.numberOfLines = style.numberOfLines;
+        return detail::CachedLayout(text, *style.font, options, style.alignment);
+    }
+
+} // namespace
+
+TextFit FitText(std::string_view text, CGRect rect, const TextStyle& style)
+{
+    if (text.empty() || !style.font || rect.size.width <= 0 || rect.size.height <= 0)
+        return {};
+    const TextLayout& layout = LayoutIn(text, rect, style);
+    return { layout.Width(), pango_layout_is_ellipsized(layout.Pango()) != FALSE };
+}
+
 void DrawText(cairo_t* cr, std::string_view text, CGRect rect, const TextStyle& style)
 {
     if (text.empty() || !style.font || rect.size.width <= 0 || rect.size.height <= 0)
         return;
-    TextLayout::Options options;
-    options.width = rect.size.width;
-    options.height = style.numberOfLines == 1 ? 0 : rect.size.height;
-    options.lineBreakMode = style.lineBreak;
-    options.numberOfLines = style.numberOfLines;
-    const TextLayout& layout = detail::CachedLayout(text, *style.font, options, style.alignment);
+    const TextLayout& layout = LayoutIn(text, rect, style);
     CGSize size = layout.Size();
     double x = rect.origin.x;
     // A layout broken at the width aligns its own lines; a one-line text is placed here.

@@ -67,6 +67,13 @@ struct TextStyle {
 void DrawText(cairo_t* cr, std::string_view text, CGRect rect, const TextStyle& style);
 // The width text takes in one line.
 double TextWidth(std::string_view text, const UIFontRef& font);
+// How DrawText lays text out in rect: the width it takes and whether it was cut short with an
+// ellipsis.
+struct TextFit {
+    double width = 0;
+    bool truncated = false;
+};
+TextFit FitText(std::string_view text, CGRect rect, const TextStyle& style);
 
 // Table cell accessories and editing controls, each centred in rect.
 void DrawDisclosureIndicator(cairo_t* cr, CGRect rect);

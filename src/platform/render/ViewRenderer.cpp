@@ -118,14 +118,12 @@ namespace {
         image.DrawInRect(cr, target);
     }
 
-    void DrawLabel(cairo_t* cr, const UILabel& label, CGSize size)
+    void DrawLabel(cairo_t* cr, const UILabel& label)
     {
         const auto& text = label.text();
         if (!text || text->empty())
             return;
-        TextStyle style { label.font(), label.textColor(), int(label.textAlignment()),
-            label.lineBreakMode(), label.numberOfLines() };
-        DrawText(cr, *text, Bounds(size), style);
+        DrawText(cr, *text, LabelRoom(label), LabelTextStyle(label));
     }
 
     void DrawButton(cairo_t* cr, const UIButton& button, CGSize size)
@@ -390,7 +388,7 @@ namespace {
         }
         FillRect(cr, Bounds(size), view.backgroundColor());
         if (auto* label = dynamic_cast<const UILabel*>(&view))
-            return DrawLabel(cr, *label, size);
+            return DrawLabel(cr, *label);
         if (auto* image = dynamic_cast<const UIImageView*>(&view)) {
             if (const UIImageRef& shown = image->image())
                 DrawImageInFrame(cr, *shown, size, view.contentMode());
