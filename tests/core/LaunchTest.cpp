@@ -463,6 +463,32 @@ TEST_F(LaunchTest, TheMainFileConnectsEveryOutletWithItsClass)
     });
 }
 
+// A button on the information panel must leave what lies beside it to be seen: the favourite
+// button once covered the favourite mark.
+TEST_F(LaunchTest, NoButtonOfTheInformationPanelLiesOverAnotherOfItsViews)
+{
+    Launch();
+    auto overlap = [](CGRect a, CGRect b) {
+        return a.origin.x < b.origin.x + b.size.width && b.origin.x < a.origin.x + a.size.width
+            && a.origin.y < b.origin.y + b.size.height && b.origin.y < a.origin.y + a.size.height;
+    };
+    driver->Run([&] {
+        const auto& views = controller->vwInfo2()->subviews();
+        ASSERT_FALSE(views.empty());
+        for (const auto& button : views) {
+            if (!dynamic_cast<UIButton*>(button.get()))
+                continue;
+            for (const auto& other : views) {
+                if (other == button)
+                    continue;
+                EXPECT_FALSE(overlap(button->frame(), other->frame()))
+                    << button->DisplayedText().value_or("a button") << " lies over a view at x "
+                    << other->frame().origin.x << ", y " << other->frame().origin.y;
+            }
+        }
+    });
+}
+
 TEST_F(LaunchTest, OutletAccessorsReadTheCurrentConnectionAndCheckItsClass)
 {
     Launch();
