@@ -401,8 +401,10 @@ TEST(StreamingPlayback, ShutdownOfAPausedPlayerStopsItMuted)
 {
     TempFolder folder;
     path wav = RecordInto(folder);
-    // Long enough that a loaded machine still pauses it well before its end.
-    Bytes mp3 = audiotest::ReadFile(audiotest::MakeFixture(folder, Fixture::Cbr128Stereo, 60.0).mp3);
+    // Long enough that a loaded machine still pauses it well before its end (seconds of real time
+    // at the tests' time scale), and short enough that all of it fits into the ring at once.
+    Bytes mp3
+        = audiotest::ReadFile(audiotest::MakeFixture(folder, Fixture::Cbr128Stereo, 150.0).mp3);
     EventLog log;
     auto player = NewPlayer(log);
     FeedInChunks(*player, mp3);
