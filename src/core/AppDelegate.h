@@ -399,6 +399,8 @@ public:
     void StopPlayback(bool stayOnScreen);
     // Takes over the pre-fetched player for queue[index]. Any thread holding no monitor.
     void PlayPrebufferedTrack(std::int32_t index);
+    // Whether the player is in the current or the pre-fetch slot. Any thread.
+    bool IsCurrentOrNextPlayer(const std::shared_ptr<StreamingPlayback>& candidate);
     // The handlers of the player events, on the thread that raised them.
     void OnPlayerFinished(const std::shared_ptr<StreamingPlayback>& sender);
     void OnPlayerStarted(const std::shared_ptr<StreamingPlayback>& sender);
