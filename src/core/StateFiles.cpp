@@ -57,7 +57,7 @@ std::optional<std::filesystem::path> ExistingFile(const std::filesystem::path& f
 
 template <typename T> T ReadFile(const std::filesystem::path& path)
 {
-    return platform::XmlSerializer::Read<T>(platform::XmlDocument::ParseFile(path));
+    return platform::XmlSerializer::ReadFile<T>(path);
 }
 
 std::vector<AppSettings> ReadSettingsAsStored(const std::filesystem::path& path)
