@@ -52,7 +52,8 @@ public:
     {
         if (pipe(fds) != 0)
             throw std::runtime_error("no pipe");
-        reader = std::thread([this] { Read(); });
+        // Reads until the program ends: the sink keeps the pipe open for the process's life.
+        std::thread([this] { Read(); }).detach();
     }
 
     int WriteEnd() const { return fds[1]; }
@@ -96,7 +97,6 @@ private:
     }
 
     int fds[2] = { -1, -1 };
-    std::thread reader;
     std::mutex mutex;
     std::condition_variable arrived;
     bool armed = false; // guarded by mutex
@@ -105,7 +105,8 @@ private:
 
 struct Fixture {
     fs::path folder = TemporaryFolder();
-    PipeWatch sink;
+    // Never freed: its reader runs to the end of the program.
+    PipeWatch& sink = *new PipeWatch;
     pid_t server = -1;
     std::string baseUrl;
     std::shared_ptr<AppDelegate> app;
