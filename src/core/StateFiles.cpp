@@ -95,7 +95,7 @@ void KeepUnreadable(const std::filesystem::path& path)
 template <typename T> T ReadFile(const std::filesystem::path& path)
 {
     try {
-        T value = platform::XmlSerializer::Read<T>(platform::XmlDocument::ParseFile(path));
+        T value = platform::XmlSerializer::ReadFile<T>(path);
         NoteReadable(path, true);
         return value;
     } catch (...) {
