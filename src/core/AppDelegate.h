@@ -559,7 +559,8 @@ public:
     // Refreshes both screens for the current entry, unless there is no player. Failures are
     // dropped. Any thread holding no monitor: the work runs on the main thread, which the caller
     // waits for.
-    void PostNowPlayingUpdate();
+    // With `startedPlayer`, shows nothing once that player was let go (a stop during its start).
+    void PostNowPlayingUpdate(const std::shared_ptr<StreamingPlayback>& startedPlayer = nullptr);
     // Both screens show currentItem and its player's start position; the first track after an
     // idle time uncovers the queue screen's track information. Fails (UsedNothing) without a
     // current entry or player. Main thread.
