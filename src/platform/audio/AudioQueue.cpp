@@ -67,7 +67,8 @@ struct AudioQueue final : AudioRuntime::Queue {
     AudioStatus SetVolume(float value);
     void Start();
     void Pause();
-    void Discard(bool stop);
+    void Stop();
+    void Flush();
     AudioStatus Free(AudioQueueBuffer* buffer);
     void MarkDisposed() override;
 
@@ -75,6 +76,8 @@ private:
     enum class State { Idle, Playing, Paused };
 
     bool HeadReadyLocked() const;
+    // Marks every queued buffer discarded and drops the decoded audio and the decoding in flight.
+    void DiscardQueuedLocked();
     BufferEntry* FindLocked(AudioQueueBuffer* buffer) const;
     bool WantsDecodeLocked() const { return decodeCursor && ring.Space() >= maxFrameOutput; }
     void DecodeStepLocked(std::unique_lock<std::mutex>& lock);
@@ -375,9 +378,8 @@ void AudioQueue::Pause()
         state = State::Paused;
 }
 
-void AudioQueue::Discard(bool stop)
+void AudioQueue::DiscardQueuedLocked()
 {
-    std::lock_guard lock(mutex);
     for (BufferEntry* entry = head; entry; entry = entry->next)
         entry->discarded = true;
     decodeCursor = nullptr;
@@ -385,9 +387,20 @@ void AudioQueue::Discard(bool stop)
     resetPending = true;
     ring.Clear();
     framesCommitted = ring.ReadPosition();
-    if (stop)
-        state = State::Idle;
     changed.notify_one();
+}
+
+void AudioQueue::Stop()
+{
+    std::lock_guard lock(mutex);
+    DiscardQueuedLocked();
+    state = State::Idle;
+}
+
+void AudioQueue::Flush()
+{
+    std::lock_guard lock(mutex);
+    DiscardQueuedLocked();
 }
 
 AudioStatus AudioQueue::Free(AudioQueueBuffer* buffer)
@@ -491,7 +504,7 @@ AudioStatus AudioQueueStop(AudioQueueRef queue)
 {
     if (!queue)
         return AudioStatusInvalidHandle;
-    queue->Discard(true);
+    queue->Stop();
     return AudioStatusOk;
 }
 
@@ -499,7 +512,7 @@ AudioStatus AudioQueueFlush(AudioQueueRef queue)
 {
     if (!queue)
         return AudioStatusInvalidHandle;
-    queue->Discard(false);
+    queue->Flush();
     return AudioStatusOk;
 }
 

@@ -110,6 +110,45 @@ TEST_F(AudioQueueThreading, StopCompletesEveryEnqueuedBufferAndWakesAWaitingFeed
     }
 }
 
+// Stop and flush both hand back every queued buffer; only a flush keeps the queue playing (or
+// paused), so what is queued after it plays without another start.
+TEST_F(AudioQueueThreading, StopIdlesTheQueueWhileFlushKeepsItsState)
+{
+    enum class Discard { Stop, Flush };
+    struct Case {
+        const char* name;
+        bool pauseFirst;
+        Discard discard;
+        bool playsOnWithoutStart;
+    } cases[] = {
+        { "stop", false, Discard::Stop, false },
+        { "flush while playing", false, Discard::Flush, true },
+        { "flush while paused", true, Discard::Flush, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QueuePlayer player(*stream, 6, 4);
+        player.refill = false;
+        player.EnqueueAll();
+        ASSERT_EQ(platform::AudioQueueStart(player.queue), 0);
+        if (c.pauseFirst) {
+            ASSERT_EQ(platform::AudioQueuePause(player.queue), 0);
+        }
+        ASSERT_EQ(c.discard == Discard::Stop ? platform::AudioQueueStop(player.queue) : platform::AudioQueueFlush(player.queue), 0);
+        ASSERT_TRUE(player.WaitUntilDrained());
+        ASSERT_EQ(player.CompletionCount(), 6u);
+
+        player.FillAndEnqueue(0);
+        if (c.playsOnWithoutStart) {
+            EXPECT_TRUE(player.WaitForCompletions(7));
+            continue;
+        }
+        EXPECT_FALSE(player.WaitForCompletions(7, 500ms));
+        ASSERT_EQ(platform::AudioQueueStart(player.queue), 0);
+        EXPECT_TRUE(player.WaitForCompletions(7));
+    }
+}
+
 TEST_F(AudioQueueThreading, CallbackMayStopEnqueueAndSetVolumeOnItsOwnQueue)
 {
     QueuePlayer player(*stream, 4, 3);
