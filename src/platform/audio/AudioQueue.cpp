@@ -352,10 +352,10 @@ AudioStatus AudioQueue::Enqueue(AudioQueueBuffer* buffer, std::uint32_t packetCo
 
 AudioStatus AudioQueue::SetVolume(float value)
 {
-    if (std::isnan(value))
+    if (!(value >= 0.0f && value <= 1.0f)) // NaN included
         return AudioStatusInvalidArgument;
     std::lock_guard lock(mutex);
-    volume = std::clamp(value, 0.0f, 1.0f);
+    volume = value;
     return AudioStatusOk;
 }
 

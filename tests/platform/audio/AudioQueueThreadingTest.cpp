@@ -2,6 +2,8 @@
 
 #include "platform/foundation/RunLoop.h"
 
+#include <cmath>
+
 using namespace audiotest;
 using platform::Clock;
 
@@ -329,6 +331,12 @@ TEST_F(AudioQueueThreading, RefusesBadCalls)
     platform::AudioQueueBuffer stranger;
     EXPECT_EQ(platform::AudioQueueEnqueueBuffer(player.queue, &stranger, 0, nullptr), platform::AudioStatusInvalidHandle);
     EXPECT_EQ(platform::AudioQueueSetParameter(player.queue, 2, 1.0f), platform::AudioStatusUnknownProperty);
+    for (float volume : { -0.01f, 1.01f, std::nanf("") })
+        EXPECT_EQ(platform::AudioQueueSetParameter(player.queue, platform::AudioQueueParamVolume, volume),
+            platform::AudioStatusInvalidArgument)
+            << volume;
+    for (float volume : { 0.0f, 1.0f })
+        EXPECT_EQ(platform::AudioQueueSetParameter(player.queue, platform::AudioQueueParamVolume, volume), 0) << volume;
     EXPECT_EQ(platform::AudioQueueSetProperty(player.queue, platform::AudioQueuePropertyMagicCookie, "ab", 2), 0);
 
     platform::AudioStreamBasicDescription pcm = stream->format;
