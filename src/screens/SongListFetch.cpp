@@ -8,11 +8,12 @@
 
 using namespace platform;
 
-void FetchSongList(AppDelegate& app, const std::string& requestAddress, std::string_view songsQuery,
+void FetchSongList(AppDelegate& app, const ServerAccount& account,
+    const std::string& requestAddress, std::string_view songsQuery,
     const std::function<void()>& noAnswer, const std::function<void(SongList)>& show,
     const std::function<void(SongList)>& keepRead)
 {
-    XmlReply reply = app.LoadServerReply(requestAddress, std::nullopt);
+    XmlReply reply = app.LoadServerReply(account, requestAddress, std::nullopt);
     if (reply.outcome == XmlReplyOutcome::CertificateQuestion)
         return;
     if (reply.outcome == XmlReplyOutcome::NoAnswer) {
