@@ -265,7 +265,8 @@ public:
     // Bound of the audio cache in units of 1,000,000,000 bytes; 0 means no fetching ahead.
     // Written on the main thread, read by the stream workers.
     std::atomic<std::int64_t> cacheLimitGb { 0 };
-    const std::int32_t cacheReserveBytes = CacheReserveBytes;
+    // The room made in the cache before every download and cover fetch. Any thread.
+    std::atomic<std::int32_t> cacheReserveBytes { CacheReserveBytes };
     bool markCachedTracks = true;
     bool pauseOnRouteChange = false;
     // The output queue was paused because the player ran out of data. Any thread.
@@ -403,8 +404,15 @@ public:
     void PlayOrPause(std::int32_t index);
     // The stop button. Main thread.
     void OnStopClicked(const platform::Ref<platform::Object>& sender);
-    // The end of the queue with repeat off. Main thread.
+    // The end of the queue with repeat off, or of a pass of the repeated queue in which no track
+    // could be fetched. Main thread.
     void StopAtQueueEnd();
+    // Tracks in a row whose players ended without their track fetched; back to 0 when a fetched
+    // track ends and when playback stops. Any thread.
+    std::atomic<std::int32_t> unfetchedInARow { 0 };
+    // The alert that playback stopped for tracks that could not be fetched was shown since the
+    // last start of a track. Any thread.
+    std::atomic<bool> fetchFailedAlertShown { false };
     // The skip buttons move the shown entry and start it after the start delay; the previous
     // button restarts an entry that has played for a while. Main thread.
     void OnSkipNextTouched(const platform::Ref<platform::Object>& sender);
@@ -452,8 +460,10 @@ public:
     // lblNextBuffer takes the text of lblBuffer (the next entry is the same track). Main thread.
     void CopyBufferLabelToNext();
     // Evicts audio files, oldest first, until the cache bound leaves bytesNeeded free or no file
-    // is left (src/playback/AppDelegateCache.cpp). Any thread.
-    void MakeCacheRoom(std::int64_t bytesNeeded);
+    // is left that may go (src/playback/AppDelegateCache.cpp): the files of the current and the
+    // fetched-ahead players and the files open for reading or being written stay. False when the
+    // room could not be made. Any thread.
+    bool MakeCacheRoom(std::int64_t bytesNeeded);
 
     // ---- Transport and audio session (src/playback/AppDelegateTransport.cpp) ----
     // Sets the button's image to the image of that number (0, 1, 6, 7, 8; other numbers change

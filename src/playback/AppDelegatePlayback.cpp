@@ -6,10 +6,13 @@
 
 #include "platform/foundation/AutoreleasePool.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/UIAlertView.h"
 #include "playback/NextTrackRule.h"
 #include "playback/StartRequest.h"
 #include "playback/StopDisplay.h"
 #include "playback/StreamingPlayback.h"
+#include "screens/Alerts.h"
+#include "screens/GeneralAlertDelegate.h"
 
 #include <mutex>
 
@@ -30,6 +33,22 @@ bool QueueIsEmpty(NavItemList& queue)
 {
     std::lock_guard lock(queue.monitor);
     return queue.items.empty();
+}
+
+std::int32_t QueueCount(NavItemList& queue)
+{
+    std::lock_guard lock(queue.monitor);
+    return static_cast<std::int32_t>(queue.items.size());
+}
+
+// Playback stopped because the tracks left to play could not be fetched. Main thread.
+void ShowFetchFailedAlert(AppDelegate& app)
+{
+    auto alert
+        = std::make_shared<UIAlertView>(std::string(AlertTitle), std::string(NoAnswerMessage),
+            std::make_shared<GeneralAlertDelegate>(app, AlertKind::GeneralFailure),
+            std::string(DismissButtonTitle), std::vector<std::string> {});
+    alert->show();
 }
 
 // Whether the player fetched ahead can become the current player for entry: it must still be
@@ -142,6 +161,8 @@ void AppDelegate::RunStartTrack(BackgroundWorker&, BackgroundWorker::DoWorkEvent
         } else {
             if (request.stopFirst)
                 StopPlayback(true);
+            if (!request.prefetch)
+                fetchFailedAlertShown = false;
             // Read again: the stop or another thread may have changed the queue meanwhile.
             auto entry = QueueEntry(*queue, request.index);
             if (!entry)
@@ -210,6 +231,7 @@ std::int32_t AppDelegate::GetNextIndex() { return GetAdjacentIndex(false, true);
 void AppDelegate::StopPlayback(bool stayOnScreen)
 {
     playState = 0;
+    unfetchedInARow = 0;
     try {
         RunLoop::Main().PostAndWait([&] {
             lblSongTime2()->setText(std::string(StoppedTimeText));
@@ -286,9 +308,17 @@ void AppDelegate::OnPlayerFinished(const std::shared_ptr<StreamingPlayback>& sen
         // A pre-fetch player, or one already replaced, must not move the queue on.
         if (!sender || sender != player.load())
             return;
+        bool unfetched = sender->fetchFailed;
+        std::int32_t failedInARow = unfetched ? ++unfetchedInARow : (unfetchedInARow = 0);
         std::int32_t next = GetNextIndex();
-        if (next == -1) {
-            RunLoop::Main().PostAndWait([&] { StopAtQueueEnd(); });
+        // Repeating the queue, a whole pass in which no track could be fetched ends it too.
+        bool passFailed = unfetched && repeatMode == 2 && failedInARow >= QueueCount(*queue);
+        if (next == -1 || passFailed) {
+            RunLoop::Main().PostAndWait([&] {
+                StopAtQueueEnd();
+                if (unfetched && !fetchFailedAlertShown.exchange(true))
+                    ShowFetchFailedAlert(*this);
+            });
             return;
         }
         ShutDownUnlessDisposed(sender);

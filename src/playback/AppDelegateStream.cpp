@@ -9,6 +9,7 @@
 #include "platform/audio/AudioSession.h"
 #include "platform/foundation/AutoreleasePool.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/Console.h"
 #include "platform/foundation/Failure.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/HttpRequest.h"
@@ -116,10 +117,11 @@ class PartialFile {
 public:
     void Create(const fs::path& path)
     {
+        inUse.emplace(path);
         handle.Reset(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
         struct stat made { };
         if (!handle || ::fstat(handle.Get(), &made) != 0) {
-            handle.Close();
+            Close();
             return;
         }
         device = made.st_dev;
@@ -132,6 +134,8 @@ public:
 
     void Append(const std::uint8_t* data, std::size_t count)
     {
+        if (Writing())
+            body.Add(data, count);
         while (handle && intact && count > 0) {
             ssize_t n = ::write(handle.Get(), data, count);
             if (n < 0 && errno == EINTR)
@@ -145,9 +149,14 @@ public:
         }
     }
 
-    void Close() { handle.Close(); }
-    bool Created() const { return created; }
-    bool Intact() const { return created && intact; }
+    void Close()
+    {
+        handle.Close();
+        inUse.reset();
+    }
+    bool Writing() const { return handle && intact; }
+    // All of it was written, and it is an MP3 file and nothing else.
+    bool Intact() const { return created && intact && body.OnlyFramesAndTags(); }
     // Whether the path still names the file this download made.
     bool StillAt(const fs::path& path) const
     {
@@ -157,7 +166,9 @@ public:
     }
 
 private:
+    std::optional<CacheFileInUse> inUse;
     FileHandle handle;
+    Mp3BodyCheck body;
     bool created = false;
     bool intact = true;
     dev_t device = 0;
@@ -213,6 +224,7 @@ public:
             try {
                 end = Attempt();
             } catch (const Failure&) {
+                failure = std::current_exception();
             }
             if (end == AttemptEnd::Left)
                 return;
@@ -221,10 +233,11 @@ public:
             if (attempt < StreamAttempts || streamed->holdPaused)
                 Clock::Sleep(RetryDelay);
             // Nothing came at all: the controller moves on, unless it already let this player go.
-            if (attempt >= StreamAttempts && received == 0 && !streamed->holdPaused && !movedOn
-                && !streamed->disposed) {
+            if (attempt >= StreamAttempts && received == 0 && !movedOn && !streamed->disposed) {
                 complete = false;
-                app.OnPlayerFinished(streamed);
+                MarkUnfetched(failure);
+                if (!streamed->holdPaused)
+                    app.OnPlayerFinished(streamed);
             }
         }
     }
@@ -254,11 +267,19 @@ private:
         ClosesResponse closes { response };
         StreamBodyPlan plan
             = PlanStreamBody(response.StatusCode(), response.FirstByteOffset(), received);
-        if (!plan.usable)
+        if (!plan.usable) {
+            failure = std::make_exception_ptr(Failure(FailureKind::Network,
+                "the server answered with status " + std::to_string(response.StatusCode())));
             return AttemptEnd::Failed;
+        }
         if (IsTextContentType(response.ContentType()))
             cacheFile.Abandon();
         std::optional<std::int64_t> announced = response.ContentLength();
+        // A track larger than the room made for every download needs room of its own size, or
+        // the cache would outgrow its bound.
+        if (announced && cacheFile.Writing() && *announced - plan.skip > app.cacheReserveBytes
+            && !app.MakeCacheRoom(*announced - plan.skip))
+            cacheFile.Abandon();
         if (auto length = KnownTrackLength(response.TotalSize(), announced, plan.rangeStart))
             trackLength = *length;
         auto statusText = [&] {
@@ -290,6 +311,10 @@ private:
         // concern any more.
         if (bodyEnded && received < ShortTrackBytes) {
             complete = false;
+            if (!streamed->disposed)
+                MarkUnfetched(std::make_exception_ptr(Failure(FailureKind::Format,
+                    "the server sent " + std::to_string(received)
+                        + " bytes, too few for a track")));
             if (!streamed->holdPaused && !streamed->disposed) {
                 Clock::Sleep(ShortTrackDelay);
                 movedOn = true;
@@ -299,6 +324,15 @@ private:
         }
         streamed->MarkEndOfData();
         return AttemptEnd::Over;
+    }
+
+    // The player's track could not be fetched: said once on the console, and marked for the
+    // controller, which tells the user when playback stops for it.
+    void MarkUnfetched(const std::exception_ptr& reason)
+    {
+        if (streamed->fetchFailed.exchange(true))
+            return;
+        platform::ConsoleFailureLine("Could not fetch \"" + streamed->item->title + "\"", reason);
     }
 
     void Keep(std::size_t n)
@@ -317,6 +351,7 @@ private:
     // The last length a usable response told; -1 while none did. (Not an optional: GCC 12 at -O3
     // warns falsely that its value may be read uninitialised.)
     std::int64_t trackLength = -1;
+    std::exception_ptr failure; // why the last attempt failed
     bool complete = false; // a body was read to its end
     bool movedOn = false; // the short-track rule handed the player back to the controller
 };
@@ -422,6 +457,7 @@ void AppDelegate::PlayFromCacheFile(BackgroundWorker&, const Player& streamed)
     std::optional<fs::path> path = AudioCacheFile(AudioCacheFolderPath(), streamed->item->id);
     if (!path)
         return;
+    CacheFileInUse reading(*path);
     FileHandle file(::open(path->c_str(), O_RDONLY | O_CLOEXEC));
     struct stat info { };
     if (!file || ::fstat(file.Get(), &info) != 0)
@@ -460,8 +496,9 @@ void AppDelegate::DownloadAndStream(BackgroundWorker&, const Player& streamed)
     }
     PartialFile cacheFile;
     std::int64_t limit = std::min(cacheLimitGb.load(), MaxCacheLimitGb) * CacheLimitUnitBytes;
-    if (partialPath && finalPath && limit >= cacheReserveBytes) {
-        MakeCacheRoom(cacheReserveBytes);
+    // Without room the track streams uncached rather than push out a file in use.
+    if (partialPath && finalPath && limit >= cacheReserveBytes
+        && MakeCacheRoom(cacheReserveBytes)) {
         std::error_code error;
         fs::remove(*partialPath, error);
         cacheFile.Create(*partialPath);

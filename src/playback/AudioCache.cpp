@@ -6,6 +6,8 @@
 #include "platform/foundation/Documents.h"
 
 #include <algorithm>
+#include <mutex>
+#include <set>
 #include <system_error>
 #include <utility>
 
@@ -37,6 +39,10 @@ std::vector<CacheEntry> ListCacheFiles(const fs::path& folder)
     }
     return files;
 }
+
+// The files marked in use, by their normal path; a file may be marked more than once.
+std::mutex inUseMutex;
+std::multiset<fs::path> inUse; // guarded by inUseMutex
 
 std::int64_t LimitBytes(std::int64_t cacheLimitGb)
 {
@@ -87,12 +93,25 @@ bool RemoveFileIfPresent(const fs::path& file)
     return fs::remove(file, error) && !error;
 }
 
-std::vector<fs::path> MakeCacheRoom(const fs::path& audioFolder, std::int64_t cacheLimitGb,
-    std::int64_t bytesNeeded, const RemoveCacheFile& remove)
+CacheFileInUse::CacheFileInUse(fs::path file)
+    : file(file.lexically_normal())
 {
-    std::vector<fs::path> deleted;
+    std::lock_guard lock(inUseMutex);
+    inUse.insert(this->file);
+}
+
+CacheFileInUse::~CacheFileInUse()
+{
+    std::lock_guard lock(inUseMutex);
+    inUse.erase(inUse.find(file));
+}
+
+CacheRoom MakeCacheRoom(const fs::path& audioFolder, std::int64_t cacheLimitGb,
+    std::int64_t bytesNeeded, const KeptCacheFiles& kept, const RemoveCacheFile& remove)
+{
+    CacheRoom room;
     if (cacheLimitGb <= 0)
-        return deleted;
+        return room;
     const std::int64_t limit = LimitBytes(cacheLimitGb);
     auto files = ListCacheFiles(audioFolder);
     std::sort(files.begin(), files.end(),
@@ -104,9 +123,19 @@ std::vector<fs::path> MakeCacheRoom(const fs::path& audioFolder, std::int64_t ca
     for (const auto& file : files) {
         if (limit - folderSize >= bytesNeeded)
             break;
-        if (remove(file.path)) {
+        if (std::find(kept.begin(), kept.end(), file.path.filename().string()) != kept.end())
+            continue;
+        bool removed = false;
+        {
+            // Held across the check and the deletion, so a file opened meanwhile stays.
+            std::lock_guard lock(inUseMutex);
+            if (inUse.contains(file.path.lexically_normal()))
+                continue;
+            removed = remove(file.path);
+        }
+        if (removed) {
             folderSize -= file.size;
-            deleted.push_back(file.path);
+            room.evicted.push_back(file.path);
         } else {
             folderSize = GetDirectorySize(audioFolder);
         }
@@ -116,5 +145,6 @@ std::vector<fs::path> MakeCacheRoom(const fs::path& audioFolder, std::int64_t ca
         if (fs::is_regular_file(fs::symlink_status(cover, error)))
             remove(cover);
     }
-    return deleted;
+    room.made = limit - folderSize >= bytesNeeded;
+    return room;
 }

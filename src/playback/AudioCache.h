@@ -48,12 +48,35 @@ CacheFileTime GetCacheFileTime(const std::filesystem::path& file);
 using RemoveCacheFile = std::function<bool(const std::filesystem::path&)>;
 bool RemoveFileIfPresent(const std::filesystem::path& file);
 
+// Marks a cache file as open for reading or being written for as long as the mark lives:
+// eviction leaves such a file alone. Any thread.
+class CacheFileInUse {
+public:
+    explicit CacheFileInUse(std::filesystem::path file);
+    ~CacheFileInUse();
+    CacheFileInUse(const CacheFileInUse&) = delete;
+    CacheFileInUse& operator=(const CacheFileInUse&) = delete;
+
+private:
+    std::filesystem::path file;
+};
+
+// Names of files in the audio cache folder that eviction leaves alone besides those in use: the
+// files of the tracks being played and fetched ahead.
+using KeptCacheFiles = std::vector<std::string>;
+
+struct CacheRoom {
+    bool made = false; // the bound leaves the bytes needed free
+    std::vector<std::filesystem::path> evicted; // the audio files deleted, oldest first
+};
+
 // Evicts the oldest files of the audio cache folder (and their cover files) until the bound of
-// `cacheLimitGb` units leaves `bytesNeeded` free, or no file is left. A bound of 0 or less means
-// caching is off: nothing is deleted. Returns the audio files deleted, oldest first.
+// `cacheLimitGb` units leaves `bytesNeeded` free, or no file is left that may go: kept files and
+// files in use stay. A bound of 0 or less means caching is off: nothing is deleted and no room is
+// made.
 // The folder size is read once and reduced by each deleted file; when a deletion fails (the
 // file was already gone or could not be removed) it is read again, since another eviction or a
 // growing download may have changed it.
-std::vector<std::filesystem::path> MakeCacheRoom(const std::filesystem::path& audioFolder,
-    std::int64_t cacheLimitGb, std::int64_t bytesNeeded,
+CacheRoom MakeCacheRoom(const std::filesystem::path& audioFolder, std::int64_t cacheLimitGb,
+    std::int64_t bytesNeeded, const KeptCacheFiles& kept = {},
     const RemoveCacheFile& remove = RemoveFileIfPresent);

@@ -84,3 +84,20 @@ bool IsTextContentType(std::string_view contentType)
                                                         : std::string_view(type).substr(slash + 1);
     return major == "text" || minor == "xml" || minor == "html" || minor.ends_with("+xml");
 }
+
+Mp3BodyCheck::Mp3BodyCheck()
+    : parser(*this)
+{
+}
+
+void Mp3BodyCheck::Add(const std::uint8_t* data, std::size_t size)
+{
+    // Once anything was passed over the answer is known.
+    if (parser.SkippedBytes() == 0)
+        parser.Parse(data, size, false);
+}
+
+bool Mp3BodyCheck::OnlyFramesAndTags() const
+{
+    return parser.Format() && parser.SkippedBytes() == 0 && parser.PendingBytes() == 0;
+}

@@ -4,7 +4,10 @@
 // texts, where feeding a cached file begins, and which answers of the server a download may use.
 // Pure; any thread.
 
+#include "platform/audio/Mp3StreamParser.h"
+
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -69,3 +72,24 @@ std::optional<std::int64_t> KnownTrackLength(std::optional<std::int64_t> totalSi
 // Text, XML and HTML bodies are the server's words (an error page, a failed reply), never a
 // track: they are not cached.
 bool IsTextContentType(std::string_view contentType);
+
+// Whether a body is an MP3 file and nothing else: every byte belongs to a frame or to a tag the
+// stream parser passes over (ID3v2, ID3v1, APE). Only such a body becomes a cache file, so junk
+// or a page the server sent in place of (part of) a track is never replayed from the cache.
+class Mp3BodyCheck final : platform::Mp3StreamParser::Client {
+public:
+    Mp3BodyCheck();
+    // The next bytes of the body, in order.
+    void Add(const std::uint8_t* data, std::size_t size);
+    // Frames were found, nothing was passed over, and the last frame or tag is whole.
+    bool OnlyFramesAndTags() const;
+
+private:
+    void FormatKnown(const platform::Mp3FrameHeader&) override { }
+    void Packets(const std::uint8_t*, std::uint32_t, std::uint32_t,
+        const platform::AudioStreamPacketDescription*) override
+    {
+    }
+
+    platform::Mp3StreamParser parser;
+};

@@ -204,6 +204,9 @@ public:
     std::atomic<int> durationSeconds { 0 };
     std::atomic<float> progress { 0.0f };
     std::atomic<bool> fullyCached { false };
+    // Its track could not be fetched (nothing, or too little for a track, arrived). Set by the
+    // stream worker before the controller hears of the end of the player.
+    std::atomic<bool> fetchFailed { false };
 
 private:
     int bytesFilled = 0; // guarded by bufferMutex

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -140,7 +141,7 @@ TEST_F(CacheFolders, EvictsOldestFirstUntilTheRoomFits)
         fs::create_directories(audio);
         Fill(audio, c.files);
         auto before = Listing(audio);
-        auto evicted = MakeCacheRoom(audio, c.limitGb, c.needed);
+        auto evicted = MakeCacheRoom(audio, c.limitGb, c.needed).evicted;
         EXPECT_EQ(Names(evicted), c.evicted);
         for (const auto& name : c.evicted)
             before.erase(name);
@@ -176,10 +177,52 @@ TEST_F(CacheFolders, DecidesAsTheFormThatRereadsTheFolder)
                 fs::create_directories(folder);
                 Fill(folder, c.files);
             }
-            EXPECT_EQ(Names(MakeCacheRoom(once, c.limitGb, c.needed, remover.remove)),
+            EXPECT_EQ(Names(MakeCacheRoom(once, c.limitGb, c.needed, {}, remover.remove).evicted),
                 Names(MakeCacheRoomRereading(reread, c.limitGb, c.needed, remover.remove)));
             EXPECT_EQ(Listing(once), Listing(reread));
         }
+}
+
+// The files of the players and those open stay, whatever their age; when only they could make
+// the room, the room is not made.
+TEST_F(CacheFolders, LeavesKeptFilesAndFilesInUseAlone)
+{
+    struct Case {
+        const char* what;
+        KeptCacheFiles kept;
+        std::vector<std::string> inUse;
+        std::int64_t needed;
+        std::vector<std::string> evicted;
+        bool made;
+    };
+    const Case cases[] = {
+        { "nothing kept", {}, {}, 20 * MB, { "playing" }, true },
+        { "a kept file is passed over", { "playing" }, {}, 20 * MB, { "old" }, true },
+        { "a file in use is passed over", {}, { "playing" }, 20 * MB, { "old" }, true },
+        { "only kept files could make it", { "playing", "new.partial" }, { "new" }, 300 * MB,
+            { "old" }, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(audio);
+        fs::create_directories(audio);
+        Fill(audio,
+            { { "playing", 600 * MB, 40 }, { "old", 100 * MB, 30 }, { "new", 100 * MB, 20 },
+                { "new.partial", 195 * MB, 10 } });
+        std::vector<std::unique_ptr<CacheFileInUse>> open;
+        for (const auto& name : c.inUse)
+            open.push_back(std::make_unique<CacheFileInUse>(audio / name));
+        CacheRoom room = MakeCacheRoom(audio, 1, c.needed, c.kept);
+        EXPECT_EQ(Names(room.evicted), c.evicted);
+        EXPECT_EQ(room.made, c.made);
+        for (const auto& name : c.kept)
+            EXPECT_TRUE(fs::exists(audio / name)) << name;
+        for (const auto& name : c.inUse)
+            EXPECT_TRUE(fs::exists(audio / name)) << name;
+    }
+    // Once no longer in use, a file goes like the others.
+    EXPECT_EQ(Names(MakeCacheRoom(audio, 1, 900 * MB).evicted),
+        (std::vector<std::string> { "playing", "new", "new.partial" }));
 }
 
 TEST_F(CacheFolders, DeletesTheMatchingCoverAndNothingOutsideItsFolders)
@@ -194,7 +237,7 @@ TEST_F(CacheFolders, DeletesTheMatchingCoverAndNothingOutsideItsFolders)
     fs::create_directories(audio / "folder");
     Write(audio / "folder" / "inner", 900 * MB, 100);
 
-    EXPECT_EQ(Names(MakeCacheRoom(audio, 1, 20 * MB)), std::vector<std::string> { "old" });
+    EXPECT_EQ(Names(MakeCacheRoom(audio, 1, 20 * MB).evicted), std::vector<std::string> { "old" });
     EXPECT_EQ(Listing(audio), (std::set<std::string> { "new", "link", "folder" }));
     EXPECT_EQ(Listing(covers), std::set<std::string> { "new" });
     EXPECT_TRUE(fs::exists(outside));

@@ -2,6 +2,7 @@
 // which answers a download may use, and the percentage of its label.
 
 #include "core/ByteSize.h"
+#include "platform/audio/AudioTestSupport.h"
 #include "playback/StreamWorker.h"
 
 #include <gtest/gtest.h>
@@ -142,4 +143,37 @@ TEST(StreamWorkerRules, TextXmlAndHtmlBodiesAreNoTrack)
     for (const char* type :
         { "audio/mpeg", "application/octet-stream", "", "audio/x-mpegurl", "application/xmlish" })
         EXPECT_FALSE(IsTextContentType(type)) << type;
+}
+
+// A body counts as an MP3 file only when every byte is a frame or a tag, however it is cut into
+// chunks; junk between frames or a last frame cut short is not one.
+TEST(Mp3BodyCheck, AcceptsFramesAndTagsOnly)
+{
+    audiotest::TempFolder folder;
+    auto bytesOf = [&](audiotest::Fixture fixture) {
+        return audiotest::ReadFile(audiotest::MakeFixture(folder, fixture, 2.0).mp3);
+    };
+    audiotest::Bytes plain = bytesOf(audiotest::Fixture::Cbr128Stereo);
+    audiotest::Bytes cut(plain.begin(), plain.end() - 100);
+    struct Case {
+        const char* name;
+        audiotest::Bytes body;
+        bool accepted;
+    };
+    const Case cases[] = {
+        { "constant bit rate", plain, true },
+        { "variable bit rate with an info frame", bytesOf(audiotest::Fixture::VbrXing), true },
+        { "tags with a picture", bytesOf(audiotest::Fixture::Id3Picture), true },
+        { "junk between frames", bytesOf(audiotest::Fixture::JunkBetweenFrames), false },
+        { "last frame cut short", cut, false },
+        { "nothing", {}, false },
+    };
+    for (const auto& c : cases)
+        for (std::size_t chunk : { std::size_t(1000), std::size_t(StreamChunkBytes) }) {
+            SCOPED_TRACE(std::string(c.name) + " in chunks of " + std::to_string(chunk));
+            Mp3BodyCheck check;
+            for (std::size_t at = 0; at < c.body.size(); at += chunk)
+                check.Add(c.body.data() + at, std::min(chunk, c.body.size() - at));
+            EXPECT_EQ(check.OnlyFramesAndTags(), c.accepted);
+        }
 }

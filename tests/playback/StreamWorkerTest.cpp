@@ -17,7 +17,9 @@
 #include "platform/ui/testing/UITestDriver.h"
 #include "platform/xml/XmlDocument.h"
 #include "platform/xml/XmlSelection.h"
+#include "playback/AudioCache.h"
 #include "playback/StreamWorker.h"
+#include "screens/Alerts.h"
 #include "support/LoopbackServer.h"
 
 #include <gtest/gtest.h>
@@ -26,12 +28,20 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <thread>
+#include <tuple>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using platform::Clock;
+using platform::UIAlertView;
 using platform::UITestDriver;
 
 namespace {
@@ -638,3 +648,240 @@ INSTANTIATE_TEST_SUITE_P(Queues, SameTrackNext,
     testing::Values(
         SameTrackCase { "RepeatOne", 1, false }, SameTrackCase { "SameEntryTwice", 0, true }),
     [](const testing::TestParamInfo<SameTrackCase>& p) { return std::string(p.param.name); });
+
+struct EvictionCase {
+    const char* name;
+    bool otherFileToEvict; // besides the playing track, an older file that can make the room
+    bool aheadCached; // so the track fetched ahead gets its cache file
+};
+
+void PrintTo(const EvictionCase& c, std::ostream* os) { *os << c.name; }
+
+class EvictionWhilePlaying : public StreamWorkerTest,
+                             public testing::WithParamInterface<EvictionCase> { };
+
+// Making room for the track fetched ahead never deletes the cached track that plays, even when it
+// is the oldest file; when only that file could make the room, the track ahead streams without a
+// cache file.
+TEST_P(EvictionWhilePlaying, LeavesThePlayingTracksFile)
+{
+    audiotest::TempFolder folder;
+    playertest::Bytes playing = audiotest::ReadFile(playertest::MakeNarrowFrameMp3(folder, 60.0));
+    playertest::Bytes ahead = audiotest::ReadFile(playertest::MakeNarrowFrameMp3(folder, 10.0));
+    fs::create_directories(Cache());
+    audiotest::WriteFile(Cache() / "playing", playing);
+    fs::last_write_time(Cache() / "playing", fs::file_time_type::clock::now() - 3h);
+    if (GetParam().otherFileToEvict) {
+        // Sparse: the cache is all but full, so the room needs more than the playing file.
+        std::int64_t filler = 1'000'000'000 - 5'000'000 - std::int64_t(playing.size());
+        {
+            std::ofstream(Cache() / "filler").put('x');
+        }
+        fs::resize_file(Cache() / "filler", std::uintmax_t(filler));
+        fs::last_write_time(Cache() / "filler", fs::file_time_type::clock::now() - 1h);
+    }
+    loopback.emplace();
+    nettest::Resource resource(
+        std::make_shared<const std::string>(std::string(ahead.begin(), ahead.end())));
+    resource.contentType = "audio/mpeg";
+    loopback->Serve("/rest/stream.view", resource);
+    Launch(loopback->Url(""), 1);
+    if (!GetParam().otherFileToEvict)
+        app->cacheReserveBytes = 1'000'000'000 - std::int32_t(playing.size() / 2);
+    SetQueue({ Song("playing", 60), Song("ahead", 10) });
+
+    app->StartTrack(0, false);
+    auto current = CurrentPlayer();
+    ASSERT_TRUE(WaitUntil([&] { return current->started.load(); }));
+    app->StartTrack(1, false, true);
+    std::shared_ptr<StreamingPlayback> held;
+    ASSERT_TRUE(WaitUntil([&] {
+        held = app->nextPlayer.load();
+        return held && held->stopping;
+    }));
+    EXPECT_EQ(loopback->Requests(), 1);
+    EXPECT_TRUE(NoPartialFileIn(Cache()));
+    EXPECT_EQ(ReadText(Cache() / "playing"), std::string(playing.begin(), playing.end()));
+    if (GetParam().aheadCached) {
+        EXPECT_TRUE(WaitUntil([&] { return fs::exists(Cache() / "ahead"); }));
+        EXPECT_EQ(FilesIn(Cache()), (std::vector<std::string> { "ahead", "playing" }));
+    } else {
+        EXPECT_EQ(FilesIn(Cache()), std::vector<std::string> { "playing" });
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Caches, EvictionWhilePlaying,
+    testing::Values(EvictionCase { "AnotherFileMakesTheRoom", true, true },
+        EvictionCase { "OnlyThePlayingFileWould", false, false }),
+    [](const testing::TestParamInfo<EvictionCase>& p) { return std::string(p.param.name); });
+
+// A track larger than the room made for every download gets room of its own size: the cache stays
+// within its bound once the track is cached.
+TEST_F(StreamWorkerTest, ATrackLargerThanTheReserveKeepsTheCacheWithinItsBound)
+{
+    audiotest::TempFolder folder;
+    playertest::Bytes mp3 = audiotest::ReadFile(playertest::MakeNarrowFrameMp3(folder, 60.0));
+    const std::int32_t reserve = 50'000;
+    ASSERT_GT(mp3.size(), 2u * reserve);
+    const std::int64_t bound = 1'000'000'000;
+    fs::create_directories(Cache());
+    // Sparse, and leaving more than the reserve free but less than the track.
+    {
+        std::ofstream(Cache() / "older").put('x');
+    }
+    fs::resize_file(Cache() / "older", std::uintmax_t(bound - 2 * reserve));
+    fs::last_write_time(Cache() / "older", fs::file_time_type::clock::now() - 1h);
+    loopback.emplace();
+    nettest::Resource resource(
+        std::make_shared<const std::string>(std::string(mp3.begin(), mp3.end())));
+    resource.contentType = "audio/mpeg";
+    loopback->Serve("/rest/stream.view", resource);
+    Launch(loopback->Url(""), 1);
+    app->cacheReserveBytes = reserve;
+    SetQueue({ Song("large", 60) });
+
+    app->StartTrack(0, false);
+    auto current = CurrentPlayer();
+    ASSERT_TRUE(WaitUntil([&] { return current->fullyCached.load(); }));
+    EXPECT_EQ(FilesIn(Cache()), std::vector<std::string> { "large" });
+    EXPECT_LE(GetDirectorySize(Cache()), bound);
+}
+
+struct BodyCase {
+    const char* name;
+    std::function<std::string(const std::string& mp3)> body;
+    bool cached;
+};
+
+void PrintTo(const BodyCase& c, std::ostream* os) { *os << c.name; }
+
+class BodyKinds : public StreamWorkerTest, public testing::WithParamInterface<BodyCase> { };
+
+// Only a body of MP3 frames and tags becomes a cache file; one with anything else in it is fed
+// to the player all the same, and leaves no file.
+TEST_P(BodyKinds, OnlyAnMp3BodyBecomesACacheFile)
+{
+    audiotest::TempFolder folder;
+    auto files = audiotest::MakeFixture(folder, audiotest::Fixture::Id3Picture, 3.0);
+    playertest::Bytes mp3 = audiotest::ReadFile(files.mp3);
+    std::string body = GetParam().body(std::string(mp3.begin(), mp3.end()));
+    loopback.emplace();
+    nettest::Resource resource(std::make_shared<const std::string>(body));
+    resource.contentType = "audio/mpeg";
+    loopback->Serve("/rest/stream.view", resource);
+    Launch(loopback->Url(""), 1);
+    SetQueue({ Song("body", 3) });
+
+    app->StartTrack(0, false);
+    auto current = CurrentPlayer();
+    ASSERT_TRUE(
+        WaitUntil([&] { return current->stopping && !fs::exists(Cache() / "body.partial"); }));
+    EXPECT_EQ(fs::exists(Cache() / "body"), GetParam().cached);
+    if (GetParam().cached) {
+        EXPECT_TRUE(WaitUntil([&] {
+            return current->fullyCached
+                && current->StatusText() == CachedStatusText(std::int64_t(body.size()));
+        }));
+    } else {
+        EXPECT_FALSE(current->fullyCached);
+        EXPECT_EQ(current->StatusText(), DownloadStatusText(std::int64_t(body.size()), 100));
+    }
+}
+
+std::string ApeTag()
+{
+    std::string footer = "APETAGEX";
+    auto little = [&](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            footer.push_back(char((v >> (8 * i)) & 0xFF));
+    };
+    little(2000); // version
+    little(32); // the footer alone
+    little(0); // no items
+    little(0); // flags: a footer
+    footer.append(8, '\0');
+    return footer;
+}
+
+INSTANTIATE_TEST_SUITE_P(Bodies, BodyKinds,
+    testing::Values(
+        BodyCase { "Mp3WithTags", [](const std::string& mp3) { return mp3 + ApeTag(); }, true },
+        BodyCase { "RandomBytes",
+            [](const std::string& mp3) {
+                std::string random(mp3.size(), '\0');
+                std::uint32_t state = 12345;
+                for (char& c : random) {
+                    state = state * 1664525u + 1013904223u;
+                    c = char(state >> 24);
+                }
+                return random;
+            },
+            false },
+        BodyCase { "TurnsIntoAPageHalfWay",
+            [](const std::string& mp3) {
+                std::string page = mp3.substr(0, mp3.size() / 2);
+                while (page.size() < mp3.size())
+                    page += "<html><body><p>The service is down for "
+                            "maintenance.</p></body></html>\n";
+                return page;
+            },
+            false }),
+    [](const testing::TestParamInfo<BodyCase>& p) { return std::string(p.param.name); });
+
+struct UnreachableCase {
+    const char* name;
+    int repeatMode;
+};
+
+void PrintTo(const UnreachableCase& c, std::ostream* os) { *os << c.name; }
+
+class UnreachableServer : public StreamWorkerTest,
+                          public testing::WithParamInterface<UnreachableCase> { };
+
+// With the server out of reach every entry fails in turn, each with a line naming it; playback
+// then stops (with the queue repeated, after one pass) and says so once.
+TEST_P(UnreachableServer, StopsWithOneAlertAndALinePerTrack)
+{
+    // Bound but not listening: every connection to it is refused.
+    int refusing = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(refusing, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(refusing, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::getsockname(refusing, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    Launch("http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)), 1);
+    app->repeatMode = GetParam().repeatMode;
+    SetQueue({ Song("first"), Song("second") });
+
+    testing::internal::CaptureStderr();
+    app->PlayOrPause(0);
+    bool stopped = WaitUntil([&] {
+        return app->playState == 0 && app->currentIndex == -1
+            && driver->Run([] { return bool(UIAlertView::VisibleAlert()); });
+    });
+    std::string console = testing::internal::GetCapturedStderr();
+    ::close(refusing);
+    ASSERT_TRUE(stopped);
+    auto count = [&](const std::string& text) {
+        int n = 0;
+        for (auto at = console.find(text); at != std::string::npos; at = console.find(text, at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(count("Could not fetch \"Song first\""), 1) << console;
+    EXPECT_EQ(count("Could not fetch \"Song second\""), 1) << console;
+    auto [title, message, waiting] = driver->Run([] {
+        auto alert = UIAlertView::VisibleAlert();
+        return std::tuple(alert->title(), alert->message(), UIAlertView::WaitingAlertCount());
+    });
+    EXPECT_EQ(title, std::string(AlertTitle));
+    EXPECT_EQ(message, std::string(NoAnswerMessage));
+    EXPECT_EQ(waiting, 0);
+    EXPECT_TRUE(driver->AnswerAlert(std::string(DismissButtonTitle)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Repeats, UnreachableServer,
+    testing::Values(UnreachableCase { "RepeatOff", 0 }, UnreachableCase { "RepeatAll", 2 }),
+    [](const testing::TestParamInfo<UnreachableCase>& p) { return std::string(p.param.name); });

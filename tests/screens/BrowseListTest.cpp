@@ -8,6 +8,7 @@
 #include "core/ServerInterface.h"
 #include "core/StateFiles.h"
 #include "core/XmlReply.h"
+#include "fixtures/ServerStats.h"
 #include "fixtures/TestServer.h"
 #include "platform/graphics/UIColor.h"
 #include "platform/graphics/UIImage.h"
@@ -32,7 +33,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 
 namespace fs = std::filesystem;
 using namespace platform;
@@ -66,25 +66,7 @@ std::vector<std::string> Titles(const Entries& entries)
     return titles;
 }
 
-// How often the server was asked for the operation.
-int Requests(const fixtures::TestServer& server, const std::string& operation)
-{
-    std::smatch match;
-    std::string xml = server.Stats();
-    if (std::regex_search(
-            xml, match, std::regex("name=\"" + operation + "\" count=\"(\\d+)\"")))
-        return std::stoi(match[1]);
-    return -1;
-}
-
-std::string LastQuery(const fixtures::TestServer& server)
-{
-    std::smatch match;
-    std::string xml = server.Stats();
-    if (std::regex_search(xml, match, std::regex(R"re(<last operation="[a-z]+" query="([^"]*)")re")))
-        return match[1];
-    return {};
-}
+using fixtures::Requests;
 
 std::shared_ptr<NavItem> Entry(std::string title, std::string id, bool folder,
     bool playlist = false, std::string coverId = {})
@@ -646,7 +628,7 @@ TEST_F(BrowseListTest, TheSongMenuAddsAndPlays)
     EXPECT_EQ(QueueIds(), std::vector<std::string> { songs[1]->id });
     EXPECT_TRUE(driver->WaitFor([&] { return Requests(*server, "stream") > streams; },
         std::chrono::seconds(30)));
-    EXPECT_NE(LastQuery(*server).find("id=" + songs[1]->id), std::string::npos);
+    EXPECT_NE(fixtures::LastQueryOf(*server, "stream").find("id=" + songs[1]->id), std::string::npos);
     EXPECT_TRUE(driver->WaitFor(
         [&] { auto playing = app->player.load(); return playing && playing->item->id == songs[1]->id; },
         std::chrono::seconds(30)));

@@ -13,6 +13,7 @@ void Stats::Count(Operation operation, const std::string& query, const std::stri
         ++starts[static_cast<std::size_t>(operation)];
     any = true;
     lastOperation = operation;
+    lastQueries[static_cast<std::size_t>(operation)] = query;
     lastQuery = query;
     lastRange = range;
 }
@@ -27,7 +28,8 @@ std::string Stats::Xml(int stalled) const
         xml.Empty("operation",
             { { "name", std::string(info.name) },
                 { "count", std::to_string(counts[static_cast<std::size_t>(info.operation)]) },
-                { "starts", std::to_string(starts[static_cast<std::size_t>(info.operation)]) } });
+                { "starts", std::to_string(starts[static_cast<std::size_t>(info.operation)]) },
+                { "lastQuery", lastQueries[static_cast<std::size_t>(info.operation)] } });
     if (any)
         xml.Empty("last",
             { { "operation", std::string(OperationName(lastOperation)) }, { "query", lastQuery },

@@ -137,6 +137,7 @@ void Mp3StreamParser::Scan()
             }
         }
         ++pos;
+        ++skipped;
     }
 }
 

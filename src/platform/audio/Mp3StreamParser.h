@@ -44,6 +44,11 @@ public:
 
     const std::optional<Mp3FrameHeader>& Format() const { return format; }
 
+    // Bytes passed over while searching for a frame: neither a frame nor a tag.
+    std::uint64_t SkippedBytes() const { return skipped; }
+    // Bytes of a frame or tag begun but not yet whole, held or still to come.
+    std::uint64_t PendingBytes() const { return (fill - pos) + skip; }
+
     // Bytes held between calls. Large enough for many frames, so a chunk is parsed in few slices.
     static constexpr std::size_t BufferBytes = 64 * 1024;
     static constexpr std::size_t MaxBatchPackets = 256;
@@ -64,6 +69,7 @@ private:
     std::size_t pos = 0; // first byte not yet consumed
     std::uint64_t skip = 0; // bytes of a tag still to pass over, possibly beyond what is held
     bool locked = false; // following frame by frame
+    std::uint64_t skipped = 0; // bytes that were neither frame nor tag
     std::optional<Mp3FrameHeader> format; // the first confirmed frame's header
     std::size_t batchStart = 0; // buffer offset the batch's descriptions count from
     std::size_t batchEnd = 0;
