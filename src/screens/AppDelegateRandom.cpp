@@ -178,6 +178,9 @@ void AppDelegate::ShowRandomPlaylistResults(std::vector<std::shared_ptr<NavItem>
 void AppDelegate::OnPlayAllRandomClicked(const Ref<Object>&)
 {
     try {
+        // An empty list has nothing to play: the queue and its playback stay as they are.
+        if (randomResults.empty())
+            return;
         StopPlayback(true);
         {
             std::lock_guard lock(queue->monitor);
@@ -193,6 +196,8 @@ void AppDelegate::OnPlayAllRandomClicked(const Ref<Object>&)
 void AppDelegate::OnQueueAllRandomClicked(const Ref<Object>&)
 {
     try {
+        if (randomResults.empty())
+            return;
         {
             std::lock_guard lock(queue->monitor);
             queue->items.insert(queue->items.end(), randomResults.begin(), randomResults.end());

@@ -180,6 +180,9 @@ void AppDelegate::ShowSearchResults(std::vector<std::shared_ptr<NavItem>> result
 void AppDelegate::QueueAllSearchResults(const Ref<Object>&)
 {
     try {
+        // Nothing to add: the queue, the playback and the screen stay as they are.
+        if (searchResults.empty())
+            return;
         bool full = false;
         {
             std::lock_guard lock(queue->monitor);
@@ -209,6 +212,9 @@ void AppDelegate::QueueAllSearchResults(const Ref<Object>&)
 void AppDelegate::OnPlayAllSearchResultsClicked(const Ref<Object>& sender)
 {
     try {
+        // Emptying the queue for no results would leave the playing track without its entry.
+        if (searchResults.empty())
+            return;
         {
             std::lock_guard lock(queue->monitor);
             queue->items.clear();

@@ -93,7 +93,7 @@ protected:
             objects = LoadInterfaceFileAtPath(
                 fs::path(std::getenv("CALYXO_SCREENS_FIXTURES")) / "IndexController.xml", app);
             app->SetAccount({ address, user, password });
-            app->WireIndexButton();
+            app->WireItem(app->btnArtists(), &AppDelegate::OnArtistsClicked);
             app->window()->addSubview(app->ncMain()->view().Shared());
             app->window()->makeKeyAndVisible();
         });
@@ -236,20 +236,26 @@ TEST_F(IndexFetchTest, UpperCaseStatusPasses)
 
 TEST_F(IndexFetchTest, ServerDownUsesTheCachedAnswerWithoutAlert)
 {
-    std::string address;
+    std::optional<std::vector<std::string>> listedLive;
     {
         fixtures::TestServer server;
-        address = server.BaseUrl();
-        Open(address);
+        Open(server.BaseUrl());
         FetchIndex();
-        ASSERT_TRUE(ListedTitles());
+        listedLive = ListedTitles();
+        ASSERT_TRUE(listedLive);
         driver->Run([&] { app->ncMain()->popToRootViewControllerAnimated(false); });
     }
-    auto cached = ListedTitles();
+    auto files = CacheFiles();
+    ASSERT_EQ(files.size(), 1u);
+    std::ifstream in(CacheFolder() / files.front(), std::ios::binary);
+    auto cached = IndexNames(std::string(std::istreambuf_iterator<char>(in), {}));
+    ASSERT_FALSE(cached.empty());
+    EXPECT_EQ(cached, *listedLive);
+
     FetchIndex();
     auto titles = ListedTitles();
     ASSERT_TRUE(titles);
-    EXPECT_FALSE(titles->empty());
+    EXPECT_EQ(*titles, cached);
     EXPECT_FALSE(AlertMessage());
     EXPECT_FALSE(Busy());
 }

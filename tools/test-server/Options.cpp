@@ -31,7 +31,8 @@ fault switches (also settable at /control/set?NAME=VALUE, released at /control/r
   --no-length OPS      their bodies are sent chunked, without Content-Length
   --trickle OPS        their XML bodies come one byte a second (CALYXO_TIME_SCALE speeds it up)
   --long-error N       failed replies carry a message of N lines (39 bytes each) instead
-  --ignore-range  --no-stamp  --upper-status  --folder-cycle  --cover-not-image  --stream-xml
+  --ignore-range  --no-stamp  --upper-status  --no-status  --folder-cycle  --cover-not-image
+  --stream-xml  --bits-per-second
 OPS: comma-separated operation names (index, folder, playlists, playlist, search, random, stream,
 cover) or all. Prints its base address as its first line; stops on SIGTERM.
 )";
