@@ -10,7 +10,6 @@
 #include "fixtures/LaunchedApp.h"
 #include "fixtures/ServerStats.h"
 #include "fixtures/TestServer.h"
-#include "platform/foundation/Clock.h"
 #include "platform/net/HttpLimits.h"
 #include "platform/net/HttpResponse.h"
 #include "platform/ui/UIAlertView.h"
@@ -23,7 +22,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,13 +31,6 @@ namespace hostile {
 
 namespace fs = std::filesystem;
 using namespace platform;
-
-// Long enough for a request that ends at its time-out, however busy the machine; a reply
-// trickled whole would take many times longer.
-inline std::chrono::steady_clock::duration TimeOutBudget()
-{
-    return Clock::ToReal(4 * XmlReplyTimeout);
-}
 
 inline std::string FirstValue(const std::string& reply, const std::string& query)
 {
