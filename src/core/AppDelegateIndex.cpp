@@ -5,6 +5,7 @@
 
 #include "core/DocumentsLayout.h"
 #include "core/IndexAnswerCache.h"
+#include "core/ListReplyFetch.h"
 #include "core/ServerInterface.h"
 #include "platform/foundation/AutoreleasePool.h"
 #include "platform/foundation/Documents.h"
@@ -76,65 +77,58 @@ void AppDelegate::FetchArtistIndex(
 {
     AutoreleasePool pool;
     try {
-        ReplyContext context { worker.shared_from_this(), std::nullopt };
+        ReplyContext context { worker.shared_from_this() };
         // Filled here and handed to indexItems on the main thread, so a fetch started after a
         // cancel never has to wait for the abandoned one to stop touching the list.
         std::vector<std::shared_ptr<NavItem>> entries;
         // A later fetch owns indexItems (and the screen) once it has started.
         auto handOver = [&](bool show) {
-            RunLoop::Main().PostAndWait([&] {
-                if (indexWorker.get() != &worker)
-                    return;
-                indexItems = std::move(entries);
-                if (show)
-                    ShowArtistIndexList(context);
-            });
+            if (indexWorker.get() != &worker)
+                return;
+            indexItems = std::move(entries);
+            if (show)
+                ShowArtistIndexList(context);
         };
-        handOver(false);
+        RunLoop::Main().PostAndWait([&] { handOver(false); });
 
         const ServerAccount account = Account();
-        std::string request = RequestAddress(IndexRequestTemplate, account);
         std::filesystem::path folder = DocumentsFolder() / AnswerCacheFolder;
-
-        XmlReply reply = LoadServerReply(account, request,
-            ReadCachedIndexAnswer(folder, account.serverAddress), worker.Cancellation());
-        if (worker.CancellationPending()) {
-            args.Cancel = true;
-            return;
-        }
-        if (reply.outcome == XmlReplyOutcome::CertificateQuestion)
-            return;
-        if (reply.outcome == XmlReplyOutcome::NoAnswer) {
-            RunLoop::Main().PostAndWait([&] { ShowIndexNoAnswerAlert(context); });
-            return;
-        }
-
-        context.reply.emplace(SelectReply(*reply.document));
-        const XmlSelection& selection = *context.reply;
-        if (!ReplyStatusPasses(selection, StatusQuery)) {
-            RunLoop::Main().PostAndWait([&] { ShowIndexErrorAlert(context); });
-            return;
-        }
-
-        auto stamps = selection.Select(IndexStampQuery);
-        if (!stamps.empty()) {
+        ListReplyFetch fetch;
+        fetch.account = account;
+        fetch.requestAddress = RequestAddress(IndexRequestTemplate, account);
+        fetch.cached = ReadCachedIndexAnswer(folder, account.serverAddress);
+        fetch.abandon = worker.Cancellation();
+        fetch.statusPasses
+            = [](const XmlSelection& reply) { return ReplyStatusPasses(reply, StatusQuery); };
+        fetch.writeCache = [&](const XmlDocument& answer, const XmlSelection& reply) {
+            auto stamps = reply.Select(IndexStampQuery);
+            if (stamps.empty())
+                return;
             try {
-                WriteIndexAnswer(folder, account.serverAddress, stamps.front().Value(),
-                    reply.document->OuterXml());
+                WriteIndexAnswer(
+                    folder, account.serverAddress, stamps.front().Value(), answer.OuterXml());
             } catch (const Failure&) {
                 // The list is shown without a cached copy.
             }
-        }
-
-        for (const XmlNavigator& name : selection.Select(IndexEntryNamesQuery)) {
-            if (worker.CancellationPending()) {
-                handOver(false);
-                args.Cancel = true;
-                return;
-            }
+        };
+        fetch.elementsQuery = IndexEntryNamesQuery;
+        fetch.take = [&](const XmlNavigator& name) {
+            if (worker.CancellationPending())
+                return false;
             entries.push_back(std::make_shared<NavItem>(name.Value()));
-        }
-        handOver(true);
+            return true;
+        };
+        fetch.onNoAnswer = [&] { ShowIndexNoAnswerAlert(context); };
+        fetch.onRefused = [&](const XmlSelection& reply) {
+            context.reply = &reply;
+            ShowIndexErrorAlert(context);
+        };
+        fetch.onStopped = [&] { handOver(false); };
+        fetch.onWalked = [&] { handOver(true); };
+
+        ListReplyEnd end = FetchListReply(*this, std::move(fetch));
+        if (end == ListReplyEnd::Abandoned || end == ListReplyEnd::Stopped)
+            args.Cancel = true;
     } catch (...) {
         // The fetch ends without a list; the completion leaves the busy state.
     }

@@ -9,10 +9,11 @@
 #include <string_view>
 
 // What a fetch's posted actions need of it: its worker (for the cancellation flag) and the
-// reply prepared for the prefixed queries, when there is one.
+// reply prepared for the prefixed queries, when there is one; the fetch keeps it alive while
+// they run.
 struct ReplyContext {
     std::shared_ptr<platform::BackgroundWorker> worker;
-    std::optional<platform::XmlSelection> reply;
+    const platform::XmlSelection* reply = nullptr;
 };
 
 // The title of the index level.

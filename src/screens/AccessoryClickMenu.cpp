@@ -3,6 +3,7 @@
 #include "core/AppDelegate.h"
 #include "core/DocumentsLayout.h"
 #include "core/FileNames.h"
+#include "core/ListReplyFetch.h"
 #include "core/RequestScheme.h"
 #include "core/ServerInterface.h"
 #include "core/StateFiles.h"
@@ -207,24 +208,25 @@ void AccessoryClickMenu::AddChosenItem()
         if (item->isPlaylist) {
             std::optional<fs::path> file
                 = ListAnswerFile(PlaylistAnswerFormat, account.serverAddress, item->id);
-            std::optional<XmlDocument> cached;
-            if (file)
-                cached = ReadListAnswer(*file);
-            XmlReply reply = app->LoadServerReply(account,
-                IdRequestAddress(PlaylistEntriesRequestTemplate, account, item->id),
-                std::move(cached));
-            if (reply.outcome != XmlReplyOutcome::Answer)
-                return;
-            if (file)
-                WriteListAnswer(*file, reply.document->OuterXml());
-            for (const XmlNavigator& element :
-                SelectReply(*reply.document).Select(PlaylistEntriesQuery)) {
-                if (QueueIsFull()) {
-                    PostQueueFullAlert(true);
-                    return;
-                }
-                Append(NavItemFromXml(element));
+            ListReplyFetch fetch;
+            fetch.account = account;
+            fetch.requestAddress
+                = IdRequestAddress(PlaylistEntriesRequestTemplate, account, item->id);
+            if (file) {
+                fetch.cached = ReadListAnswer(*file);
+                fetch.writeCache = [&](const XmlDocument& answer, const XmlSelection&) {
+                    WriteListAnswer(*file, answer.OuterXml());
+                };
             }
+            fetch.elementsQuery = PlaylistEntriesQuery;
+            fetch.take = [this](const XmlNavigator& element) {
+                if (QueueIsFull())
+                    return false;
+                Append(NavItemFromXml(element));
+                return true;
+            };
+            fetch.onStopped = [this] { ShowQueueFullAlert(true); };
+            FetchListReply(*app, std::move(fetch));
             return;
         }
         if (QueueIsFull()) {
@@ -254,31 +256,27 @@ void AccessoryClickMenu::AddRecursively(const std::shared_ptr<NavItem>& entry)
             return;
         }
 
-        std::string request;
-        std::string query;
+        ListReplyFetch fetch;
+        fetch.account = account;
         if (kind == ListKind::Index && !indexLookupDone) {
             // Index entries carry only their title: their children are found in the index.
             indexLookupDone = true;
-            request = RequestAddress(IndexRequestTemplate, account);
-            query = std::string(IndexEntryChildrenQueryStart) + XPathStringLiteral(entry->title)
-                + std::string(IndexEntryChildrenQueryEnd);
+            fetch.requestAddress = RequestAddress(IndexRequestTemplate, account);
+            fetch.elementsQuery = std::string(IndexEntryChildrenQueryStart)
+                + XPathStringLiteral(entry->title) + std::string(IndexEntryChildrenQueryEnd);
         } else {
             if (!walkedFolders.insert(entry->id).second)
                 return;
-            request = IdRequestAddress(FolderRequestTemplate, account, entry->id);
-            query = std::string(FolderChildrenQuery);
+            fetch.requestAddress = IdRequestAddress(FolderRequestTemplate, account, entry->id);
+            fetch.elementsQuery = FolderChildrenQuery;
         }
-        XmlReply reply = app->LoadServerReply(account, request, std::nullopt);
-        if (reply.outcome != XmlReplyOutcome::Answer)
-            return;
-
-        for (const XmlNavigator& element : SelectReply(*reply.document).Select(query)) {
+        fetch.take = [this](const XmlNavigator& element) {
             if (queueFullReported)
-                return;
+                return false;
             if (QueueIsFull()) {
                 queueFullReported = true;
                 PostQueueFullAlert(false);
-                return;
+                return false;
             }
             for (const XmlNavigator& child : element.Children())
                 AddRecursively(NavItemFromXml(child));
@@ -287,7 +285,9 @@ void AccessoryClickMenu::AddRecursively(const std::shared_ptr<NavItem>& entry)
                 Append(next);
             else
                 AddRecursively(next);
-        }
+            return true;
+        };
+        FetchListReply(*app, std::move(fetch));
     } catch (...) {
         // Only this folder is skipped; the walk goes on with the next entry.
     }

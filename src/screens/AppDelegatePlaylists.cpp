@@ -3,6 +3,7 @@
 
 #include "core/AppDelegate.h"
 
+#include "core/ListReplyFetch.h"
 #include "core/ServerInterface.h"
 #include "platform/foundation/AutoreleasePool.h"
 #include "platform/foundation/Failure.h"
@@ -58,48 +59,48 @@ void AppDelegate::FetchPlaylists(BackgroundWorker& worker, BackgroundWorker::DoW
 {
     AutoreleasePool pool;
     try {
-        ReplyContext context { worker.shared_from_this(), std::nullopt };
+        ReplyContext context { worker.shared_from_this() };
         // A list of its own per fetch: an earlier level may still show the last one.
         auto items = std::make_shared<std::vector<std::shared_ptr<NavItem>>>();
-
-        const ServerAccount account = Account();
-        std::optional<std::filesystem::path> file
-            = ListAnswerFile(PlaylistsCacheFileFormat, account.serverAddress, {});
-        std::optional<XmlDocument> cached;
-        if (file)
-            cached = ReadListAnswer(*file);
-        XmlReply reply = LoadServerReply(
-            account, RequestAddress(PlaylistsRequestTemplate, account), std::move(cached));
-        if (reply.outcome == XmlReplyOutcome::CertificateQuestion)
-            return;
-        if (reply.outcome == XmlReplyOutcome::NoAnswer) {
-            RunLoop::Main().PostAndWait([&] { ShowPlaylistsNoAnswerAlert(context); });
-            return;
-        }
-
-        context.reply.emplace(SelectReply(*reply.document));
-        if (!ReplyStatusPasses(*context.reply, PlaylistsStatusQuery)) {
-            RunLoop::Main().PostAndWait([&] { ShowPlaylistsErrorAlert(context); });
-            return;
-        }
-
         items->push_back(
             PlaylistEntry(std::string(FavoritesEntryTitle), std::string(FavoritesEntryId)));
         items->push_back(
             PlaylistEntry(std::string(RandomListEntryTitle), std::string(RandomListEntryId)));
-        for (const XmlNavigator& element : reply.document->Navigator().Select(PlaylistElementsQuery)) {
-            if (worker.CancellationPending()) {
-                args.Cancel = true;
-                return;
-            }
-            items->push_back(PlaylistEntry(
-                element.Attribute(PlaylistNameAttribute).value_or(""),
-                element.Attribute(PlaylistIdAttribute).value_or("")));
-        }
 
-        if (file)
-            WriteListAnswer(*file, reply.document->OuterXml());
-        RunLoop::Main().PostAndWait([&] { OpenPlaylistsList(items); });
+        const ServerAccount account = Account();
+        std::optional<std::filesystem::path> file
+            = ListAnswerFile(PlaylistsCacheFileFormat, account.serverAddress, {});
+        ListReplyFetch fetch;
+        fetch.account = account;
+        fetch.requestAddress = RequestAddress(PlaylistsRequestTemplate, account);
+        if (file) {
+            fetch.cached = ReadListAnswer(*file);
+            // Only a whole walk is worth keeping.
+            fetch.writeCache = [&](const XmlDocument& answer, const XmlSelection&) {
+                WriteListAnswer(*file, answer.OuterXml());
+            };
+            fetch.writeCacheAfterWalk = true;
+        }
+        fetch.statusPasses = [](const XmlSelection& reply) {
+            return ReplyStatusPasses(reply, PlaylistsStatusQuery);
+        };
+        fetch.elementsQuery = PlaylistElementsQuery;
+        fetch.take = [&](const XmlNavigator& element) {
+            if (worker.CancellationPending())
+                return false;
+            items->push_back(PlaylistEntry(element.Attribute(PlaylistNameAttribute).value_or(""),
+                element.Attribute(PlaylistIdAttribute).value_or("")));
+            return true;
+        };
+        fetch.onNoAnswer = [&] { ShowPlaylistsNoAnswerAlert(context); };
+        fetch.onRefused = [&](const XmlSelection& reply) {
+            context.reply = &reply;
+            ShowPlaylistsErrorAlert(context);
+        };
+        fetch.onWalked = [&] { OpenPlaylistsList(items); };
+
+        if (FetchListReply(*this, std::move(fetch)) == ListReplyEnd::Stopped)
+            args.Cancel = true;
     } catch (...) {
         // The fetch ends without a list; the completion leaves the busy state.
     }

@@ -3,6 +3,7 @@
 #include "core/AppDelegate.h"
 #include "core/DocumentsLayout.h"
 #include "core/IndexAnswerCache.h"
+#include "core/ListReplyFetch.h"
 #include "core/RequestScheme.h"
 #include "core/ServerInterface.h"
 #include "platform/foundation/AutoreleasePool.h"
@@ -140,50 +141,44 @@ void NavTableDelegate::FetchFolder(BackgroundWorker&, BackgroundWorker::DoWorkEv
         auto found = std::make_shared<std::vector<std::shared_ptr<NavItem>>>();
 
         const ServerAccount account = app->Account();
-        std::optional<XmlDocument> answer;
-        std::string query;
+        std::optional<std::filesystem::path> file;
+        ListReplyFetch fetch;
+        fetch.account = account;
         if (kind == ListKind::Index) {
-            answer = ReadCachedIndexAnswer(
+            // Index entries carry only their title: their children are looked up in the cached
+            // index, without asking the server.
+            fetch.cached = ReadCachedIndexAnswer(
                 DocumentsFolder() / AnswerCacheFolder, account.serverAddress);
-            if (!answer) {
-                RunLoop::Main().PostAndWait([this] { RestoreBusyState(); });
-                return;
-            }
-            query = std::string(IndexEntryChildrenQueryStart) + XPathStringLiteral(entry->title)
-                + std::string(IndexEntryChildrenQueryEnd);
+            fetch.onNoAnswer = [this] { RestoreBusyState(); };
+            fetch.elementsQuery = std::string(IndexEntryChildrenQueryStart)
+                + XPathStringLiteral(entry->title) + std::string(IndexEntryChildrenQueryEnd);
         } else if (kind == ListKind::Folder) {
-            std::optional<std::filesystem::path> file
-                = ListAnswerFile(FolderAnswerFormat, account.serverAddress, entry->id);
-            std::optional<XmlDocument> cached;
-            if (file)
-                cached = ReadListAnswer(*file);
-            XmlReply reply = app->LoadServerReply(account,
-                IdRequestAddress(FolderRequestTemplate, account, entry->id), std::move(cached));
-            if (reply.outcome == XmlReplyOutcome::CertificateQuestion) {
-                RunLoop::Main().PostAndWait([this] { RestoreBusyState(); });
-                return;
+            file = ListAnswerFile(FolderAnswerFormat, account.serverAddress, entry->id);
+            if (file) {
+                fetch.cached = ReadListAnswer(*file);
+                fetch.writeCache = [&](const XmlDocument& answer, const XmlSelection&) {
+                    WriteListAnswer(*file, answer.OuterXml());
+                };
             }
-            if (reply.outcome == XmlReplyOutcome::NoAnswer) {
-                RunLoop::Main().PostAndWait([this] { ShowNoAnswerAlert(); });
-                return;
-            }
-            answer = std::move(reply.document);
-            if (file)
-                WriteListAnswer(*file, answer->OuterXml());
-            query = std::string(FolderChildrenQuery);
+            fetch.requestAddress = IdRequestAddress(FolderRequestTemplate, account, entry->id);
+            fetch.onCertificateQuestion = [this] { RestoreBusyState(); };
+            fetch.onNoAnswer = [this] { ShowNoAnswerAlert(); };
+            fetch.elementsQuery = FolderChildrenQuery;
         } else {
             return;
         }
-
-        for (const XmlNavigator& element : SelectReply(*answer).Select(query)) {
-            if (!IsCurrentLevel()) {
-                RunLoop::Main().PostAndWait([this] { RestoreBusyState(); });
-                return;
-            }
+        fetch.take = [&](const XmlNavigator& element) {
+            if (!IsCurrentLevel())
+                return false;
             found->push_back(NavItemFromXml(element));
-        }
-        nextItems = found;
-        RunLoop::Main().PostAndWait([&] { PushFolderLevel(entry); });
+            return true;
+        };
+        fetch.onStopped = [this] { RestoreBusyState(); };
+        fetch.onWalked = [&] {
+            nextItems = found;
+            PushFolderLevel(entry);
+        };
+        FetchListReply(*app, std::move(fetch));
     } catch (...) {
         // The level stays as it is; leaving it ends the busy state with it.
     }

@@ -58,7 +58,7 @@ public:
 
     std::weak_ptr<platform::UINavigationController> navController;
     SharedNavItems items;
-    // Filled by the folder fetch for the next level, which then shares it.
+    // The folder fetch's list for the next level, which then shares it; set on the main thread.
     SharedNavItems nextItems;
     AppDelegate* app = nullptr;
     std::weak_ptr<platform::UITableView> queueTable;

@@ -1,9 +1,9 @@
 #include "screens/SongListFetch.h"
 
 #include "core/AppDelegate.h"
+#include "core/ListReplyFetch.h"
 #include "core/ServerInterface.h"
 #include "core/XmlReply.h"
-#include "platform/foundation/RunLoop.h"
 #include "screens/SearchScreen.h"
 
 using namespace platform;
@@ -39,31 +39,28 @@ void FetchSongList(AppDelegate& app, const ServerAccount& account,
     const std::function<void()>& noAnswer, const std::function<void(SongList)>& show,
     const std::function<void(SongList)>& keepRead)
 {
-    XmlReply reply = app.LoadServerReply(account, requestAddress, std::nullopt);
-    if (reply.outcome == XmlReplyOutcome::CertificateQuestion)
-        return;
-    if (reply.outcome == XmlReplyOutcome::NoAnswer) {
-        RunLoop::Main().PostAndWait([&] { noAnswer(); });
-        return;
-    }
-
-    XmlSelection selection = SelectReply(*reply.document);
-    if (auto failed = FailedStatusElement(selection)) {
-        std::string message = FailureMessage(*failed);
-        RunLoop::Main().PostAndWait([&] { app.ShowServerErrorAlert(message); });
-        return;
-    }
-
     // Collected here and handed over on the main thread, so the table never reads the list
     // while it grows.
     SongList songs;
-    try {
-        for (const XmlNavigator& element : selection.Select(songsQuery))
+    ListReplyFetch fetch;
+    fetch.account = account;
+    fetch.requestAddress = requestAddress;
+    fetch.statusPasses = [](const XmlSelection& reply) { return !FailedStatusElement(reply); };
+    fetch.elementsQuery = songsQuery;
+    fetch.take = [&](const XmlNavigator& element) {
+        try {
             songs.push_back(NavItemFromXml(element));
-    } catch (...) {
-        // What was read so far is kept, but shown only by the table's next reload.
-        RunLoop::Main().PostAndWait([&] { keepRead(std::move(songs)); });
-        return;
-    }
-    RunLoop::Main().PostAndWait([&] { show(std::move(songs)); });
+            return true;
+        } catch (...) {
+            // What was read so far is kept, but shown only by the table's next reload.
+            return false;
+        }
+    };
+    fetch.onNoAnswer = noAnswer;
+    fetch.onRefused = [&](const XmlSelection& reply) {
+        app.ShowServerErrorAlert(FailureMessage(*FailedStatusElement(reply)));
+    };
+    fetch.onStopped = [&] { keepRead(std::move(songs)); };
+    fetch.onWalked = [&] { show(std::move(songs)); };
+    FetchListReply(app, std::move(fetch));
 }

@@ -24,6 +24,7 @@
 #include "playback/StreamingPlayback.h"
 #include "screens/AccessoryClickMenu.h"
 #include "screens/Alerts.h"
+#include "screens/ListAnswerCache.h"
 #include "screens/NavTableDelegate.h"
 #include "screens/NavTableViewDataSource.h"
 #include "screens/ViewControllerForList.h"
@@ -477,6 +478,30 @@ TEST_F(BrowseListTest, AFailingFolderFetchFallsBackToItsCachedAnswer)
     ASSERT_TRUE(driver->WaitFor([&] { return AlertShown(); }, std::chrono::seconds(30)));
     EXPECT_EQ(AlertMessages(), std::vector<std::string> { std::string(NoAnswerMessage) });
     EXPECT_TRUE(TopIsIdle());
+}
+
+// A secure server whose certificate nobody accepted: a folder tap raises only the certificate
+// question, even with the folder's answer cached, and leaves the list usable.
+TEST_F(BrowseListTest, AFolderOfAnUnacceptedServerRaisesOnlyTheCertificateQuestion)
+{
+    fixtures::TestServerOptions options;
+    options.https = true;
+    Launch(std::move(options));
+    const std::string address = driver->Run([&] { return app->Account().serverAddress; });
+    auto cached = ListAnswerFile(FolderAnswerFormat, address, "a1");
+    ASSERT_TRUE(cached);
+    std::ofstream(*cached) << R"(<r xmlns="urn:x" status="ok"><directory>)"
+                           << R"(<child id="s1" title="Cached" isDir="false"/></directory></r>)";
+    PushLevel({ Entry("Secure", "a1", true) });
+
+    driver->TapRow(TopTable(), NSIndexPath::indexPathForRow(0, 0));
+    ASSERT_TRUE(
+        driver->WaitFor([&] { return AlertShown() && TopIsIdle(); }, std::chrono::seconds(30)));
+    driver->Settle();
+    EXPECT_EQ(driver->Run([] { return UIAlertView::VisibleAlert()->buttonTitleAtIndex(0); }),
+        std::string(CertificateAcceptTitle));
+    EXPECT_EQ(AlertMessages().size(), 1u) << "no fetch-failed alert after the question";
+    EXPECT_EQ(Levels(), 2u);
 }
 
 // Folder cells carry their cover scaled to the row; a blank cover id gives no image. A song in
