@@ -630,7 +630,10 @@ public:
     // After every ending of the playlists worker, on its thread: leaves the busy state.
     void OnPlaylistsCompleted(platform::BackgroundWorker& worker,
         platform::BackgroundWorker::RunWorkerCompletedEventArgs& args);
-    // The rest run on the main thread. HideBusyOverlay gives the queue screen back its touches.
+    // The rest run on the main thread. The queue screen's busy state, which the index fetch
+    // shares: ShowBusyOverlay dims it under the cancel button, HideBusyOverlay gives it back its
+    // touches.
+    void ShowBusyOverlay();
     void HideBusyOverlay();
     void ShowPlaylistsNoAnswerAlert(const ReplyContext& context);
     void ShowPlaylistsErrorAlert(const ReplyContext& context);

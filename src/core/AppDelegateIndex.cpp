@@ -47,11 +47,7 @@ XmlReply AppDelegate::LoadServerReply(const ServerAccount& account,
 void AppDelegate::OnArtistsClicked()
 {
     try {
-        toolbarQueue()->setUserInteractionEnabled(false);
-        vwQueueAndControls()->setUserInteractionEnabled(false);
-        waitIconMain()->startAnimating();
-        darkOverlayMain()->setHidden(false);
-        btnCancelNowPlayingActivity()->setHidden(false);
+        ShowBusyOverlay();
 
         auto worker = BackgroundWorker::Create();
         worker->SetWorkerSupportsCancellation(true);
@@ -150,11 +146,7 @@ void AppDelegate::OnArtistIndexCompleted(
 void AppDelegate::HideArtistIndexBusyOverlay()
 {
     btnArtists()->setEnabled(true);
-    waitIconMain()->stopAnimating();
-    darkOverlayMain()->setHidden(true);
-    btnCancelNowPlayingActivity()->setHidden(true);
-    toolbarQueue()->setUserInteractionEnabled(true);
-    vwQueueAndControls()->setUserInteractionEnabled(true);
+    HideBusyOverlay();
 }
 
 void AppDelegate::ShowIndexNoAnswerAlert(const ReplyContext& context)
@@ -166,6 +158,8 @@ void AppDelegate::ShowIndexNoAnswerAlert(const ReplyContext& context)
             std::make_shared<GeneralAlertDelegate>(*this, AlertKind::GeneralFailure),
             std::string(DismissButtonTitle), std::vector<std::string> {});
     alert->show();
+    // The alert shows undimmed; the cancel button, the toolbar and the queue area wait for the
+    // worker's end.
     waitIconMain()->stopAnimating();
     darkOverlayMain()->setHidden(true);
     vcNowPlaying()->view()->setUserInteractionEnabled(true);

@@ -17,6 +17,7 @@
 #include "platform/ui/UIViewController.h"
 #include "platform/xml/XPathLiteral.h"
 #include "screens/Alerts.h"
+#include "screens/BusyOverlay.h"
 #include "screens/DummyUIAlertViewDelegate.h"
 #include "screens/ListAnswerCache.h"
 #include "screens/NavTableViewDataSource.h"
@@ -144,12 +145,7 @@ void AccessoryClickMenu::RemoveFromCache()
 
 void AccessoryClickMenu::StartMenuAction(bool play)
 {
-    if (auto view = table.lock())
-        view->setUserInteractionEnabled(false);
-    if (auto label = overlay.lock())
-        label->setHidden(false);
-    if (auto wait = spinner.lock())
-        wait->startAnimating();
+    ListBusyOverlay().Show();
     auto worker = BackgroundWorker::Create();
     // The worker keeps the menu until it has finished, even once the list lets it go.
     auto self = SharedAs<AccessoryClickMenu>();
@@ -183,6 +179,11 @@ void AccessoryClickMenu::Append(const std::shared_ptr<NavItem>& entry)
 void AccessoryClickMenu::PostQueueFullAlert(bool setReported)
 {
     RunLoop::Main().PostAndWait([&] { ShowQueueFullAlert(setReported); });
+}
+
+BusyOverlay AccessoryClickMenu::ListBusyOverlay() const
+{
+    return BusyOverlay({ table }, spinner, { overlay });
 }
 
 bool AccessoryClickMenu::ListIsShown() const
@@ -306,12 +307,7 @@ void AccessoryClickMenu::OnMenuActionCompleted(
 
 void AccessoryClickMenu::FinishMenuAction(bool play)
 {
-    if (auto label = overlay.lock())
-        label->setHidden(true);
-    if (auto wait = spinner.lock())
-        wait->stopAnimating();
-    if (auto view = table.lock())
-        view->setUserInteractionEnabled(true);
+    ListBusyOverlay().Hide();
     if (auto queue = queueTable.lock()) {
         queue->setDataSource(std::make_shared<NowPlayingTableViewDataSource>(*app));
         queue->reloadData();

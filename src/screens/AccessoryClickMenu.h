@@ -18,6 +18,7 @@ class UILabel;
 class UIViewController;
 }
 class AppDelegate;
+class BusyOverlay;
 struct NavItem;
 
 // What the row menu's add worker is given and hands back: the list's kind and whether to play.
@@ -84,4 +85,6 @@ private:
     // Posts the queue-full message and waits for it.
     void PostQueueFullAlert(bool setReported);
     bool ListIsShown() const;
+    // The list's busy state: its table, spinner and overlay above.
+    BusyOverlay ListBusyOverlay() const;
 };

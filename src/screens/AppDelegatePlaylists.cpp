@@ -8,6 +8,7 @@
 #include "platform/foundation/AutoreleasePool.h"
 #include "platform/foundation/Failure.h"
 #include "platform/foundation/RunLoop.h"
+#include "screens/BusyOverlay.h"
 #include "screens/ListAnswerCache.h"
 #include "screens/NavTableViewDataSource.h"
 #include "screens/Playlists.h"
@@ -25,16 +26,19 @@ std::shared_ptr<NavItem> PlaylistEntry(std::string title, std::string id)
     return entry;
 }
 
+BusyOverlay QueueScreenBusyOverlay(AppDelegate& app)
+{
+    return BusyOverlay({ app.toolbarQueue().Shared(), app.vwQueueAndControls().Shared() },
+        app.waitIconMain().Shared(),
+        { app.darkOverlayMain().Shared(), app.btnCancelNowPlayingActivity().Shared() });
+}
+
 } // namespace
 
 void AppDelegate::OnPlaylistsClicked()
 {
     try {
-        toolbarQueue()->setUserInteractionEnabled(false);
-        vwQueueAndControls()->setUserInteractionEnabled(false);
-        waitIconMain()->startAnimating();
-        darkOverlayMain()->setHidden(false);
-        btnCancelNowPlayingActivity()->setHidden(false);
+        ShowBusyOverlay();
 
         auto worker = BackgroundWorker::Create();
         worker->SetWorkerSupportsCancellation(true);
@@ -119,14 +123,9 @@ void AppDelegate::OnPlaylistsCompleted(
     }
 }
 
-void AppDelegate::HideBusyOverlay()
-{
-    toolbarQueue()->setUserInteractionEnabled(true);
-    vwQueueAndControls()->setUserInteractionEnabled(true);
-    waitIconMain()->stopAnimating();
-    darkOverlayMain()->setHidden(true);
-    btnCancelNowPlayingActivity()->setHidden(true);
-}
+void AppDelegate::ShowBusyOverlay() { QueueScreenBusyOverlay(*this).Show(); }
+
+void AppDelegate::HideBusyOverlay() { QueueScreenBusyOverlay(*this).Hide(); }
 
 void AppDelegate::ShowPlaylistsNoAnswerAlert(const ReplyContext& context)
 {

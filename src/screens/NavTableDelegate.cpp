@@ -19,6 +19,7 @@
 #include "platform/xml/XPathLiteral.h"
 #include "screens/AccessoryClickMenu.h"
 #include "screens/Alerts.h"
+#include "screens/BusyOverlay.h"
 #include "screens/GeneralAlertDelegate.h"
 #include "screens/ListAnswerCache.h"
 #include "screens/NavTableViewDataSource.h"
@@ -97,25 +98,14 @@ std::optional<NSIndexPath> NavTableDelegate::willSelectRowAtIndexPath(
     return indexPath;
 }
 
-void NavTableDelegate::EnterBusyState()
+BusyOverlay NavTableDelegate::LevelBusyOverlay() const
 {
-    if (auto view = table.lock())
-        view->setUserInteractionEnabled(false);
-    if (auto label = overlay.lock())
-        label->setHidden(false);
-    if (auto wait = spinner.lock())
-        wait->startAnimating();
+    return BusyOverlay({ table }, spinner, { overlay });
 }
 
-void NavTableDelegate::RestoreBusyState()
-{
-    if (auto wait = spinner.lock())
-        wait->stopAnimating();
-    if (auto label = overlay.lock())
-        label->setHidden(true);
-    if (auto view = table.lock())
-        view->setUserInteractionEnabled(true);
-}
+void NavTableDelegate::EnterBusyState() { LevelBusyOverlay().Show(); }
+
+void NavTableDelegate::RestoreBusyState() { LevelBusyOverlay().Hide(); }
 
 bool NavTableDelegate::IsCurrentLevel() const
 {
@@ -191,14 +181,11 @@ void NavTableDelegate::PushFolderLevel(const std::shared_ptr<NavItem>& entry)
         if (auto self = weakSelf.lock())
             self->OnNowPlayingClicked();
     });
-    if (auto wait = spinner.lock())
-        wait->stopAnimating();
-    if (auto label = overlay.lock())
-        label->setHidden(true);
+    BusyOverlay busy = LevelBusyOverlay();
+    busy.Uncover();
     if (auto nav = navController.lock())
         nav->pushViewController(next, true);
-    if (auto view = table.lock())
-        view->setUserInteractionEnabled(true);
+    busy.RestoreTouches();
 }
 
 void NavTableDelegate::ShowNoAnswerAlert()

@@ -15,6 +15,7 @@ class UITableView;
 }
 class AppDelegate;
 class AccessoryClickMenu;
+class BusyOverlay;
 class ViewControllerForList;
 
 // What a tap on a list level does. The references to the screen and its views are weak: the
@@ -73,4 +74,6 @@ public:
 private:
     // Whether screen is still the level the user sees. Any thread.
     bool IsCurrentLevel() const;
+    // The busy state of this level: the table, spinner and overlay above.
+    BusyOverlay LevelBusyOverlay() const;
 };
