@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
@@ -175,8 +176,30 @@ namespace {
                         slot.queue = nullptr;
                 ReapLocked();
             }
+            retired.notify_all();
             // Last touch: the queue's thread may free it as soon as this returns.
             queue->MarkDisposed();
+        }
+
+        bool CloseOutput()
+        {
+            std::list<Slot> ended;
+            std::unique_ptr<AudioOutput> closed;
+            {
+                std::unique_lock lock(mutex);
+                auto noneLive = [&] {
+                    return std::none_of(
+                        slots.begin(), slots.end(), [](const Slot& slot) { return slot.queue; });
+                };
+                if (!retired.wait_for(lock, std::chrono::seconds(10), noneLive))
+                    return false;
+                // Every thread left only runs to its end; none may touch the output once it goes.
+                ended.splice(ended.end(), slots);
+                closed = std::move(output);
+            }
+            for (Slot& slot : ended)
+                slot.thread.join();
+            return true;
         }
 
     private:
@@ -199,8 +222,10 @@ namespace {
         }
 
         std::mutex mutex;
+        std::condition_variable retired; // with mutex: a slot's queue was disposed
         std::list<Slot> slots; // guarded by mutex; a list, so a slot stays put for its thread
-        std::unique_ptr<AudioOutput> output; // made once, under mutex; then read freely
+        // Made under mutex, then read freely while a queue lives; closed only when none does.
+        std::unique_ptr<AudioOutput> output;
     };
 
 } // namespace
@@ -632,5 +657,7 @@ AudioStatus AudioQueueDispose(AudioQueueRef queue)
     AudioRuntime::Get().Retire(queue);
     return AudioStatusOk;
 }
+
+bool AudioQueueCloseOutputForTests() { return AudioRuntime::Get().CloseOutput(); }
 
 } // namespace platform
