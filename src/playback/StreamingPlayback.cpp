@@ -58,6 +58,41 @@ private:
 
 } // namespace
 
+StreamingPlayback::Event::HandlerId StreamingPlayback::Event::AddHandler(Handler handler)
+{
+    std::lock_guard lock(mutex);
+    auto list = handlers ? std::make_shared<List>(*handlers) : std::make_shared<List>();
+    HandlerId id = nextId++;
+    list->push_back({ id, std::move(handler) });
+    handlers = std::move(list);
+    return id;
+}
+
+void StreamingPlayback::Event::RemoveHandler(HandlerId id)
+{
+    std::lock_guard lock(mutex);
+    if (!handlers)
+        return;
+    auto list = std::make_shared<List>();
+    for (const Entry& entry : *handlers)
+        if (entry.id != id)
+            list->push_back(entry);
+    handlers = std::move(list);
+}
+
+void StreamingPlayback::Event::Raise(const std::shared_ptr<StreamingPlayback>& sender) const
+{
+    std::shared_ptr<const List> snapshot;
+    {
+        std::lock_guard lock(mutex);
+        snapshot = handlers;
+    }
+    if (!snapshot)
+        return;
+    for (const Entry& entry : *snapshot)
+        entry.handler(sender);
+}
+
 StreamingPlayback::StreamingPlayback()
     : StreamingPlayback(false)
 {

@@ -136,11 +136,12 @@ void NavTableDelegate::FetchFolder(BackgroundWorker&, BackgroundWorker::DoWorkEv
         // A list of its own per fetch: the level the last one went to may still be alive.
         auto found = std::make_shared<std::vector<std::shared_ptr<NavItem>>>();
 
+        const ServerAccount account = app->Account();
         std::optional<XmlDocument> answer;
         std::string query;
         if (kind == ListKind::Index) {
             answer = ReadCachedIndexAnswer(
-                DocumentsFolder() / AnswerCacheFolder, app->serverAddress);
+                DocumentsFolder() / AnswerCacheFolder, account.serverAddress);
             if (!answer) {
                 RunLoop::Main().PostAndWait([this] { RestoreBusyState(); });
                 return;
@@ -149,13 +150,12 @@ void NavTableDelegate::FetchFolder(BackgroundWorker&, BackgroundWorker::DoWorkEv
                 + std::string(IndexEntryChildrenQueryEnd);
         } else if (kind == ListKind::Folder) {
             std::optional<std::filesystem::path> file
-                = ListAnswerFile(FolderAnswerFormat, app->serverAddress, entry->id);
+                = ListAnswerFile(FolderAnswerFormat, account.serverAddress, entry->id);
             std::optional<XmlDocument> cached;
             if (file)
                 cached = ReadListAnswer(*file);
-            XmlReply reply = app->LoadServerReply(
-                IdRequestAddress(FolderRequestTemplate, app->Account(), entry->id),
-                std::move(cached));
+            XmlReply reply = app->LoadServerReply(account,
+                IdRequestAddress(FolderRequestTemplate, account, entry->id), std::move(cached));
             if (reply.outcome == XmlReplyOutcome::CertificateQuestion) {
                 RunLoop::Main().PostAndWait([this] { RestoreBusyState(); });
                 return;
@@ -234,8 +234,8 @@ void NavTableDelegate::ShowRowMenu(
     std::vector<std::string> buttons { std::string(PlayNowTitle), std::string(AddToQueueTitle) };
     if (cached)
         buttons.emplace_back(RemoveFromCacheTitle);
-    auto alert = std::make_shared<UIAlertView>(std::string(AlertTitle), entry->title, menu,
-        std::string(CancelButtonTitle), std::move(buttons));
+    auto alert = std::make_shared<UIAlertView>(std::string(AlertTitle),
+        ServerTextForAlert(entry->title), menu, std::string(CancelButtonTitle), std::move(buttons));
     alert->show();
 }
 
