@@ -99,7 +99,9 @@ TEST(AudioQueueDecode, AStreamThatDropsItsRatePlaysAllOfBothParts)
     double highFrames = double(ReferenceDecode(folder, high.clean).samples.size()) / 2;
     double lowFrames = double(ReferenceDecode(folder, low.clean).samples.size());
 
-    Pcm played = PlayIntoWav(folder, stream);
+    fs::path wav = folder / "played.wav";
+    RecordedOutput recording(wav);
+    Pcm played = PlayIntoWav(wav, stream);
     ASSERT_EQ(played.rate, 44100);
     ASSERT_EQ(played.channels, 2);
     double expected = highFrames + lowFrames * 44100 / 8000;
