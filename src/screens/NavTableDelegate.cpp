@@ -66,6 +66,7 @@ void NavTableDelegate::didSelectRowAtIndexPath(
     try {
         tableView->deselectRowAtIndexPath(indexPath, true);
     } catch (...) {
+        // A row left highlighted is all that is lost.
     }
 }
 
@@ -89,6 +90,8 @@ std::optional<NSIndexPath> NavTableDelegate::willSelectRowAtIndexPath(
             worker->RunWorkerAsync(indexPath);
         }
     } catch (...) {
+        // A row gone meanwhile, or a fetch that could not start: the level stays usable.
+        RestoreBusyState();
     }
     return indexPath;
 }
@@ -224,6 +227,7 @@ void NavTableDelegate::accessoryButtonTappedForRowWithIndexPath(
         bool cached = cell && cell->tag() == CachedSongTag;
         RunLoop::Main().PostAndWait([&] { ShowRowMenu(entry, indexPath, cached); });
     } catch (...) {
+        // A row gone meanwhile, or a menu that cannot be shown: the tap does nothing.
     }
 }
 
