@@ -361,9 +361,18 @@ public:
     // refused for that host the question offers nothing to accept. Fails (Format) when
     // serverAddress is no absolute address, before anything is shown. Any thread but one holding
     // a monitor.
+    // (src/screens/AppDelegateAlerts.cpp)
     void ShowCertificateAlert(const std::string& serverAddress);
+    // Playback stopped because the tracks left to play could not be fetched
+    // (src/screens/AppDelegateAlerts.cpp). Main thread.
+    void ShowFetchFailedAlert();
 
-    // ---- Queue screen (AppDelegateQueue.cpp) ----
+    // ---- Queue screen (src/screens/AppDelegateQueue.cpp) ----
+    // The queue table's first data source and delegate. At launch.
+    void InstallQueueTable();
+    // The shuffled queue from its first row, and the track number of the shown entry. Main
+    // thread.
+    void ShowShuffledQueue(std::int32_t shownIndex, std::size_t count);
     // Gives the queue table a new data source, reloads it and scrolls the current entry to the
     // middle. Failures are dropped. Any thread holding no monitor: the work runs on the main
     // thread, which the caller waits for.
@@ -492,7 +501,8 @@ public:
     void MarkBufferStalled(const std::shared_ptr<StreamingPlayback>& stalled);
     void ClearBufferStall(const std::shared_ptr<StreamingPlayback>& stalled);
     // Unless stayOnScreen: empties the track labels, shows the idle covers, slides the queue view
-    // back over the track information and forgets the shown cover.
+    // back over the track information and forgets the shown cover
+    // (src/screens/AppDelegateNowPlaying.cpp).
     void ResetStopDisplay(bool stayOnScreen);
     // Sets btnPause2's normal-state image to the image of that number, as SetButtonImage does for
     // a bar button item. Any thread holding no monitor: posts and waits.

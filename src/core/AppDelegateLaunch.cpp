@@ -12,8 +12,6 @@
 #include "platform/foundation/AutoreleasePool.h"
 #include "platform/foundation/Memory.h"
 #include "platform/ui/UIScreen.h"
-#include "screens/NowPlayingTableDelegate.h"
-#include "screens/NowPlayingTableViewDataSource.h"
 
 using namespace platform;
 
@@ -115,9 +113,7 @@ bool AppDelegate::didFinishLaunchingWithOptions(const Ref<UIApplication>&, const
     }
     NoteLaunchStep("queue restore");
 
-    tblQueue()->setDataSource(std::make_shared<NowPlayingTableViewDataSource>(*this));
-    tblQueue()->reloadData();
-    tblQueue()->setDelegate(std::make_shared<NowPlayingTableDelegate>(*this));
+    InstallQueueTable();
 
     SetUpAudioSession();
     NoteLaunchStep("audio session");

@@ -6,13 +6,10 @@
 
 #include "platform/foundation/AutoreleasePool.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/ui/UIAlertView.h"
 #include "playback/NextTrackRule.h"
 #include "playback/StartRequest.h"
 #include "playback/StopDisplay.h"
 #include "playback/StreamingPlayback.h"
-#include "screens/Alerts.h"
-#include "screens/GeneralAlertDelegate.h"
 
 #include <mutex>
 
@@ -39,16 +36,6 @@ std::int32_t QueueCount(NavItemList& queue)
 {
     std::lock_guard lock(queue.monitor);
     return static_cast<std::int32_t>(queue.items.size());
-}
-
-// Playback stopped because the tracks left to play could not be fetched. Main thread.
-void ShowFetchFailedAlert(AppDelegate& app)
-{
-    auto alert
-        = std::make_shared<UIAlertView>(std::string(AlertTitle), std::string(NoAnswerMessage),
-            std::make_shared<GeneralAlertDelegate>(app, AlertKind::GeneralFailure),
-            std::string(DismissButtonTitle), std::vector<std::string> {});
-    alert->show();
 }
 
 // Whether the player fetched ahead can become the current player for entry: it must still be
@@ -349,7 +336,7 @@ void AppDelegate::OnPlayerFinished(const std::shared_ptr<StreamingPlayback>& sen
             RunLoop::Main().PostAndWait([&] {
                 StopAtQueueEnd();
                 if (unfetched && !fetchFailedAlertShown.exchange(true))
-                    ShowFetchFailedAlert(*this);
+                    ShowFetchFailedAlert();
             });
             return;
         }

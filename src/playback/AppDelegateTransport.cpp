@@ -1,5 +1,5 @@
-// The transport buttons while tracks start, play, pause, stall and stop; the stop display; the
-// repeat and shuffle buttons; the audio session's interruptions; the volume sliders.
+// The transport buttons while tracks start, play, pause, stall and stop; the repeat and shuffle
+// buttons; the audio session's interruptions; the volume sliders.
 
 #include "core/AppDelegate.h"
 
@@ -7,11 +7,8 @@
 #include "platform/foundation/Failure.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/MPVolumeView.h"
-#include "playback/StopDisplay.h"
 #include "playback/StreamingPlayback.h"
 #include "playback/TransportImages.h"
-#include "screens/Alerts.h"
-#include "screens/CoverArt.h"
 
 #include <mutex>
 
@@ -99,54 +96,6 @@ void AppDelegate::ClearBufferStall(const std::shared_ptr<StreamingPlayback>& sta
     btnPlay()->setEnabled(true);
     btnPause2()->setEnabled(true);
     bufferStalled = false;
-}
-
-void AppDelegate::ResetStopDisplay(bool stayOnScreen)
-{
-    if (stayOnScreen)
-        return;
-
-    for (const auto& label : { lblTrackTitle(), lblArtist(), lblAlbum(), lblTrackInfo() })
-        label->setText(std::string());
-    lblWatermark()->setText(std::string(AlertTitle));
-    lblTimeLeft()->setText(std::string(StoppedTimeText));
-
-    UIView::beginAnimations(std::string(StopCoverAnimation));
-    UIView::setAnimationDuration(0.5);
-    UIView::setAnimationCurve(UIViewAnimationCurveEaseInOut);
-    UIView::setAnimationTransition(
-        UIViewAnimationTransitionFlipFromRight, imgNowPlayingCover().Shared(), true);
-    imgNowPlayingCover()->setImage(UIImage::imageNamed(IdleCoverImage));
-    lblWatermark()->setText(std::string(AlertTitle));
-    lblWatermark()->setAlpha(0.12);
-    UIView::commitAnimations();
-
-    // Only a revealed track-info area is covered again: a stop before any track was shown would
-    // otherwise stretch the queue view past the screen on every stop.
-    CGRect queueFrame = vwQueueAndControls()->frame();
-    const bool revealed = queueFrame.origin.y != 0;
-    if (revealed) {
-        queueFrame.size.height += TrackInfoRevealPoints;
-        vwQueueAndControls()->setFrame(queueFrame);
-    }
-    UIView::beginAnimations(std::string(StopTrackInfoAnimation));
-    UIView::setAnimationDuration(1.0);
-    UIView::setAnimationCurve(UIViewAnimationCurveEaseInOut);
-    vwTrackInfo()->setAlpha(0.0);
-    if (revealed) {
-        queueFrame.origin = CGPointMake(0, 0);
-        vwQueueAndControls()->setFrame(queueFrame);
-    }
-    UIView::commitAnimations();
-
-    // Nothing else shows the cover of the stopped track, so its bitmap goes at once.
-    if (const UIImageRef& shown = imgNowPlaying2()->image())
-        shown->release();
-    imgNowPlaying2()->setImage(nullptr);
-    imgNowPlaying2()->setImage(UIImage::imageNamed(NoCoverImage));
-
-    // The next track's cover loads even when it is the one shown before the stop.
-    SetShownCoverId(std::string());
 }
 
 void AppDelegate::OnRepeatClicked(const Ref<Object>&)

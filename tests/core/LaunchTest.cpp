@@ -1,7 +1,7 @@
 #include "TemporaryDocuments.h"
 
 #include "core/AppDelegate.h"
-#include "core/AppEntry.h"
+#include "app/AppEntry.h"
 #include "core/DefaultServer.h"
 #include "core/DocumentsLayout.h"
 #include "core/NavContDelegate.h"

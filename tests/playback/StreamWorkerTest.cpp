@@ -4,7 +4,7 @@
 #include "PlayerTestSupport.h"
 
 #include "core/AppDelegate.h"
-#include "core/AppEntry.h"
+#include "app/AppEntry.h"
 #include "core/DocumentsLayout.h"
 #include "core/NavItem.h"
 #include "core/ServerInterface.h"

@@ -2,7 +2,7 @@
 // cells, and the row action menu with its adds, play now and cache removal.
 
 #include "core/AppDelegate.h"
-#include "core/AppEntry.h"
+#include "app/AppEntry.h"
 #include "core/DocumentsLayout.h"
 #include "core/IndexAnswerCache.h"
 #include "core/ServerInterface.h"

@@ -1,5 +1,5 @@
 #include "core/AppDelegate.h"
-#include "core/AppEntry.h"
+#include "app/AppEntry.h"
 #include "core/DocumentsLayout.h"
 #include "core/IndexFetch.h"
 #include "fixtures/TestServer.h"

@@ -2,7 +2,7 @@
 // from the fixture server whose covers are all a red band over a blue band.
 
 #include "core/AppDelegate.h"
-#include "core/AppEntry.h"
+#include "app/AppEntry.h"
 #include "core/DocumentsLayout.h"
 #include "fixtures/LaunchedApp.h"
 #include "fixtures/ServerReplies.h"

@@ -2,7 +2,7 @@
 // entry fetched ahead takes over without a new download, any other entry starts a new stream.
 
 #include "core/AppDelegate.h"
-#include "core/AppEntry.h"
+#include "app/AppEntry.h"
 #include "core/DocumentsLayout.h"
 #include "core/StateFiles.h"
 #include "fixtures/LaunchedApp.h"

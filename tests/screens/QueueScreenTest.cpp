@@ -1,7 +1,7 @@
 // The queue screen of the launched program, with a queue restored from its file.
 
 #include "core/AppDelegate.h"
-#include "core/AppEntry.h"
+#include "app/AppEntry.h"
 #include "fixtures/LaunchedApp.h"
 #include "core/DocumentsLayout.h"
 #include "core/StateFiles.h"

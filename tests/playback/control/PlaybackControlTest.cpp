@@ -2,7 +2,7 @@
 // skips, seeks, the end of a track and the take-over of the entry fetched ahead.
 
 #include "core/AppDelegate.h"
-#include "core/AppEntry.h"
+#include "app/AppEntry.h"
 #include "fixtures/LaunchedApp.h"
 #include "fixtures/ServerReplies.h"
 #include "fixtures/TestServer.h"

@@ -2,7 +2,7 @@
 // back, the player runs dry, and the play controls wait for the data to come again.
 
 #include "core/AppDelegate.h"
-#include "core/AppEntry.h"
+#include "app/AppEntry.h"
 #include "core/NavItem.h"
 #include "core/ServerInterface.h"
 #include "core/XmlReply.h"

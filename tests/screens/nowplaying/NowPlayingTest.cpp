@@ -4,7 +4,7 @@
 
 #include "screens/NowPlaying.h"
 #include "core/AppDelegate.h"
-#include "core/AppEntry.h"
+#include "app/AppEntry.h"
 #include "core/StateFiles.h"
 #include "fixtures/ServerReplies.h"
 #include "fixtures/TestServer.h"
