@@ -7,6 +7,11 @@
 #include "platform/foundation/Failure.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/MPVolumeView.h"
+#include "platform/ui/UIBarButtonItem.h"
+#include "platform/ui/UIButton.h"
+#include "platform/ui/UIToolbar.h"
+#include "platform/ui/UIView.h"
+#include "platform/ui/UIViewController.h"
 #include "playback/StreamingPlayback.h"
 #include "playback/TransportImages.h"
 
@@ -72,7 +77,7 @@ void AppDelegate::EnableTransport(bool prefetch)
     btnSkipNext()->setEnabled(true);
     btnPause2()->setEnabled(true);
     btnSkipPrevious()->setEnabled(true);
-    if (playState == 1) {
+    if (playState == PlayState::Playing) {
         SetButtonImage(btnPlay(), 1);
         SetPauseButtonImage(7);
     }
@@ -139,7 +144,7 @@ void AppDelegate::OnAudioSessionResumed()
     try {
         // A player the user paused, or one waiting for data, stays quiet after the interruption.
         auto p = InterruptiblePlayer(player.load());
-        if (p && playState == 1 && !p->paused && !bufferStalled)
+        if (p && playState == PlayState::Playing && !p->paused && !bufferStalled)
             p->StartOutputQueue();
     } catch (const Failure&) {
         // As above.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/graphics/UIImage.h"
+#include "platform/ui/UITableView.h"
 #include "platform/ui/UITableViewDataSource.h"
 #include "screens/SharedNavItems.h"
 

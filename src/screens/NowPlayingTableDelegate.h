@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ui/UITableView.h"
 #include "platform/ui/UITableViewDelegate.h"
 
 #include <optional>

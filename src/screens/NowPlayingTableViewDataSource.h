@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ui/UIButton.h"
+#include "platform/ui/UITableView.h"
 #include "platform/ui/UITableViewDataSource.h"
 
 #include <memory>

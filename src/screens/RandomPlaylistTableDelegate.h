@@ -1,6 +1,8 @@
 #pragma once
 
+#include "platform/ui/UITableView.h"
 #include "platform/ui/UITableViewDelegate.h"
+#include "platform/ui/UIViewController.h"
 
 #include <memory>
 

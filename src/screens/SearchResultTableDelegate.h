@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ui/UIAlertView.h"
+#include "platform/ui/UITableView.h"
 #include "platform/ui/UITableViewDelegate.h"
 
 #include <memory>

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ui/UITableView.h"
 #include "platform/ui/UITableViewDataSource.h"
 #include "screens/SharedNavItems.h"
 

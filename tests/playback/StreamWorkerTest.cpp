@@ -3,8 +3,8 @@
 
 #include "PlayerTestSupport.h"
 
-#include "core/AppDelegate.h"
 #include "app/AppEntry.h"
+#include "core/AppDelegate.h"
 #include "core/DocumentsLayout.h"
 #include "core/NavItem.h"
 #include "core/ServerInterface.h"
@@ -14,10 +14,13 @@
 #include "platform/net/HttpRequest.h"
 #include "platform/net/HttpResponse.h"
 #include "platform/ui/UIApplication.h"
+#include "platform/ui/UILabel.h"
+#include "platform/ui/UISlider.h"
 #include "platform/ui/testing/UITestDriver.h"
 #include "platform/xml/XmlDocument.h"
 #include "platform/xml/XmlSelection.h"
 #include "playback/AudioCache.h"
+#include "playback/StartRequest.h"
 #include "playback/StreamWorker.h"
 #include "screens/Alerts.h"
 #include "support/LoopbackServer.h"
@@ -269,7 +272,7 @@ TEST_F(StreamWorkerTest, ABoundOfZeroWritesNoCacheFileEvictsNothingAndFetchesNot
     SetQueue(songs);
     int before = StreamRequests(*server);
 
-    app->StartTrack(0, false);
+    app->StartTrack({ .index = 0 });
     auto first = CurrentPlayer();
     ASSERT_TRUE(WaitUntil([&] {
         auto current = app->player.load();
@@ -312,7 +315,7 @@ TEST_P(CachedTrack, PlaysFromTheFileFromTheChunkOfItsStartFraction)
     platform::AudioSessionSetProperty(
         platform::AudioSessionPropertyOverrideAudioRoute, sizeof speaker, &speaker);
     SetQueue({ Song("cached-track", 60) });
-    app->StartTrack(0, false, false, GetParam().startFraction, false);
+    app->StartTrack({ .index = 0, .startFraction = GetParam().startFraction });
 
     auto current = CurrentPlayer();
     ASSERT_TRUE(WaitUntil([&] { return current->started.load(); }));
@@ -376,7 +379,7 @@ TEST_P(ResumedDownload, ContinuesFromTheReceivedCountIntoAnExactCacheFile)
     SetQueue(songs);
     int before = StreamRequests(*server);
 
-    app->StartTrack(0, false);
+    app->StartTrack({ .index = 0 });
     auto current = CurrentPlayer();
     server->AwaitStalled(1);
     EXPECT_FALSE(SliderEnabled());
@@ -414,7 +417,7 @@ TEST_F(StreamWorkerTest, AConnectionDroppedOnEveryAttemptLeavesNoCacheFile)
     SetQueue(songs);
     int before = StreamRequests(*server);
 
-    app->StartTrack(0, false);
+    app->StartTrack({ .index = 0 });
     auto current = CurrentPlayer();
     fs::path partial = Cache() / PartialName(songs[0]->id);
     ASSERT_TRUE(WaitUntil([&] { return fs::exists(partial); }));
@@ -441,7 +444,7 @@ TEST_F(StreamWorkerTest, ErrorAnswersOnEveryAttemptMoveOnWithNothingFedOrCached)
     SetQueue(songs);
     int before = StreamRequests(*server);
 
-    app->StartTrack(0, false);
+    app->StartTrack({ .index = 0 });
     auto first = CurrentPlayer();
     ASSERT_TRUE(WaitUntil([&] {
         return StreamRequests(*server) - before == 6 && app->playState == 0
@@ -480,7 +483,7 @@ TEST_P(TextBody, IsNeverCached)
     Launch(loopback->Url(""), 1);
     SetQueue({ Song("xml-answer") });
 
-    app->StartTrack(0, false);
+    app->StartTrack({ .index = 0 });
     auto current = CurrentPlayer();
     fs::path partial = Cache() / PartialName("xml-answer");
     ASSERT_TRUE(WaitUntil([&] { return current->stopping && !fs::exists(partial); }));
@@ -519,7 +522,7 @@ TEST_P(UnsafeId, StreamsWithoutACacheFile)
     Launch(loopback->Url(""), 1);
     SetQueue({ Song(GetParam().id, 3) });
 
-    app->StartTrack(0, false);
+    app->StartTrack({ .index = 0 });
     auto current = CurrentPlayer();
     // Fed to its end, played and released.
     ASSERT_TRUE(WaitUntil([&] { return current->stopping && current->cleanedUp; }));
@@ -552,7 +555,7 @@ TEST_F(StreamWorkerTest, ATrackUnderEightKilobytesMovesOnAfterFiveSeconds)
     SetQueue({ Song("short-a"), Song("short-b") });
 
     Clock::time_point started = Clock::now();
-    app->StartTrack(0, false);
+    app->StartTrack({ .index = 0 });
     auto first = CurrentPlayer();
     ASSERT_TRUE(WaitUntil([&] { return loopback->Requests() >= 2; }));
     EXPECT_GE(Clock::now() - started, 5s);
@@ -583,7 +586,7 @@ TEST_F(StreamWorkerTest, ThePartialFileIsDeletedWhenThePlayerIsReplaced)
     Launch(loopback->Url(""), 1);
     SetQueue({ Song("now"), Song("ahead-a"), Song("ahead-b") });
 
-    app->StartTrack(1, false, true);
+    app->StartTrack({ .index = 1, .prefetch = true });
     fs::path partialA = Cache() / PartialName("ahead-a");
     ASSERT_TRUE(WaitUntil([&] {
         std::error_code error;
@@ -593,7 +596,7 @@ TEST_F(StreamWorkerTest, ThePartialFileIsDeletedWhenThePlayerIsReplaced)
     ASSERT_TRUE(replaced);
     EXPECT_TRUE(replaced->holdPaused);
 
-    app->StartTrack(2, false, true);
+    app->StartTrack({ .index = 2, .prefetch = true });
     ASSERT_TRUE(WaitUntil([&] { return !fs::exists(partialA); }));
     EXPECT_TRUE(replaced->disposed);
     EXPECT_FALSE(fs::exists(Cache() / "ahead-a"));
@@ -626,7 +629,7 @@ TEST_P(SameTrackNext, CopiesTheBufferLabelInsteadOfFetchingAhead)
         SetQueue({ songs[0] });
     int before = StreamRequests(*server);
 
-    app->StartTrack(0, false);
+    app->StartTrack({ .index = 0 });
     auto current = CurrentPlayer();
     // Past the download's own reset of the label.
     ASSERT_TRUE(WaitUntil([&] { return current->StatusText() != BufferPlaceholder; }));
@@ -690,10 +693,10 @@ TEST_P(EvictionWhilePlaying, LeavesThePlayingTracksFile)
         app->cacheReserveBytes = 1'000'000'000 - std::int32_t(playing.size() / 2);
     SetQueue({ Song("playing", 60), Song("ahead", 10) });
 
-    app->StartTrack(0, false);
+    app->StartTrack({ .index = 0 });
     auto current = CurrentPlayer();
     ASSERT_TRUE(WaitUntil([&] { return current->started.load(); }));
-    app->StartTrack(1, false, true);
+    app->StartTrack({ .index = 1, .prefetch = true });
     std::shared_ptr<StreamingPlayback> held;
     ASSERT_TRUE(WaitUntil([&] {
         held = app->nextPlayer.load();
@@ -740,7 +743,7 @@ TEST_F(StreamWorkerTest, ATrackLargerThanTheReserveKeepsTheCacheWithinItsBound)
     app->cacheReserveBytes = reserve;
     SetQueue({ Song("large", 60) });
 
-    app->StartTrack(0, false);
+    app->StartTrack({ .index = 0 });
     auto current = CurrentPlayer();
     ASSERT_TRUE(WaitUntil([&] { return current->fullyCached.load(); }));
     EXPECT_EQ(FilesIn(Cache()), std::vector<std::string> { "large" });
@@ -772,7 +775,7 @@ TEST_P(BodyKinds, OnlyAnMp3BodyBecomesACacheFile)
     Launch(loopback->Url(""), 1);
     SetQueue({ Song("body", 3) });
 
-    app->StartTrack(0, false);
+    app->StartTrack({ .index = 0 });
     auto current = CurrentPlayer();
     ASSERT_TRUE(
         WaitUntil([&] { return current->stopping && !fs::exists(Cache() / "body.partial"); }));
