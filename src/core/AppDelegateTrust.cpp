@@ -10,6 +10,7 @@
 #include "platform/foundation/Text.h"
 #include "platform/net/Url.h"
 
+#include <mutex>
 #include <optional>
 
 using namespace platform;
@@ -57,7 +58,11 @@ void AppDelegate::InstallCertificateValidation()
 {
     HttpConnectionManager::SetMaxIdleTime(MaxIdleTimeMs);
     HttpConnectionManager::SetCheckCertificateRevocationList(true);
-    HttpConnectionManager::AddServerCertificateValidationCallback(&ValidateServerCertificate);
+    // The callback list is the process's: a second launch in one process must not add it again.
+    static std::once_flag added;
+    std::call_once(added, [] {
+        HttpConnectionManager::AddServerCertificateValidationCallback(&ValidateServerCertificate);
+    });
 }
 
 void AppDelegate::TrustCertificate(const TrustedCertificate& entry)
