@@ -2,11 +2,8 @@
 
 #include "core/RequestScheme.h"
 #include "platform/foundation/BackgroundWorker.h"
-#include "platform/ui/UIActivityIndicatorView.h"
 #include "platform/ui/UIAlertView.h"
-#include "platform/ui/UILabel.h"
 #include "platform/ui/UITableView.h"
-#include "platform/ui/UIViewController.h"
 #include "screens/ListKind.h"
 
 #include <atomic>

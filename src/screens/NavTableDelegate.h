@@ -1,10 +1,6 @@
 #pragma once
 
 #include "platform/foundation/BackgroundWorker.h"
-#include "platform/ui/UIActivityIndicatorView.h"
-#include "platform/ui/UILabel.h"
-#include "platform/ui/UINavigationController.h"
-#include "platform/ui/UITableView.h"
 #include "platform/ui/UITableViewDelegate.h"
 #include "screens/ListKind.h"
 #include "screens/SharedNavItems.h"

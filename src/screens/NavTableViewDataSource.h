@@ -1,7 +1,6 @@
 #pragma once
 
 #include "platform/graphics/UIImage.h"
-#include "platform/ui/UITableView.h"
 #include "platform/ui/UITableViewDataSource.h"
 #include "screens/SharedNavItems.h"
 

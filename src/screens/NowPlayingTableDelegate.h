@@ -1,6 +1,5 @@
 #pragma once
 
-#include "platform/ui/UITableView.h"
 #include "platform/ui/UITableViewDelegate.h"
 
 #include <optional>

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "platform/ui/UIButton.h"
-#include "platform/ui/UITableView.h"
 #include "platform/ui/UITableViewDataSource.h"
 
 #include <memory>

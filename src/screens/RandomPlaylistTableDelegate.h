@@ -1,8 +1,6 @@
 #pragma once
 
-#include "platform/ui/UITableView.h"
 #include "platform/ui/UITableViewDelegate.h"
-#include "platform/ui/UIViewController.h"
 
 #include <memory>
 

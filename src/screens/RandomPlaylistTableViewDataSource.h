@@ -1,6 +1,5 @@
 #pragma once
 
-#include "platform/ui/UITableView.h"
 #include "platform/ui/UITableViewDataSource.h"
 #include "screens/SharedNavItems.h"
 

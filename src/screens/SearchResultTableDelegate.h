@@ -1,7 +1,6 @@
 #pragma once
 
 #include "platform/ui/UIAlertView.h"
-#include "platform/ui/UITableView.h"
 #include "platform/ui/UITableViewDelegate.h"
 
 #include <memory>
