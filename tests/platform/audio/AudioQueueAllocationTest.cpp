@@ -32,21 +32,20 @@ TEST(AudioQueueAllocation, SteadyPlaybackAllocatesNothing)
 {
     TempFolder folder;
     ParsedStream stream = Parse(ReadFile(MakeFixture(folder, Fixture::Cbr128Stereo, 2.0).mp3), 16384);
+    // Counting starts and stops inside callbacks, after the first twenty, so only steady
+    // playback is measured.
+    std::atomic<int> completed { 0 };
     QueuePlayer player(stream, 8, 4, true);
-    player.EnqueueAll();
-    ASSERT_EQ(platform::AudioQueueStart(player.queue), 0);
-    ASSERT_TRUE(player.WaitForCompletions(20));
-
-    // Counting starts and stops inside callbacks, so only steady playback is measured.
-    std::atomic<int> measured { 0 };
     player.onCompleted = [&](int) {
-        int n = measured.fetch_add(1);
-        if (n == 0)
+        int n = completed.fetch_add(1);
+        if (n == 20)
             counting = true;
-        if (n == 200)
+        if (n == 220)
             counting = false;
         return true;
     };
-    EXPECT_TRUE(player.WaitUntil([&] { return measured.load() > 200; }));
+    player.EnqueueAll();
+    ASSERT_EQ(platform::AudioQueueStart(player.queue), 0);
+    EXPECT_TRUE(player.WaitUntil([&] { return completed.load() > 220; }));
     EXPECT_EQ(allocations.load(), 0);
 }

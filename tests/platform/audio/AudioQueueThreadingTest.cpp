@@ -92,7 +92,7 @@ TEST_F(AudioQueueThreading, PauseHoldsCompletionsAndStartResumes)
 TEST_F(AudioQueueThreading, StopCompletesEveryEnqueuedBufferAndWakesAWaitingFeeder)
 {
     QueuePlayer player(*stream, 8, 4);
-    player.refill = false;
+    player.SetRefill(false);
     player.EnqueueAll();
     ASSERT_EQ(platform::AudioQueueStart(player.queue), 0);
 
@@ -112,10 +112,11 @@ TEST_F(AudioQueueThreading, StopCompletesEveryEnqueuedBufferAndWakesAWaitingFeed
 
 TEST_F(AudioQueueThreading, CallbackMayStopEnqueueAndSetVolumeOnItsOwnQueue)
 {
-    QueuePlayer player(*stream, 4, 3);
+    // What the callback touches outlives the player, whose end waits for its callbacks.
     std::atomic<int> seen { 0 };
     std::atomic<bool> callsOk { true };
-    platform::AudioQueueBufferRef kept = nullptr;
+    std::atomic<platform::AudioQueueBufferRef> kept { nullptr };
+    QueuePlayer player(*stream, 4, 3);
     player.onCompleted = [&](int buffer) {
         if (++seen != 2)
             return seen < 2;
@@ -140,7 +141,7 @@ TEST_F(AudioQueueThreading, CallbackMayStopEnqueueAndSetVolumeOnItsOwnQueue)
     for (const auto& c : player.completions)
         order.push_back(c.buffer);
     EXPECT_EQ(order, (std::vector<int> { 0, 1, 2, 3, 0, 1 }));
-    EXPECT_EQ(player.buffers[1], kept);
+    EXPECT_EQ(player.buffers[1], kept.load());
 }
 
 TEST_F(AudioQueueThreading, DisposeDuringASleepingCallbackReturnsAtOnceAndStartsNoOther)
@@ -181,11 +182,11 @@ TEST_F(AudioQueueThreading, DisposeDuringASleepingCallbackReturnsAtOnceAndStarts
 
 TEST_F(AudioQueueThreading, BlockedCallbackHoldsBackOnlyItsOwnQueue)
 {
-    QueuePlayer a(*stream, 4, 2);
-    QueuePlayer b(*mono, 4, 2, true);
     std::atomic<std::size_t> bAtBlock { 0 };
     std::atomic<std::size_t> bAfterBlock { 0 };
     std::atomic<bool> blocked { false };
+    QueuePlayer b(*mono, 4, 2, true);
+    QueuePlayer a(*stream, 4, 2);
     a.onCompleted = [&](int) {
         if (!blocked.exchange(true)) {
             bAtBlock = b.CompletionCount();
@@ -206,8 +207,8 @@ TEST_F(AudioQueueThreading, BlockedCallbackHoldsBackOnlyItsOwnQueue)
 TEST_F(AudioQueueThreading, CallbackWaitingForTheMainThreadThatPausesTheQueueFinishes)
 {
     MainLoopThread loop;
-    QueuePlayer player(*stream, 4, 3);
     std::atomic<int> statuses { -1 };
+    QueuePlayer player(*stream, 4, 3);
     player.onCompleted = [&](int) {
         // The main thread works this queue while its callback thread waits for it.
         platform::RunLoop::Main().PostAndWait([&] {
@@ -239,7 +240,7 @@ TEST_F(AudioQueueThreading, RedundantStateCallsSucceedAndChangeNothing)
     EXPECT_EQ(platform::AudioQueueStart(player.queue), 0); // on a playing one: nothing
     EXPECT_TRUE(player.WaitForCompletions(atPause + 2));
 
-    player.refill = false;
+    player.SetRefill(false);
     EXPECT_EQ(platform::AudioQueueStop(player.queue), 0);
     ASSERT_TRUE(player.WaitUntilDrained());
     std::size_t afterStop = player.CompletionCount();
@@ -247,7 +248,7 @@ TEST_F(AudioQueueThreading, RedundantStateCallsSucceedAndChangeNothing)
     EXPECT_FALSE(player.WaitForCompletions(afterStop + 1, 500ms));
 
     // And it still plays afterwards.
-    player.refill = true;
+    player.SetRefill(true);
     player.FillAndEnqueue(0);
     EXPECT_EQ(platform::AudioQueueStart(player.queue), 0);
     EXPECT_TRUE(player.WaitForCompletions(afterStop + 1));
@@ -256,7 +257,7 @@ TEST_F(AudioQueueThreading, RedundantStateCallsSucceedAndChangeNothing)
 TEST_F(AudioQueueThreading, DamagedBuffersCompleteWithoutHarm)
 {
     QueuePlayer player(*stream, 3, 4);
-    player.refill = false;
+    player.SetRefill(false);
     // A good buffer, one whose last packet is cut short, and one of noise.
     player.FillAndEnqueue(0);
     platform::AudioQueueBufferRef cut = player.buffers[1];
