@@ -426,6 +426,9 @@ public:
     // held, so overlapping starts and take-overs never leave a player running unreferenced.
     // Held only for short sections: never across a post to the main thread, nor while a player
     // raises an event.
+    // Lock order of playback, outermost first: playerSlotsMutex, then a player's bufferMutex
+    // (StreamingPlayback), then its output queue's mutex (platform/audio). No thread takes one of
+    // them while it holds one that comes later.
     std::mutex playerSlotsMutex;
     // How a take-over of the pre-fetched player for queue[index] went: done; not possible (the
     // player is missing, shut down, already taken or of another entry: start afresh); or left

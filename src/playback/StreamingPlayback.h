@@ -224,6 +224,8 @@ public:
     std::atomic<bool> cleanedUp { false };
 
 private:
+    // Taken inside playerSlotsMutex and outside the output queue's mutex (the lock order beside
+    // playerSlotsMutex in core/AppDelegate.h).
     mutable std::mutex bufferMutex;
     std::condition_variable
         bufferFreed; // a buffer completed, the player was shut down, or a feeder left

@@ -42,10 +42,10 @@ public:
         const platform::Ref<platform::UITableView>& tableView,
         const platform::NSIndexPath& indexPath) override;
 
-    // The folder fetch of a tapped row into nextItems, then the next level; its argument is the
-    // row's NSIndexPath. Failures are dropped. A pool thread.
-    void FetchFolder(
-        platform::BackgroundWorker& worker, platform::BackgroundWorker::DoWorkEventArgs& args);
+    // The folder fetch of a tapped row's entry into nextItems, then the next level; its argument
+    // is the row's NSIndexPath. Failures are dropped. A pool thread.
+    void FetchFolder(platform::BackgroundWorker& worker,
+        platform::BackgroundWorker::DoWorkEventArgs& args, const std::shared_ptr<NavItem>& entry);
     // The rest run on the main thread.
     void EnterBusyState();
     void RestoreBusyState();
@@ -57,8 +57,10 @@ public:
     void OnNowPlayingClicked();
 
     std::weak_ptr<platform::UINavigationController> navController;
+    // The entries this level shows. Main thread only.
     SharedNavItems items;
-    // Filled by the folder fetch for the next level, which then shares it.
+    // The list of the last level the folder fetch opened, which shares it. Main thread only: the
+    // fetch fills a list of its own and hands it over there.
     SharedNavItems nextItems;
     AppDelegate* app = nullptr;
     std::weak_ptr<platform::UITableView> queueTable;
