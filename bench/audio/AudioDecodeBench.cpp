@@ -1,11 +1,13 @@
 // Parses and decodes a five-minute 320 kbit/s MP3 through the stream parser and an output queue
-// into the unpaced null sink, and reports the time as a ratio to the mpg123 program decoding the
-// same file in the same run (mpg123 -t -q; its time includes starting the process).
+// into the unpaced null sink, in turns with libmpg123 decoding the same bytes in this process.
 
 #include "platform/audio/AudioFileStream.h"
 #include "platform/audio/AudioQueue.h"
 
+#include "support/PairedRuns.h"
+
 #include <benchmark/benchmark.h>
+#include <mpg123.h>
 
 #include <chrono>
 #include <cmath>
@@ -160,32 +162,62 @@ void PlayFile(const std::vector<std::uint8_t>& bytes)
     platform::AudioQueueDispose(player.queue);
 }
 
-void DecodeAgainstReference(benchmark::State& state)
+// libmpg123 alone on the same bytes, fed in the same pieces and decoding to the same format the
+// queue asks for (the stream's rate, 16-bit, its channels).
+std::size_t ReferenceDecode(const std::vector<std::uint8_t>& bytes)
+{
+    int error = MPG123_OK;
+    mpg123_handle* decoder = mpg123_new(nullptr, &error);
+    if (!decoder)
+        std::abort();
+    mpg123_param(decoder, MPG123_ADD_FLAGS, MPG123_QUIET, 0);
+    mpg123_param(decoder, MPG123_REMOVE_FLAGS, MPG123_GAPLESS, 0);
+    mpg123_format_none(decoder);
+    mpg123_format(decoder, 44100, MPG123_STEREO, MPG123_ENC_SIGNED_16);
+    mpg123_open_feed(decoder);
+    std::size_t decodedBytes = 0;
+    for (std::size_t at = 0; at < bytes.size(); at += 16384) {
+        std::size_t n = std::min<std::size_t>(16384, bytes.size() - at);
+        mpg123_feed(decoder, bytes.data() + at, n);
+        for (;;) {
+            off_t frame = 0;
+            unsigned char* audio = nullptr;
+            std::size_t size = 0;
+            int result = mpg123_decode_frame(decoder, &frame, &audio, &size);
+            if (result != MPG123_OK && result != MPG123_NEW_FORMAT)
+                break;
+            decodedBytes += size;
+        }
+    }
+    mpg123_delete(decoder);
+    return decodedBytes;
+}
+
+void FiveMinutes320k(benchmark::State& state)
 {
     fs::path mp3 = MakeFile();
     std::ifstream in(mp3, std::ios::binary);
     std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::string reference = "mpg123 -t -q '" + mp3.string() + "'";
-    double ours = 0;
-    double theirs = 0;
+    mpg123_init();
+    bench::PairedRuns runs;
     for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
-        PlayFile(bytes);
-        auto mid = std::chrono::steady_clock::now();
-        if (std::system(reference.c_str()) != 0)
-            state.SkipWithError("the mpg123 program failed");
-        auto end = std::chrono::steady_clock::now();
-        double o = std::chrono::duration<double>(mid - start).count();
-        ours += o;
-        theirs += std::chrono::duration<double>(end - mid).count();
-        state.SetIterationTime(o);
+        bench::MeasurePair(
+            runs,
+            [&] {
+                auto start = bench::BenchClock::now();
+                PlayFile(bytes);
+                return bench::MillisecondsSince(start);
+            },
+            [&] {
+                auto start = bench::BenchClock::now();
+                benchmark::DoNotOptimize(ReferenceDecode(bytes));
+                return bench::MillisecondsSince(start);
+            });
     }
-    state.counters["ours_s"] = ours / double(state.iterations());
-    state.counters["mpg123_s"] = theirs / double(state.iterations());
-    state.counters["ratio"] = theirs > 0 ? ours / theirs : 0;
+    runs.Report(state, "ms", "libmpg123 decoding the same bytes in-process");
 }
 
-BENCHMARK(DecodeAgainstReference)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(FiveMinutes320k)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 

@@ -1,6 +1,8 @@
 // A worker's post-and-wait round trip to the main loop, against the cheapest possible round
-// trip between the same two threads: a promise handed over a queue to a thread that fulfils it.
+// trip between two threads: a promise handed over a queue to a thread that fulfils it.
 #include "platform/foundation/RunLoop.h"
+
+#include "support/PairedRuns.h"
 
 #include <benchmark/benchmark.h>
 
@@ -62,28 +64,43 @@ private:
     std::thread thread;
 };
 
-void BM_PromiseRoundTrip(benchmark::State& state)
-{
-    PromiseServer server;
-    for (auto _ : state)
-        server.RoundTrip();
-}
-BENCHMARK(BM_PromiseRoundTrip)->UseRealTime();
+// Each iteration times a batch of round trips of each kind, in turns.
+constexpr int TripsPerBatch = 20000;
 
-void BM_PostAndWaitRoundTrip(benchmark::State& state)
+void PostAndWaitRoundTrip(benchmark::State& state)
 {
-    // The benchmark body runs several times; the main loop starts once and lives to the end.
+    // The main loop starts once and lives to the end of the program.
     static bool started = [] {
         std::thread([] { platform::RunLoop::Main().Run(); }).detach();
         return true;
     }();
     benchmark::DoNotOptimize(started);
+    PromiseServer server;
+    bench::PairedRuns runs;
     int counter = 0;
-    for (auto _ : state)
-        platform::RunLoop::Main().PostAndWait([&] { ++counter; });
+    auto perTripMicroseconds = [](bench::BenchClock::time_point start) {
+        return bench::MillisecondsSince(start) * 1000.0 / TripsPerBatch;
+    };
+    for (auto _ : state) {
+        bench::MeasurePair(
+            runs,
+            [&] {
+                auto start = bench::BenchClock::now();
+                for (int i = 0; i < TripsPerBatch; ++i)
+                    platform::RunLoop::Main().PostAndWait([&] { ++counter; });
+                return perTripMicroseconds(start);
+            },
+            [&] {
+                auto start = bench::BenchClock::now();
+                for (int i = 0; i < TripsPerBatch; ++i)
+                    server.RoundTrip();
+                return perTripMicroseconds(start);
+            });
+    }
     benchmark::DoNotOptimize(counter);
+    runs.Report(state, "us per round trip", "promise handed to a bare thread");
 }
-BENCHMARK(BM_PostAndWaitRoundTrip)->UseRealTime();
+BENCHMARK(PostAndWaitRoundTrip)->Iterations(7)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,15 +1,18 @@
-// Making room in the audio cache: the eviction that reads the folder size once, against the
-// form that reads it again before every deletion, for folders of growing file counts. Each run
-// starts from a folder twice the bound, so about half the files go.
+// Making room in the audio cache, for folders of a thousand and ten thousand files, against
+// references measured in turns. Each run starts from a folder twice the bound, so about half the
+// files go.
 #include "playback/AudioCache.h"
 
 #include "core/DocumentsLayout.h"
+
+#include "support/PairedRuns.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -70,31 +73,72 @@ std::size_t Rereading(const fs::path& folder, std::int64_t needed)
     return deleted;
 }
 
-void ReadOnce(benchmark::State& state)
+// The least an eviction must do: list the folder once with each file's time, sort, and delete
+// the oldest files until the same count went.
+std::size_t ListOnceAndDelete(const fs::path& folder, std::size_t count)
 {
-    Folder folder;
-    for (auto _ : state) {
-        state.PauseTiming();
-        folder.Fill(static_cast<int>(state.range(0)));
-        state.ResumeTiming();
-        benchmark::DoNotOptimize(MakeCacheRoom(folder.audio, 1, NeededBytes).size());
-    }
+    std::vector<std::pair<CacheFileTime, fs::path>> files;
+    for (const auto& entry : fs::directory_iterator(folder))
+        files.emplace_back(GetCacheFileTime(entry.path()), entry.path());
+    std::sort(files.begin(), files.end());
+    std::size_t deleted = 0;
+    for (std::size_t i = 0; i < files.size() && deleted < count; ++i)
+        deleted += RemoveFileIfPresent(files[i].second);
+    return deleted;
 }
 
-void ReadBeforeEveryDeletion(benchmark::State& state)
+double Timed(Folder& folder, int files, const std::function<void()>& evict)
+{
+    folder.Fill(files);
+    auto start = bench::BenchClock::now();
+    evict();
+    return bench::MillisecondsSince(start);
+}
+
+// Against the form that reads the folder size again before every deletion: quadratic, so at a
+// thousand files already far behind.
+void MakeRoomIn1000Files(benchmark::State& state)
 {
     Folder folder;
-    for (auto _ : state) {
-        state.PauseTiming();
-        folder.Fill(static_cast<int>(state.range(0)));
-        state.ResumeTiming();
-        benchmark::DoNotOptimize(Rereading(folder.audio, NeededBytes));
-    }
+    bench::PairedRuns runs;
+    for (auto _ : state)
+        bench::MeasurePair(
+            runs,
+            [&] {
+                return Timed(folder, 1000,
+                    [&] { benchmark::DoNotOptimize(MakeCacheRoom(folder.audio, 1, NeededBytes)); });
+            },
+            [&] {
+                return Timed(folder, 1000,
+                    [&] { benchmark::DoNotOptimize(Rereading(folder.audio, NeededBytes)); });
+            });
+    runs.Report(state, "ms", "re-reading the folder size before every deletion");
+}
+
+// Against the least work a linear eviction does, deleting as many files.
+void MakeRoomIn10000Files(benchmark::State& state)
+{
+    Folder folder;
+    bench::PairedRuns runs;
+    std::size_t deleted = 0;
+    for (auto _ : state)
+        bench::MeasurePair(
+            runs,
+            [&] {
+                return Timed(folder, 10000,
+                    [&] { deleted = MakeCacheRoom(folder.audio, 1, NeededBytes).size(); });
+            },
+            [&] {
+                return Timed(folder, 10000, [&] {
+                    benchmark::DoNotOptimize(ListOnceAndDelete(folder.audio, deleted ? deleted : 5000));
+                });
+            });
+    runs.Report(state, "ms", "one listing with times then deleting as many files");
 }
 
 } // namespace
 
-BENCHMARK(ReadOnce)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(ReadBeforeEveryDeletion)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(MakeRoomIn1000Files)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(MakeRoomIn10000Files)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -1,7 +1,7 @@
 // One frame of a full screen (status strip, navigation bar, a table of ten subtitled rows with
 // disclosure indicators, a toolbar) at scale 2, drawn by the view renderer, against cairo and
 // pango alone filling, stroking and laying out the same rectangles and texts on the same
-// surface in the same process.
+// surface in the same process, in turns.
 #include "platform/foundation/RunLoop.h"
 #include "platform/render/Snapshot.h"
 #include "platform/render/ViewRenderer.h"
@@ -9,6 +9,8 @@
 #include "platform/ui/UITableView.h"
 #include "platform/ui/UIToolbar.h"
 #include "platform/ui/UIWindow.h"
+
+#include "support/PairedRuns.h"
 
 #include <benchmark/benchmark.h>
 #include <cairo.h>
@@ -109,67 +111,80 @@ void Text(cairo_t* cr, PangoLayout* layout, const std::string& text, const char*
     pango_cairo_show_layout(cr, layout);
 }
 
-void BM_CairoBaseline(benchmark::State& state)
+void BaselineFrame(cairo_surface_t* surface)
 {
-    cairo_surface_t* surface = NewSurface();
-    for (auto _ : state) {
-        cairo_t* cr = cairo_create(surface);
-        cairo_scale(cr, Scale, Scale);
-        PangoLayout* layout = pango_cairo_create_layout(cr);
-        Fill(cr, 0, 0, 320, 480, 1, 1, 1);
-        Fill(cr, 0, 20, 320, 44, 0.07, 0.49, 0.60);
-        cairo_set_source_rgb(cr, 1, 1, 1);
-        Text(cr, layout, "Now Playing", "DejaVu Sans Bold 17px", 80, 30, 160);
-        cairo_save(cr);
-        cairo_new_sub_path(cr);
-        cairo_arc(cr, 290, 42, 15, 0, 6.283);
-        cairo_fill(cr);
-        cairo_restore(cr);
-        cairo_set_source_rgb(cr, 0.07, 0.49, 0.60);
-        Text(cr, layout, "Done", "DejaVu Sans Bold 13px", 270, 34, 40);
-        for (int row = 0; row < Rows; ++row) {
-            double y = 64 + row * RowHeight;
-            Fill(cr, 0, y, 320, RowHeight, 1, 1, 1);
-            cairo_set_source_rgb(cr, 0, 0, 0);
-            Text(cr, layout, Title(row), "DejaVu Sans 17px", 10, y + 2, 270);
-            Text(cr, layout, Detail(row), "DejaVu Sans 17px", 10, y + 20, 270);
-            cairo_set_source_rgb(cr, 0.4, 0.4, 0.4);
-            cairo_move_to(cr, 302, y + RowHeight / 2 - 5);
-            cairo_line_to(cr, 307, y + RowHeight / 2);
-            cairo_line_to(cr, 302, y + RowHeight / 2 + 5);
-            cairo_set_line_width(cr, 2);
-            cairo_stroke(cr);
-            Fill(cr, 10, y + RowHeight - 1, 310, 1, 0.84, 0.85, 0.86);
-        }
-        Fill(cr, 0, 436, 320, 44, 0.95, 0.96, 0.96);
-        Fill(cr, 0, 436, 320, 1, 0.84, 0.85, 0.86);
-        cairo_set_source_rgb(cr, 0.07, 0.49, 0.60);
-        for (std::size_t i = 0; i < ToolbarTitles.size(); ++i)
-            Text(cr, layout, ToolbarTitles[i], "DejaVu Sans Bold 13px", 15 + 60.0 * i, 450, 50);
-        Fill(cr, 0, 0, 320, 20, 0.08, 0.09, 0.10);
-        g_object_unref(layout);
-        cairo_destroy(cr);
-        cairo_surface_flush(surface);
+    cairo_t* cr = cairo_create(surface);
+    cairo_scale(cr, Scale, Scale);
+    PangoLayout* layout = pango_cairo_create_layout(cr);
+    Fill(cr, 0, 0, 320, 480, 1, 1, 1);
+    Fill(cr, 0, 20, 320, 44, 0.07, 0.49, 0.60);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    Text(cr, layout, "Now Playing", "DejaVu Sans Bold 17px", 80, 30, 160);
+    cairo_save(cr);
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, 290, 42, 15, 0, 6.283);
+    cairo_fill(cr);
+    cairo_restore(cr);
+    cairo_set_source_rgb(cr, 0.07, 0.49, 0.60);
+    Text(cr, layout, "Done", "DejaVu Sans Bold 13px", 270, 34, 40);
+    for (int row = 0; row < Rows; ++row) {
+        double y = 64 + row * RowHeight;
+        Fill(cr, 0, y, 320, RowHeight, 1, 1, 1);
+        cairo_set_source_rgb(cr, 0, 0, 0);
+        Text(cr, layout, Title(row), "DejaVu Sans 17px", 10, y + 2, 270);
+        Text(cr, layout, Detail(row), "DejaVu Sans 17px", 10, y + 20, 270);
+        cairo_set_source_rgb(cr, 0.4, 0.4, 0.4);
+        cairo_move_to(cr, 302, y + RowHeight / 2 - 5);
+        cairo_line_to(cr, 307, y + RowHeight / 2);
+        cairo_line_to(cr, 302, y + RowHeight / 2 + 5);
+        cairo_set_line_width(cr, 2);
+        cairo_stroke(cr);
+        Fill(cr, 10, y + RowHeight - 1, 310, 1, 0.84, 0.85, 0.86);
     }
-    cairo_surface_destroy(surface);
+    Fill(cr, 0, 436, 320, 44, 0.95, 0.96, 0.96);
+    Fill(cr, 0, 436, 320, 1, 0.84, 0.85, 0.86);
+    cairo_set_source_rgb(cr, 0.07, 0.49, 0.60);
+    for (std::size_t i = 0; i < ToolbarTitles.size(); ++i)
+        Text(cr, layout, ToolbarTitles[i], "DejaVu Sans Bold 13px", 15 + 60.0 * i, 450, 50);
+    Fill(cr, 0, 0, 320, 20, 0.08, 0.09, 0.10);
+    g_object_unref(layout);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
 }
-BENCHMARK(BM_CairoBaseline)->Unit(benchmark::kMicrosecond);
 
-void BM_RenderScreen(benchmark::State& state)
+void OurFrame(cairo_surface_t* surface)
+{
+    cairo_t* cr = cairo_create(surface);
+    cairo_scale(cr, Scale, Scale);
+    render::DrawScreen(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+}
+
+// Each iteration times a batch of frames of each kind, in turns.
+constexpr int FramesPerBatch = 50;
+
+void FullScreenFrame(benchmark::State& state)
 {
     Scene& scene = TheScene();
     benchmark::DoNotOptimize(scene);
     cairo_surface_t* surface = NewSurface();
-    for (auto _ : state) {
-        cairo_t* cr = cairo_create(surface);
-        cairo_scale(cr, Scale, Scale);
-        render::DrawScreen(cr);
-        cairo_destroy(cr);
-        cairo_surface_flush(surface);
-    }
+    auto batch = [&](void (*frame)(cairo_surface_t*)) {
+        auto start = bench::BenchClock::now();
+        for (int i = 0; i < FramesPerBatch; ++i)
+            frame(surface);
+        return bench::MillisecondsSince(start) * 1000.0 / FramesPerBatch;
+    };
+    bench::PairedRuns runs;
+    // Fonts and glyph caches are filled once before anything is timed.
+    batch(&BaselineFrame);
+    batch(&OurFrame);
+    for (auto _ : state)
+        bench::MeasurePair(runs, [&] { return batch(&OurFrame); }, [&] { return batch(&BaselineFrame); });
     cairo_surface_destroy(surface);
+    runs.Report(state, "us per frame", "cairo and pango alone drawing the same shapes and texts");
 }
-BENCHMARK(BM_RenderScreen)->Unit(benchmark::kMicrosecond);
+BENCHMARK(FullScreenFrame)->Iterations(15)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,16 +1,17 @@
 // Parsing an index reply of 20,000 artists and walking its entries through our layer, against
 // libxml2 alone on the same bytes: xmlReadMemory and a hand-written tree walk reading the same
-// attributes. Both run in every iteration; the "ratio" counter is ours over the reference.
+// attributes, in turns.
 
 #include "platform/xml/XmlDocument.h"
 #include "platform/xml/XmlLibrary.h"
 #include "platform/xml/XmlSelection.h"
 
+#include "support/PairedRuns.h"
+
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
-#include <chrono>
 #include <cstring>
 #include <string>
 
@@ -85,32 +86,30 @@ void IndexReplyWalk(benchmark::State& state)
 {
     platform::InitializeXml();
     const std::string bytes = IndexReply();
-    using Clock = std::chrono::steady_clock;
-    Clock::duration ours {}, reference {};
+    bench::PairedRuns runs;
     for (auto _ : state) {
-        auto start = Clock::now();
-        size_t a = OurWalk(bytes);
-        auto middle = Clock::now();
-        size_t b = ReferenceWalk(bytes);
-        auto end = Clock::now();
+        size_t a = 0;
+        size_t b = 0;
+        bench::MeasurePair(
+            runs,
+            [&] {
+                auto start = bench::BenchClock::now();
+                a = OurWalk(bytes);
+                return bench::MillisecondsSince(start);
+            },
+            [&] {
+                auto start = bench::BenchClock::now();
+                b = ReferenceWalk(bytes);
+                return bench::MillisecondsSince(start);
+            });
         if (a != b)
             state.SkipWithError("the walks disagree");
-        benchmark::DoNotOptimize(a);
-        ours += middle - start;
-        reference += end - middle;
-        state.SetIterationTime(std::chrono::duration<double>(middle - start).count());
     }
-    state.counters["ours_ms"] = std::chrono::duration<double, std::milli>(ours).count()
-        / static_cast<double>(state.iterations());
-    state.counters["reference_ms"] = std::chrono::duration<double, std::milli>(reference).count()
-        / static_cast<double>(state.iterations());
-    state.counters["ratio"] = std::chrono::duration<double>(ours).count()
-        / std::chrono::duration<double>(reference).count();
-    state.counters["bytes"] = static_cast<double>(bytes.size());
+    runs.Report(state, "ms", "libxml2 parse and tree walk of the same bytes");
 }
 
 } // namespace
 
-BENCHMARK(IndexReplyWalk)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(IndexReplyWalk)->Iterations(15)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

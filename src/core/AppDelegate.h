@@ -32,15 +32,16 @@
 
 #include <any>
 #include <atomic>
-#include <optional>
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 class StreamingPlayback;
@@ -272,17 +273,31 @@ public:
     std::atomic<bool> bufferStalled { false };
 
     // ---- Wiring of control events (AppDelegateLaunch.cpp), main thread ----
-    // A handler of a control event: runs on the main thread with the controller and the control
-    // (button, text field, slider or bar button item) that raised it. Member functions of the
-    // form void Method(const platform::Ref<platform::Object>& sender) fit.
-    using ControlAction = std::function<void(AppDelegate&, const platform::Ref<platform::Object>&)>;
-    // Adds the action as a handler of the control's events (platform masks: touch-up-inside
-    // 0x40, editing-did-end 0x40000, all editing events 0xF0000) or of the item's clicks, in the
-    // order of the calls. The handler holds the controller weakly: once it is gone the event does
-    // nothing. A control or item that is nothing is a used-nothing failure.
+    // The controller method a control event runs, on the main thread: with the control (button,
+    // text field, slider or bar button item) that raised it as sender, or without it.
+    using SenderHandler = void (AppDelegate::*)(const platform::Ref<platform::Object>& sender);
+    using PlainHandler = void (AppDelegate::*)();
+    using EventHandler = std::variant<SenderHandler, PlainHandler>;
+    // The event of a bar button item, which has only its click and no mask.
+    static constexpr unsigned ItemClicked = 0;
+    struct WiredEvent {
+        platform::Ref<platform::Object> control;
+        unsigned events; // the control's platform mask, or ItemClicked
+        EventHandler handler;
+    };
+    // Adds the handler to the control's events (platform masks: touch-up-inside 0x40,
+    // editing-did-end 0x40000, all editing events 0xF0000) or to the item's clicks, in the order
+    // of the calls, and notes it in wiredEvents. The handler holds the controller weakly: once it
+    // is gone the event does nothing. A control or item that is nothing is a used-nothing
+    // failure.
     void WireControl(
-        const platform::Ref<platform::UIControl>& control, unsigned events, ControlAction action);
-    void WireItem(const platform::Ref<platform::UIBarButtonItem>& item, ControlAction action);
+        const platform::Ref<platform::UIControl>& control, unsigned events, EventHandler handler);
+    void WireItem(const platform::Ref<platform::UIBarButtonItem>& item, EventHandler handler);
+    // Every event wired, in wiring order, and launch's other steps by name, each with the
+    // number of events wired before it: what launch did, in its order.
+    std::vector<WiredEvent> wiredEvents;
+    std::vector<std::pair<std::string, std::size_t>> launchSteps;
+    void NoteLaunchStep(std::string name);
 
     // ---- Each further subject adds its declarations below, in a block of its own ----
 
@@ -295,8 +310,6 @@ public:
     XmlReply LoadServerReply(
         const std::string& requestAddress, std::optional<platform::XmlDocument> cached);
 
-    // Connects the index button to OnArtistsClicked (part of launch). Main thread.
-    void WireIndexButton();
     // The index button: the busy state on, then the index worker. Main thread.
     void OnArtistsClicked();
     // The index worker: the index from the server (or its cached answer) into indexItems, then
@@ -386,6 +399,8 @@ public:
     void StopPlayback(bool stayOnScreen);
     // Takes over the pre-fetched player for queue[index]. Any thread holding no monitor.
     void PlayPrebufferedTrack(std::int32_t index);
+    // Whether the player is in the current or the pre-fetch slot. Any thread.
+    bool IsCurrentOrNextPlayer(const std::shared_ptr<StreamingPlayback>& candidate);
     // The handlers of the player events, on the thread that raised them.
     void OnPlayerFinished(const std::shared_ptr<StreamingPlayback>& sender);
     void OnPlayerStarted(const std::shared_ptr<StreamingPlayback>& sender);

@@ -34,15 +34,6 @@ XmlReply AppDelegate::LoadServerReply(
     return reply;
 }
 
-void AppDelegate::WireIndexButton()
-{
-    std::weak_ptr<AppDelegate> weakSelf = SharedAs<AppDelegate>();
-    btnArtists()->AddHandler([weakSelf](const std::shared_ptr<UIBarButtonItem>&) {
-        if (auto app = weakSelf.lock())
-            app->OnArtistsClicked();
-    });
-}
-
 void AppDelegate::OnArtistsClicked()
 {
     try {
@@ -183,10 +174,11 @@ void AppDelegate::ShowArtistIndexList(const ReplyContext&)
     SharedNavItems items(std::shared_ptr<void>(), &indexItems);
     std::weak_ptr<AppDelegate> weakSelf = SharedAs<AppDelegate>();
     ncMain()->pushViewController(
-        MakeListLevel(this, items, ListKind::Index, std::string(IndexListTitle), [weakSelf] {
-            if (auto app = weakSelf.lock())
-                app->OnNowPlayingClicked();
-        }),
+        MakeListLevel(this, items, ListKind::Index, std::string(IndexListTitle),
+            [weakSelf] {
+                if (auto app = weakSelf.lock())
+                    app->OnNowPlayingClicked();
+            }),
         true);
 }
 

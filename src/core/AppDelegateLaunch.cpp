@@ -15,8 +15,6 @@
 #include "screens/NowPlayingTableDelegate.h"
 #include "screens/NowPlayingTableViewDataSource.h"
 
-#include <filesystem>
-
 using namespace platform;
 
 bool AppDelegate::didFinishLaunchingWithOptions(const Ref<UIApplication>&, const Ref<Object>&)
@@ -28,6 +26,9 @@ bool AppDelegate::didFinishLaunchingWithOptions(const Ref<UIApplication>&, const
             self->OnStartDelayElapsed();
     });
     startDelayTimer.Stop();
+
+    // No save runs yet, so what one killed midway left is garbage.
+    RemoveLeftoverSaveFiles();
 
     auto loadedCertificates = LoadTrustedCertificates(TrustedCertificatesFile);
     UpdateTrustedCertificates(
@@ -51,9 +52,39 @@ bool AppDelegate::didFinishLaunchingWithOptions(const Ref<UIApplication>&, const
     pauseOnRouteChange = settings->pauseOnRouteChange;
     encodedPassword = EncodedPasswordField(profile.password);
 
-    WireControl(btnNowPlaying2(), UIControlEventTouchUpInside,
-        [](AppDelegate& app, const Ref<Object>& sender) { app.ToggleSongInfoPanel(sender); });
+    WireControl(btnNowPlaying2(), UIControlEventTouchUpInside, &AppDelegate::ToggleSongInfoPanel);
     ApplyButtonImages();
+    NoteLaunchStep("button images");
+    WireItem(btnShuffle(), &AppDelegate::OnShuffleClicked);
+    WireItem(btnRepeat(), &AppDelegate::OnRepeatClicked);
+    WireControl(btnShuffle2(), UIControlEventTouchUpInside, &AppDelegate::OnShuffleClicked);
+    WireControl(btnRepeat2(), UIControlEventTouchUpInside, &AppDelegate::OnRepeatClicked);
+    WireControl(btnSkipNext(), UIControlEventTouchUpInside, &AppDelegate::OnSkipNextTouched);
+    WireControl(
+        btnSkipPrevious(), UIControlEventTouchUpInside, &AppDelegate::OnSkipPreviousTouched);
+    WireControl(btnPause2(), UIControlEventTouchUpInside, &AppDelegate::OnPlayPauseClicked);
+    for (const auto& field : { txtGenre(), txtFromYear(), txtToYear(), txtListSize() })
+        WireControl(field, UIControlEventEditingDidEnd, &AppDelegate::StartRandomPlaylistRequest);
+    for (const auto& field : { txtGenre(), txtFromYear(), txtToYear(), txtListSize() })
+        WireControl(field, UIControlEventAllEditingEvents, &AppDelegate::OnRandomFieldEditing);
+    WireControl(btnGetRandomPlaylist(), UIControlEventTouchUpInside,
+        &AppDelegate::OnGetRandomPlaylistTouched);
+    for (const auto& field : { txtSearchAlbum(), txtSearchArtist(), txtSearchSong() })
+        WireControl(field, UIControlEventEditingDidEnd, &AppDelegate::StartSearchRequest);
+    for (const auto& field : { txtSearchAlbum(), txtSearchArtist(), txtSearchSong() })
+        WireControl(field, UIControlEventAllEditingEvents, &AppDelegate::OnSearchFieldEditing);
+    WireItem(btnArtists(), &AppDelegate::OnArtistsClicked);
+    WireItem(btnPlay(), &AppDelegate::OnPlayPauseClicked);
+    WireItem(btnClearQueue(), &AppDelegate::ClearQueue);
+    WireItem(btnStop(), &AppDelegate::OnStopClicked);
+    WireItem(btnPlaylists(), &AppDelegate::OnPlaylistsClicked);
+    WireItem(btnQueueAll(), &AppDelegate::QueueAllSearchResults);
+    WireItem(btnSearch(), &AppDelegate::OnSearchClicked);
+    WireItem(btnEdit(), &AppDelegate::OnEditClicked);
+    WireItem(btnPlayAllSearchResult(), &AppDelegate::OnPlayAllSearchResultsClicked);
+    WireControl(btnCancelNowPlayingActivity(), UIControlEventTouchUpInside,
+        &AppDelegate::OnCancelActivityTouched);
+    WireItem(btnSettings(), &AppDelegate::OnSettingsClicked);
 
     // Nothing plays yet, so there is nothing to start, shuffle, repeat or stop.
     btnCancelNowPlayingActivity()->setHidden(true);
@@ -66,6 +97,7 @@ bool AppDelegate::didFinishLaunchingWithOptions(const Ref<UIApplication>&, const
         label->setText(std::string());
     lblTimeLabel()->setHidden(true);
     lblBuffer()->setText(std::string());
+    NoteLaunchStep("control states");
 
     // The queue and its controls start over the track information, which they uncover when a
     // track is shown.
@@ -83,80 +115,27 @@ bool AppDelegate::didFinishLaunchingWithOptions(const Ref<UIApplication>&, const
             queue->items = std::move(*restored);
         }
     }
+    NoteLaunchStep("queue restore");
 
     tblQueue()->setDataSource(std::make_shared<NowPlayingTableViewDataSource>(*this));
     tblQueue()->reloadData();
     tblQueue()->setDelegate(std::make_shared<NowPlayingTableDelegate>(*this));
 
-    WireItem(btnShuffle(),
-        [](AppDelegate& app, const Ref<Object>& sender) { app.OnShuffleClicked(sender); });
-    WireItem(btnRepeat(),
-        [](AppDelegate& app, const Ref<Object>& sender) { app.OnRepeatClicked(sender); });
-    WireControl(btnShuffle2(), UIControlEventTouchUpInside,
-        [](AppDelegate& app, const Ref<Object>& sender) { app.OnShuffleClicked(sender); });
-    WireControl(btnRepeat2(), UIControlEventTouchUpInside,
-        [](AppDelegate& app, const Ref<Object>& sender) { app.OnRepeatClicked(sender); });
-    WireControl(btnSkipNext(), UIControlEventTouchUpInside,
-        [](AppDelegate& app, const Ref<Object>& sender) { app.OnSkipNextTouched(sender); });
-    WireControl(btnSkipPrevious(), UIControlEventTouchUpInside,
-        [](AppDelegate& app, const Ref<Object>& sender) { app.OnSkipPreviousTouched(sender); });
-    WireControl(btnPause2(), UIControlEventTouchUpInside,
-        [](AppDelegate& app, const Ref<Object>& sender) { app.OnPlayPauseClicked(sender); });
-    for (const auto& field : { txtGenre(), txtFromYear(), txtToYear(), txtListSize() })
-        WireControl(
-            field, UIControlEventEditingDidEnd, [](AppDelegate& app, const Ref<Object>& sender) {
-                app.StartRandomPlaylistRequest(sender);
-            });
-    for (const auto& field : { txtGenre(), txtFromYear(), txtToYear(), txtListSize() })
-        WireControl(field, UIControlEventAllEditingEvents,
-            [](AppDelegate& app, const Ref<Object>& sender) { app.OnRandomFieldEditing(sender); });
-    WireControl(btnGetRandomPlaylist(), UIControlEventTouchUpInside,
-        [](AppDelegate& app, const Ref<Object>& sender) {
-            app.OnGetRandomPlaylistTouched(sender);
-        });
-    for (const auto& field : { txtSearchAlbum(), txtSearchArtist(), txtSearchSong() })
-        WireControl(field, UIControlEventEditingDidEnd,
-            [](AppDelegate& app, const Ref<Object>& sender) { app.StartSearchRequest(sender); });
-    for (const auto& field : { txtSearchAlbum(), txtSearchArtist(), txtSearchSong() })
-        WireControl(field, UIControlEventAllEditingEvents,
-            [](AppDelegate& app, const Ref<Object>& sender) { app.OnSearchFieldEditing(sender); });
-    WireIndexButton();
-    WireItem(btnPlay(),
-        [](AppDelegate& app, const Ref<Object>& sender) { app.OnPlayPauseClicked(sender); });
-    WireItem(btnClearQueue(),
-        [](AppDelegate& app, const Ref<Object>& sender) { app.ClearQueue(sender); });
-    WireItem(
-        btnStop(), [](AppDelegate& app, const Ref<Object>& sender) { app.OnStopClicked(sender); });
-    WireItem(btnPlaylists(), [](AppDelegate& app, const Ref<Object>&) { app.OnPlaylistsClicked(); });
-    WireItem(btnQueueAll(),
-        [](AppDelegate& app, const Ref<Object>& sender) { app.QueueAllSearchResults(sender); });
-    WireItem(btnSearch(),
-        [](AppDelegate& app, const Ref<Object>& sender) { app.OnSearchClicked(sender); });
-    WireItem(btnEdit(), [](AppDelegate& app, const Ref<Object>&) { app.OnEditClicked(); });
-    WireItem(btnPlayAllSearchResult(), [](AppDelegate& app, const Ref<Object>& sender) {
-        app.OnPlayAllSearchResultsClicked(sender);
-    });
-    WireControl(btnCancelNowPlayingActivity(), UIControlEventTouchUpInside,
-        [](AppDelegate& app, const Ref<Object>&) { app.OnCancelActivityTouched(); });
-    WireItem(btnSettings(),
-        [](AppDelegate& app, const Ref<Object>& sender) { app.OnSettingsClicked(sender); });
     SetUpAudioSession();
+    NoteLaunchStep("audio session");
     AddVolumeViews();
-    WireItem(btnShowPlaylist(),
-        [](AppDelegate& app, const Ref<Object>&) { app.OnShowPlaylistClicked(); });
+    NoteLaunchStep("volume views");
+    WireItem(btnShowPlaylist(), &AppDelegate::OnShowPlaylistClicked);
     InstallCertificateValidation();
-    WireControl(sldSeek(), UIControlEventTouchUpInside,
-        [](AppDelegate& app, const Ref<Object>& sender) { app.OnSeekSliderReleased(sender); });
-    WireControl(btnFavorite2(), UIControlEventTouchUpInside,
-        [](AppDelegate& app, const Ref<Object>& sender) { app.OnFavoriteTouched(sender); });
-    WireItem(btnQueueAllRandom(),
-        [](AppDelegate& app, const Ref<Object>& sender) { app.OnQueueAllRandomClicked(sender); });
-    WireItem(btnPlayAllRandom(),
-        [](AppDelegate& app, const Ref<Object>& sender) { app.OnPlayAllRandomClicked(sender); });
-    WireControl(btnNowPlayingCover(), UIControlEventTouchUpInside,
-        [](AppDelegate& app, const Ref<Object>& sender) { app.OnNowPlayingCoverTouched(sender); });
-    WireControl(btnHideSongInfo(), UIControlEventTouchUpInside,
-        [](AppDelegate& app, const Ref<Object>& sender) { app.OnHideSongInfoTouched(sender); });
+    NoteLaunchStep("connection settings");
+    WireControl(sldSeek(), UIControlEventTouchUpInside, &AppDelegate::OnSeekSliderReleased);
+    WireControl(btnFavorite2(), UIControlEventTouchUpInside, &AppDelegate::OnFavoriteTouched);
+    WireItem(btnQueueAllRandom(), &AppDelegate::OnQueueAllRandomClicked);
+    WireItem(btnPlayAllRandom(), &AppDelegate::OnPlayAllRandomClicked);
+    WireControl(
+        btnNowPlayingCover(), UIControlEventTouchUpInside, &AppDelegate::OnNowPlayingCoverTouched);
+    WireControl(
+        btnHideSongInfo(), UIControlEventTouchUpInside, &AppDelegate::OnHideSongInfoTouched);
 
     // The ticker keeps the controller alive: it runs until the process ends.
     auto ticker = BackgroundWorker::Create();
@@ -172,24 +151,41 @@ bool AppDelegate::didFinishLaunchingWithOptions(const Ref<UIApplication>&, const
     return true;
 }
 
-void AppDelegate::WireControl(const Ref<UIControl>& control, unsigned events, ControlAction action)
+namespace {
+
+// Runs the handler on the controller, if it is still there.
+template <typename Sender>
+auto EventCall(std::weak_ptr<AppDelegate> weakSelf, AppDelegate::EventHandler handler)
 {
-    control->AddHandler(events,
-        [weakSelf = std::weak_ptr(SharedAs<AppDelegate>()), action = std::move(action)](
-            const std::shared_ptr<UIControl>& sender) {
-            if (auto self = weakSelf.lock())
-                action(*self, Ref<Object>(sender));
-        });
+    return [weakSelf = std::move(weakSelf), handler](const std::shared_ptr<Sender>& sender) {
+        auto self = weakSelf.lock();
+        if (!self)
+            return;
+        if (auto withSender = std::get_if<AppDelegate::SenderHandler>(&handler))
+            ((*self).*(*withSender))(Ref<Object>(sender));
+        else
+            ((*self).*std::get<AppDelegate::PlainHandler>(handler))();
+    };
 }
 
-void AppDelegate::WireItem(const Ref<UIBarButtonItem>& item, ControlAction action)
+} // namespace
+
+void AppDelegate::WireControl(const Ref<UIControl>& control, unsigned events, EventHandler handler)
 {
-    item->AddHandler(
-        [weakSelf = std::weak_ptr(SharedAs<AppDelegate>()), action = std::move(action)](
-            const std::shared_ptr<UIBarButtonItem>& sender) {
-            if (auto self = weakSelf.lock())
-                action(*self, Ref<Object>(sender));
-        });
+    control->AddHandler(
+        events, EventCall<UIControl>(std::weak_ptr(SharedAs<AppDelegate>()), handler));
+    wiredEvents.push_back({ Ref<Object>(control.Shared()), events, handler });
+}
+
+void AppDelegate::WireItem(const Ref<UIBarButtonItem>& item, EventHandler handler)
+{
+    item->AddHandler(EventCall<UIBarButtonItem>(std::weak_ptr(SharedAs<AppDelegate>()), handler));
+    wiredEvents.push_back({ Ref<Object>(item.Shared()), ItemClicked, handler });
+}
+
+void AppDelegate::NoteLaunchStep(std::string name)
+{
+    launchSteps.emplace_back(std::move(name), wiredEvents.size());
 }
 
 void AppDelegate::RunProgressTicker(BackgroundWorker&, BackgroundWorker::DoWorkEventArgs&)
@@ -212,14 +208,13 @@ void AppDelegate::applicationWillTerminate(const Ref<UIApplication>&)
         // The queue is saved whatever the players do.
     }
     try {
-        auto path = DocumentPath(QueueFile);
         if (restoreQueue) {
             // Written beside the old file and renamed over it, so a failed save keeps the old
             // queue.
             std::lock_guard lock(queue->monitor);
             SaveQueue(queue->items, QueueFile);
-        } else if (path) {
-            std::filesystem::remove(*path);
+        } else {
+            DeleteStateFile(QueueFile);
         }
     } catch (...) {
         // Termination goes on whatever the queue file does.

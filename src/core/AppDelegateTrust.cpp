@@ -91,8 +91,9 @@ void AppDelegate::ShowCertificateAlert()
         if (refused)
             others.emplace_back(CancelButtonTitle);
         auto alert = std::make_shared<UIAlertView>(std::string(AlertTitle),
-            Format(CertificateQuestionText, std::vector<std::string> { host }), delegate,
-            cancelPosition, others);
+            Format(refused ? CertificateQuestionText : UntrustedCertificateText,
+                std::vector<std::string> { host }),
+            delegate, cancelPosition, others);
         alert->show();
     });
 }

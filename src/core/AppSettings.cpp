@@ -2,16 +2,17 @@
 
 #include "platform/runtime/RecordDescription.h"
 
-// The marks shape the settings form.
+// The marks shape the settings form. The slot names are what settings files store; the
+// captions are what the choice list shows.
 const platform::EnumerationType& DescribeEnumeration(platform::TypeTag<ServerSlot>)
 {
     static const platform::EnumerationType type
         = platform::EnumerationDescription<ServerSlot>("ServerSlot")
-              .Member("Server1", ServerSlot::Server1)
-              .Member("Server2", ServerSlot::Server2)
-              .Member("Server3", ServerSlot::Server3)
-              .Member("Server4", ServerSlot::Server4)
-              .Member("Server5", ServerSlot::Server5);
+              .Member("Server1", ServerSlot::Server1, "Server 1")
+              .Member("Server2", ServerSlot::Server2, "Server 2")
+              .Member("Server3", ServerSlot::Server3, "Server 3")
+              .Member("Server4", ServerSlot::Server4, "Server 4")
+              .Member("Server5", ServerSlot::Server5, "Server 5");
     return type;
 }
 

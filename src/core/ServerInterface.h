@@ -39,8 +39,12 @@ inline constexpr std::string_view RandomSizePrefix = "&size=";
 // The prefix every prefixed query uses; it is bound to the namespace of each reply's own root.
 inline constexpr char QueryPrefix = 's';
 
-// The status of a successful reply, compared in lower case.
+// The status of a successful reply. The index and playlists compare it in lower case and let a
+// reply without a status pass; search and random lists want it exactly, on every element the
+// status element query selects, and read the server's text from that element's first child.
 inline constexpr std::string_view SuccessValue = "ok";
+inline constexpr std::string_view StatusAttribute = "status";
+inline constexpr std::string_view ErrorMessageAttribute = "message";
 
 // Reply queries. They start at /* so that neither the root's name nor its namespace matters.
 inline constexpr std::string_view StatusQuery = "/*/@status";

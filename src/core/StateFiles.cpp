@@ -1,5 +1,6 @@
 #include "core/StateFiles.h"
 
+#include "core/DocumentsLayout.h"
 #include "core/FileNames.h"
 
 #include "platform/foundation/Console.h"
@@ -12,6 +13,8 @@
 
 #include <array>
 #include <exception>
+#include <mutex>
+#include <set>
 #include <system_error>
 #include <utility>
 
@@ -55,9 +58,50 @@ std::optional<std::filesystem::path> ExistingFile(const std::filesystem::path& f
     return path;
 }
 
+// The files that exist but could not be read in this run; guarded by unreadableMutex. The next
+// replacement of such a file first keeps it beside, so a damaged byte costs no saved state.
+std::mutex unreadableMutex;
+std::set<std::filesystem::path> unreadableFiles;
+
+void NoteReadable(const std::filesystem::path& path, bool readable)
+{
+    std::lock_guard lock(unreadableMutex);
+    if (readable)
+        unreadableFiles.erase(path);
+    else
+        unreadableFiles.insert(path);
+}
+
+// Before a file that could not be read is replaced or deleted: it becomes <name>.unreadable,
+// replacing an older one. Fails with Io when it cannot be kept, so the caller replaces nothing.
+void KeepUnreadable(const std::filesystem::path& path)
+{
+    std::lock_guard lock(unreadableMutex);
+    if (!unreadableFiles.contains(path))
+        return;
+    std::filesystem::path kept = path;
+    kept += UnreadableSuffix;
+    std::error_code error;
+    std::filesystem::rename(path, kept, error);
+    if (error && error != std::errc::no_such_file_or_directory)
+        throw platform::Failure(platform::FailureKind::Io,
+            "cannot keep the unreadable " + path.filename().string() + ": " + error.message());
+    unreadableFiles.erase(path);
+    if (!error)
+        platform::ConsoleLine(path.filename().string() + " could not be read; it is kept as "
+            + kept.filename().string());
+}
+
 template <typename T> T ReadFile(const std::filesystem::path& path)
 {
-    return platform::XmlSerializer::Read<T>(platform::XmlDocument::ParseFile(path));
+    try {
+        T value = platform::XmlSerializer::ReadFile<T>(path);
+        NoteReadable(path, true);
+        return value;
+    } catch (...) {
+        NoteReadable(path, false);
+        throw;
+    }
 }
 
 std::vector<AppSettings> ReadSettingsAsStored(const std::filesystem::path& path)
@@ -68,7 +112,10 @@ std::vector<AppSettings> ReadSettingsAsStored(const std::filesystem::path& path)
 // Saving must never cost the old file: an atomic replacement, failures dropped by the caller.
 template <typename T> void WriteFile(const T& value, const std::filesystem::path& fileName)
 {
-    platform::WriteFileAtomically(RequirePath(fileName), platform::XmlSerializer::Write(value));
+    auto path = RequirePath(fileName);
+    std::string text = platform::XmlSerializer::Write(value);
+    KeepUnreadable(path);
+    platform::WriteFileAtomically(path, text);
 }
 
 } // namespace
@@ -97,7 +144,9 @@ void SaveSettingsProfiles(
             for (std::size_t profile = 0; profile < profiles.size(); ++profile)
                 store.Store(Slot(record, profile), profiles[profile]->password);
         }
-        platform::WriteFileAtomically(path, platform::XmlSerializer::Write(list));
+        std::string text = platform::XmlSerializer::Write(list);
+        KeepUnreadable(path);
+        platform::WriteFileAtomically(path, text);
     } catch (...) {
         platform::ConsoleFailureLine("the settings were not saved", std::current_exception());
     }
@@ -229,5 +278,26 @@ std::vector<TrustedCertificate> LoadTrustedCertificates(const std::filesystem::p
         return ReadFile<std::vector<TrustedCertificate>>(*path);
     } catch (...) {
         return {};
+    }
+}
+
+void DeleteStateFile(const std::filesystem::path& fileName)
+{
+    try {
+        auto path = RequirePath(fileName);
+        KeepUnreadable(path);
+        std::filesystem::remove(path);
+    } catch (...) {
+    }
+}
+
+void RemoveLeftoverSaveFiles()
+{
+    for (std::string_view name : { SettingsFile, QueueFile, TrustedCertificatesFile }) {
+        try {
+            platform::RemoveLeftoverTemporaryFiles(RequirePath(name));
+        } catch (...) {
+            // A leftover that stays only takes room; launch goes on.
+        }
     }
 }

@@ -7,17 +7,23 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 // The state files in the documents folder. Every operation takes a file name relative to the
 // documents folder (DocumentsLayout.h) or an absolute path, which is used unchanged (callers
-// build favourite paths with FileInFolder). Each call opens and closes its file itself and
-// holds no state, so any thread may call them; two writers of one file at once are not
-// expected.
+// build favourite paths with FileInFolder). Each call opens and closes its file itself; the
+// only state kept between calls is the set of unreadable files below, under a lock of its own,
+// so any thread may call them; two writers of one file at once are not expected.
 //
 // Savers replace the file atomically: on any failure the previous file stays as it was. They
 // never fail toward the caller. Loaders never fail either: nothing (or, for the trusted
-// certificates, an empty list) stands for a missing, unreadable or malformed file.
+// certificates, an empty list) stands for a missing, unreadable or malformed file. A file that
+// existed but could not be read is remembered for the rest of the run: before a saver (or
+// DeleteStateFile) replaces it, it is renamed to its name + UnreadableSuffix, replacing an older
+// one, and one console line says so; when that rename fails, nothing is saved.
+
+inline constexpr std::string_view UnreadableSuffix = ".unreadable";
 
 // The file a name stands for, or nothing when a relative name has a component that IsFileName
 // refuses (such as ".."), so no name reaches outside the documents folder. Fails with Io when
@@ -54,3 +60,11 @@ std::shared_ptr<NavItem> LoadNavItem(const std::filesystem::path& fileName);
 void SaveTrustedCertificates(
     const std::vector<TrustedCertificate>& list, const std::filesystem::path& fileName);
 std::vector<TrustedCertificate> LoadTrustedCertificates(const std::filesystem::path& fileName);
+
+// Deletes the file when it exists (an unreadable one is kept beside, as the savers do). Never
+// fails toward the caller.
+void DeleteStateFile(const std::filesystem::path& fileName);
+
+// Removes what saves of the settings, the queue and the trusted certificates that were killed
+// midway left in the documents folder. Launch calls it before anything is saved. Never fails.
+void RemoveLeftoverSaveFiles();

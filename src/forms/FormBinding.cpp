@@ -99,12 +99,11 @@ public:
             };
         }
         if (callbacksClass->RespondsToClassSelector(operation)) {
-            return [type = callbacksClass, operation] {
-                type->PerformClassSelector(operation, {});
-            };
+            return
+                [type = callbacksClass, operation] { type->PerformClassSelector(operation, {}); };
         }
-        throw Failure(FailureKind::InvalidOperation,
-            std::string(UnknownOperationMessage) + operation);
+        throw Failure(
+            FailureKind::InvalidOperation, std::string(UnknownOperationMessage) + operation);
     }
 
 private:
@@ -143,7 +142,8 @@ void FormBinding::BuildForm(const std::shared_ptr<platform::Object>& callbacks,
                 caption = OptionalText(mark, 0);
             } else if (mark.name == "NewSection") {
                 root->AddSection(section);
-                section = std::make_shared<FormSection>(OptionalText(mark, 0), OptionalText(mark, 1));
+                section
+                    = std::make_shared<FormSection>(OptionalText(mark, 0), OptionalText(mark, 1));
             }
         }
         if (skip)
@@ -243,7 +243,8 @@ std::shared_ptr<FormElement> FormBinding::MakeRow(const std::shared_ptr<TapHolde
             // The last equal member wins, so aliases select the later name.
             if (names[i].value == value)
                 selected = static_cast<int>(i);
-            auto radio = std::make_shared<RadioElement>(CaptionFromName(names[i].name), std::nullopt);
+            auto radio = std::make_shared<RadioElement>(
+                names[i].caption.value_or(CaptionFromName(names[i].name)), std::nullopt);
             radio->CaptionAlignment = platform::UITextAlignmentLeft;
             choices->AddRow(radio);
         }
@@ -265,8 +266,8 @@ std::shared_ptr<FormElement> FormBinding::MakeRow(const std::shared_ptr<TapHolde
     case ValueType::RecordList:
         break;
     }
-    throw Failure(FailureKind::InvalidOperation,
-        "a form has no row for the member " + Describe(member));
+    throw Failure(
+        FailureKind::InvalidOperation, "a form has no row for the member " + Describe(member));
 }
 
 std::vector<FormBinding::UnwrittenMember> FormBinding::CollectValues()
@@ -364,7 +365,8 @@ std::string FormBinding::CaptionFromName(std::string_view name)
     return caption;
 }
 
-MemberValue FormBinding::ReadMember(const MemberDescription& member, platform::ConstRecordRef object)
+MemberValue FormBinding::ReadMember(
+    const MemberDescription& member, platform::ConstRecordRef object)
 {
     return member.Read(object);
 }

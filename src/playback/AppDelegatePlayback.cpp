@@ -66,6 +66,21 @@ void ShutDownUnlessDisposed(const std::shared_ptr<StreamingPlayback>& player)
         player->Shutdown();
 }
 
+// The player's end is no longer the current entry's: the user stopped it or went elsewhere, or
+// another player took its slot. Under the slot lock.
+void DismissLocked(const std::shared_ptr<StreamingPlayback>& player)
+{
+    if (player)
+        player->dismissed = true;
+}
+
+// Lets a player go from its slot. Under the slot lock.
+void LetGoLocked(const std::shared_ptr<StreamingPlayback>& player)
+{
+    DismissLocked(player);
+    ShutDownUnlessDisposed(player);
+}
+
 // The handlers hold the controller weakly: a player may outlive it by a moment.
 void SubscribeEvents(AppDelegate& app, StreamingPlayback& player)
 {
@@ -178,9 +193,9 @@ void AppDelegate::RunStartTrack(BackgroundWorker&, BackgroundWorker::DoWorkEvent
             {
                 std::lock_guard slots(playerSlotsMutex);
                 if (request.prefetch) {
-                    ShutDownUnlessDisposed(nextPlayer.exchange(made));
+                    LetGoLocked(nextPlayer.exchange(made));
                 } else {
-                    ShutDownUnlessDisposed(player.exchange(made));
+                    LetGoLocked(player.exchange(made));
                     currentIndex = request.index;
                     currentItem.store(entry);
                 }
@@ -250,7 +265,8 @@ void AppDelegate::StopPlayback(bool stayOnScreen)
         std::lock_guard slots(playerSlotsMutex);
         current = player.load();
         ahead = nextPlayer.load();
-        ShutDownUnlessDisposed(current);
+        LetGoLocked(current);
+        DismissLocked(ahead);
         if (ahead && !ahead->cleanedUp)
             ahead->Shutdown();
         // Again under the slot lock, so a start that marked its player playing just before this
@@ -305,9 +321,14 @@ void AppDelegate::StopPlayback(bool stayOnScreen)
 void AppDelegate::OnPlayerFinished(const std::shared_ptr<StreamingPlayback>& sender)
 {
     try {
-        // A pre-fetch player, or one already replaced, must not move the queue on.
-        if (!sender || sender != player.load())
-            return;
+        {
+            // Only the current player's end moves the queue on, and only once: a pre-fetch
+            // player, and one the user stopped, skipped away from or replaced, end quietly.
+            std::lock_guard slots(playerSlotsMutex);
+            if (!sender || sender != player.load() || sender->dismissed)
+                return;
+            sender->dismissed = true;
+        }
         bool unfetched = sender->fetchFailed;
         std::int32_t failedInARow = unfetched ? ++unfetchedInARow : (unfetchedInARow = 0);
         std::int32_t next = GetNextIndex();
@@ -343,7 +364,7 @@ AppDelegate::TakeOver AppDelegate::TakeOverPrefetched(
         auto ahead = nextPlayer.load();
         if (!CanTakeOver(ahead, entry))
             return TakeOver::NotReady;
-        ShutDownUnlessDisposed(player.exchange(ahead));
+        LetGoLocked(player.exchange(ahead));
         currentIndex = index;
         currentItem.store(entry);
         // The slot never stays empty after a take-over: nothing is fetched ahead of this entry
@@ -362,8 +383,9 @@ AppDelegate::TakeOver AppDelegate::TakeOverPrefetched(
         SetPauseButtonImage(7);
     }
     taken->holdPaused = false;
-    // Outside the slot lock: a player that never got its output queue finishes right here, and
-    // that moves on to the entry after it.
+    // Outside the slot lock: a player whose feed ended without an output queue finishes right
+    // here, and that moves on to the entry after it. One still waiting for its first bytes starts
+    // when they come.
     taken->StartQueueIfNeeded();
     return TakeOver::TookOver;
 }
@@ -383,6 +405,13 @@ void AppDelegate::PlayPrebufferedTrack(std::int32_t index)
     } catch (...) {
         // Dropped: the entry stays unplayed.
     }
+}
+
+bool AppDelegate::IsCurrentOrNextPlayer(const std::shared_ptr<StreamingPlayback>& candidate)
+{
+    // Both slots at one moment: a take-over moves a player from one to the other.
+    std::lock_guard slots(playerSlotsMutex);
+    return candidate && (player.load() == candidate || nextPlayer.load() == candidate);
 }
 
 void AppDelegate::OnPlayerStarted(const std::shared_ptr<StreamingPlayback>&) { }
@@ -414,7 +443,7 @@ void AppDelegate::OnSkipNextTouched(const Ref<Object>&)
         btnSkipNext()->setEnabled(false);
         {
             std::lock_guard slots(playerSlotsMutex);
-            ShutDownUnlessDisposed(player.load());
+            LetGoLocked(player.load());
         }
         currentIndex = index;
         currentItem.store(entry);
@@ -448,7 +477,7 @@ void AppDelegate::OnSkipPreviousTouched(const Ref<Object>&)
             startDelayTimer.Stop();
         {
             std::lock_guard slots(playerSlotsMutex);
-            ShutDownUnlessDisposed(player.load());
+            LetGoLocked(player.load());
         }
         currentIndex = index;
         currentItem.store(entry);

@@ -48,7 +48,7 @@ void OnMainThread(const std::function<void()>& action)
 
 bool IsCurrentOrNext(AppDelegate& app, const Player& streamed)
 {
-    return app.player.load() == streamed || app.nextPlayer.load() == streamed;
+    return app.IsCurrentOrNextPlayer(streamed);
 }
 
 // The audio cache folder, made when missing; nothing when the documents folder is unusable, and
@@ -427,10 +427,17 @@ void AppDelegate::StreamTrack(BackgroundWorker& worker, const Player& streamed)
             slider->setEnabled(fromCache);
     });
     streamed->fullyCached = fromCache;
-    if (fromCache)
-        PlayFromCacheFile(worker, streamed);
-    else
-        DownloadAndStream(worker, streamed);
+    {
+        // However the feeding ends, the player learns that nothing more comes.
+        struct EndsFeed {
+            const Player& streamed;
+            ~EndsFeed() { streamed->EndFeed(); }
+        } endsFeed { streamed };
+        if (fromCache)
+            PlayFromCacheFile(worker, streamed);
+        else
+            DownloadAndStream(worker, streamed);
+    }
 
     // A pre-fetch player waits to be taken over; one shut down or dropped instead needs nothing
     // more.

@@ -65,8 +65,10 @@ StreamingPlayback::StreamingPlayback()
 
 StreamingPlayback::StreamingPlayback(bool noParser)
 {
-    if (noParser)
+    if (noParser) {
+        feedEnded = true;
         return;
+    }
     AudioStatus status = AudioFileStreamOpen(this, &StreamingPlayback::OnPropertyFound,
         &StreamingPlayback::OnPacketDecoded, AudioFileMP3Type, &fileStream);
     if (status != AudioStatusOk)
@@ -193,13 +195,30 @@ StreamingPlayback::PendingEvent StreamingPlayback::StartQueueIfNeededLocked()
     }
     if (started || cleanedUp || disposed || endReached)
         return PendingEvent::Nothing;
-    if (!queue)
+    if (!queue) {
+        // Bytes still to come may yet make the queue, and queueing them starts it.
+        if (!feedEnded)
+            return PendingEvent::Nothing;
+        endReached = true;
         return PendingEvent::Finished;
+    }
     if (AudioQueueStart(queue) != AudioStatusOk)
         return PendingEvent::Nothing;
     started = true;
     paused = false;
     return PendingEvent::Started;
+}
+
+void StreamingPlayback::EndFeed()
+{
+    PendingEvent raise = PendingEvent::Nothing;
+    {
+        std::lock_guard lock(bufferMutex);
+        feedEnded = true;
+        if (!outputQueue)
+            raise = StartQueueIfNeededLocked();
+    }
+    RaiseAfterUnlock(raise);
 }
 
 void StreamingPlayback::RaiseAfterUnlock(PendingEvent what)

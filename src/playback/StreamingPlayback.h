@@ -84,8 +84,8 @@ public:
 
     // Opens the MP3 stream parser; a failure to open it is a Failure of the constructor.
     StreamingPlayback();
-    // With noParser, a placeholder that never plays: feeding, pausing and resuming do nothing and
-    // StartQueueIfNeeded raises Finished.
+    // With noParser, a placeholder that never plays: feeding, pausing and resuming do nothing, its
+    // feed has ended from the start and StartQueueIfNeeded raises Finished.
     explicit StreamingPlayback(bool noParser);
     virtual ~StreamingPlayback();
     StreamingPlayback(const StreamingPlayback&) = delete;
@@ -107,9 +107,15 @@ public:
     void Resume();
 
     // Starts the output queue unless the player is held, already started, ended or shut down;
-    // raises Started on a successful start, and Finished when the player never got an output
-    // queue. A held player's queue is paused instead.
+    // raises Started on a successful start. Without an output queue it raises Finished once the
+    // feed has ended (EndFeed), and otherwise nothing: the first buffer queued starts the queue. A
+    // held player's queue is paused instead.
     void StartQueueIfNeeded();
+
+    // No more bytes will come, whether or not the track was complete. A player that is not held
+    // and never got an output queue has nothing to play: it raises Finished, once. Call it on the
+    // feeding thread when the feeding ends.
+    void EndFeed();
 
     // The output queue alone, without touching paused (underruns and interruptions). Nothing
     // happens before the queue exists or after the release freed it.
@@ -222,6 +228,12 @@ public:
     std::atomic<bool> paused { false };
     std::atomic<bool> disposed { false };
     std::atomic<bool> cleanedUp { false };
+    // Set through EndFeed, under the buffer lock.
+    std::atomic<bool> feedEnded { false };
+    // The owner let this player go: stopped it, moved the shown entry away from it or put another
+    // player in its slot, or already moved on at its end. A Finished it raises after that is not
+    // the end of the current entry. Written and read by the owner under its slot lock.
+    std::atomic<bool> dismissed { false };
 
 private:
     // Taken inside playerSlotsMutex and outside the output queue's mutex (the lock order beside

@@ -23,6 +23,10 @@ inline constexpr std::string_view ClearQueueConfirmKey = "clear queue";
 inline constexpr std::string_view CertificateQuestionText
     = "The server {0} presented a certificate that could not be verified. Trust this "
       "certificate for {0} from now on?";
+// {0} is the server's host. Said instead of the question when no certificate of that host can
+// be offered, so only the cancel button is there.
+inline constexpr std::string_view UntrustedCertificateText
+    = "The certificate of the server {0} is not trusted.";
 inline constexpr std::string_view CertificateAcceptTitle = "Trust";
 inline constexpr std::string_view CertificateAcceptKey = "trust";
 

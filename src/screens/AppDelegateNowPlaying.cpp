@@ -301,7 +301,8 @@ void AppDelegate::UpdateNowPlayingInfo()
     lblGenre2()->setText(entry->genre);
     FitIntoScrollView(lblGenre2(), svGenre2());
     lblYear2()->setText(entry->year);
-    lblBitrate2()->setText(std::to_string(entry->bitRate) + std::string(BitrateSuffix));
+    lblBitrate2()->setText(
+        std::to_string(ShownBitRate(entry->bitRate)) + std::string(BitrateSuffix));
 
     shown->durationSeconds = entry->durationSeconds;
     shown->positionSeconds

@@ -121,8 +121,8 @@ void AppDelegate::FetchRandomPlaylist(BackgroundWorker&, BackgroundWorker::DoWor
             if (!value.empty())
                 AppendParameter(parameters, RandomPrefixes[i], value);
         }
-        FetchSongList(*this,
-            ParametersRequestAddress(RandomSongsRequestTemplate, Account(), parameters),
+        FetchSongList(
+            *this, ParametersRequestAddress(RandomSongsRequestTemplate, Account(), parameters),
             RandomSongsQuery, [this] { ShowRandomPlaylistAlert(); },
             [this](SongList songs) { ShowRandomPlaylistResults(std::move(songs)); },
             [this](SongList songs) {
@@ -176,6 +176,9 @@ void AppDelegate::ShowRandomPlaylistResults(std::vector<std::shared_ptr<NavItem>
 void AppDelegate::OnPlayAllRandomClicked(const Ref<Object>&)
 {
     try {
+        // An empty list has nothing to play: the queue and its playback stay as they are.
+        if (randomResults.empty())
+            return;
         StopPlayback(true);
         {
             std::lock_guard lock(queue->monitor);
@@ -191,6 +194,8 @@ void AppDelegate::OnPlayAllRandomClicked(const Ref<Object>&)
 void AppDelegate::OnQueueAllRandomClicked(const Ref<Object>&)
 {
     try {
+        if (randomResults.empty())
+            return;
         {
             std::lock_guard lock(queue->monitor);
             queue->items.insert(queue->items.end(), randomResults.begin(), randomResults.end());

@@ -101,7 +101,8 @@ void AppDelegate::FetchSearchResults(BackgroundWorker&, BackgroundWorker::DoWork
             if (!Trim(text).empty())
                 AppendParameter(parameters, prefix, text);
         }
-        FetchSongList(*this, ParametersRequestAddress(SearchRequestTemplate, Account(), parameters),
+        FetchSongList(
+            *this, ParametersRequestAddress(SearchRequestTemplate, Account(), parameters),
             SearchResultsQuery, [this] { ShowSearchNoAnswerAlert(); },
             [this](SongList songs) { ShowSearchResults(std::move(songs)); },
             [this](SongList songs) {
@@ -178,6 +179,9 @@ void AppDelegate::ShowSearchResults(std::vector<std::shared_ptr<NavItem>> result
 void AppDelegate::QueueAllSearchResults(const Ref<Object>&)
 {
     try {
+        // Nothing to add: the queue, the playback and the screen stay as they are.
+        if (searchResults.empty())
+            return;
         bool full = false;
         {
             std::lock_guard lock(queue->monitor);
@@ -207,6 +211,9 @@ void AppDelegate::QueueAllSearchResults(const Ref<Object>&)
 void AppDelegate::OnPlayAllSearchResultsClicked(const Ref<Object>& sender)
 {
     try {
+        // Emptying the queue for no results would leave the playing track without its entry.
+        if (searchResults.empty())
+            return;
         {
             std::lock_guard lock(queue->monitor);
             queue->items.clear();

@@ -29,11 +29,19 @@ std::string RemainingText(std::int64_t seconds)
     return platform::FormatText(RemainingFormat, time.minutes, time.seconds);
 }
 
+std::int64_t ShownBitRate(std::int32_t bitRate)
+{
+    if (bitRate <= MaxKilobitRate)
+        return bitRate;
+    return (std::int64_t { bitRate } + 500) / 1000;
+}
+
 std::string TrackInfoText(std::int32_t bitRate, std::string_view genre)
 {
     std::string text;
     if (bitRate > 0)
-        text += std::string(BitratePrefix) + std::to_string(bitRate) + std::string(BitrateSuffix);
+        text += std::string(BitratePrefix) + std::to_string(ShownBitRate(bitRate))
+            + std::string(BitrateSuffix);
     if (!genre.empty())
         text += std::string(GenrePrefix) + std::string(genre);
     return platform::Trim(text);

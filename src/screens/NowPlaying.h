@@ -75,6 +75,14 @@ std::string ElapsedTotalText(std::int64_t elapsedSeconds, std::int64_t totalSeco
 std::string MinutesSecondsText(std::int64_t seconds);
 std::string RemainingText(std::int64_t seconds);
 
-// The queue screen's line of track facts: the bit rate when above 0, then the genre when there
-// is one, trimmed of white space at both ends.
+// Some servers give bit rates in bits per second: no audio stream reaches 10,000 kilobits per
+// second, so a larger value is taken as bits per second. Display only; entries keep the value
+// they were given.
+inline constexpr std::int32_t MaxKilobitRate = 10000;
+// The bit rate in kilobits per second as shown: above MaxKilobitRate divided by 1,000 and
+// rounded to the nearest (halves up), otherwise as it is.
+std::int64_t ShownBitRate(std::int32_t bitRate);
+
+// The queue screen's line of track facts: the bit rate (as shown) when above 0, then the genre
+// when there is one, trimmed of white space at both ends.
 std::string TrackInfoText(std::int32_t bitRate, std::string_view genre);

@@ -8,6 +8,32 @@
 
 using namespace platform;
 
+namespace {
+
+// The first element the status element query selects whose status is not the success value,
+// letter case included; a missing status fails too.
+std::optional<XmlNavigator> FailedStatusElement(const XmlSelection& reply)
+{
+    for (const XmlNavigator& element : reply.Select(StatusElementQuery)) {
+        if (element.Attribute(StatusAttribute) != SuccessValue)
+            return element;
+    }
+    return std::nullopt;
+}
+
+// The server's text on a failed element: the message of its first child element.
+std::string FailureMessage(const XmlNavigator& element)
+{
+    for (const XmlNavigator& child : element.Children()) {
+        if (child.IsElement())
+            return child.Attribute(ErrorMessageAttribute)
+                .value_or(std::string(ServerErrorWithoutMessage));
+    }
+    return std::string(ServerErrorWithoutMessage);
+}
+
+} // namespace
+
 void FetchSongList(AppDelegate& app, const std::string& requestAddress, std::string_view songsQuery,
     const std::function<void()>& noAnswer, const std::function<void(SongList)>& show,
     const std::function<void(SongList)>& keepRead)
@@ -21,9 +47,8 @@ void FetchSongList(AppDelegate& app, const std::string& requestAddress, std::str
     }
 
     XmlSelection selection = SelectReply(*reply.document);
-    if (!ReplyStatusPasses(selection, StatusQuery)) {
-        std::string message = ServerErrorText(selection, ErrorMessageQuery)
-                                  .value_or(std::string(ServerErrorWithoutMessage));
+    if (auto failed = FailedStatusElement(selection)) {
+        std::string message = FailureMessage(*failed);
         RunLoop::Main().PostAndWait([&] { app.ShowServerErrorAlert(message); });
         return;
     }

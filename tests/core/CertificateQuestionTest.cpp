@@ -238,6 +238,8 @@ TEST_F(CertificateQuestionTest, CertificateRefusedForAnotherHostIsNotOffered)
     EXPECT_FALSE(Fetch(*other, "127.0.0.1"));
     ShownQuestion question = Ask(Address(*server, "localhost"));
     EXPECT_EQ(question.buttons, CancelOnly);
+    // With nothing to accept, it asks nothing: it says the host's certificate is not trusted.
+    EXPECT_EQ(question.message, "The certificate of the server localhost is not trusted.");
     ASSERT_TRUE(driver->AnswerAlert(std::string(CancelButtonTitle)));
     EXPECT_TRUE(AppDelegate::TrustedCertificates().empty());
 
@@ -245,6 +247,9 @@ TEST_F(CertificateQuestionTest, CertificateRefusedForAnotherHostIsNotOffered)
     EXPECT_FALSE(Fetch(*other, "127.0.0.1"));
     question = Ask(Address(*server, "localhost"));
     EXPECT_EQ(question.buttons, AcceptOrCancel);
+    EXPECT_EQ(question.message,
+        "The server localhost presented a certificate that could not be verified. Trust this "
+        "certificate for localhost from now on?");
     ASSERT_TRUE(driver->AnswerAlert(std::string(CertificateAcceptTitle)));
     EXPECT_EQ(Saved(), (std::vector<TrustedCertificate> { { "localhost", TextOf(mine) } }));
     EXPECT_TRUE(Fetch(*server, "localhost"));

@@ -303,6 +303,51 @@ TEST_F(LaunchTest, WithRestoreOffTheQueueStartsEmptyAndItsFileIsGoneAfterExit)
     EXPECT_FALSE(std::filesystem::exists(QueuePath()));
 }
 
+TEST_F(LaunchTest, ADamagedQueueFileSurvivesBesideTheQueueSavedAtExit)
+{
+    SaveQueue(TwoSongs(), QueueFile);
+    std::string whole = ReadText(QueuePath());
+    std::string damaged = whole.substr(0, whole.size() / 2);
+    WriteText(QueuePath(), damaged);
+    std::filesystem::path kept = documents / "queue.xml.unreadable";
+    WriteText(kept, "kept from an older run");
+
+    testing::internal::CaptureStderr();
+    Launch();
+    EXPECT_TRUE(Queue().empty());
+    EXPECT_EQ(Terminate(), 0);
+    std::string console = testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(ReadText(kept), damaged);
+    auto saved = LoadQueue(QueueFile);
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_TRUE(saved->empty());
+    std::size_t first = console.find("queue.xml.unreadable");
+    EXPECT_NE(first, std::string::npos) << console;
+    EXPECT_EQ(console.find("queue.xml.unreadable", first + 1), std::string::npos) << console;
+}
+
+TEST_F(LaunchTest, LaunchRemovesTheTemporaryFilesOfSavesKilledMidwayAndNothingElse)
+{
+    const std::vector<std::string> leftovers
+        = { ".queue.xml.Ab12Cd", ".settings.xml.zz90ZZ", ".trusted-certificates.xml.000000" };
+    const std::vector<std::string> others = { ".queue.xml.Ab12C", ".queue.xml.Ab-2Cd",
+        ".queue.xml.Ab12Cde", ".other.xml.Ab12Cd", "queue.xml.Ab12Cd", ".queue.xml.unreadable" };
+    for (const auto& name : leftovers)
+        WriteText(documents / name, "<half a save");
+    for (const auto& name : others)
+        WriteText(documents / name, "not ours");
+    std::filesystem::create_directories(documents / FavoritesFolder);
+    WriteText(documents / FavoritesFolder / ".s1.Ab12Cd", "a favourite's own file");
+
+    Launch();
+    for (const auto& name : leftovers)
+        EXPECT_FALSE(std::filesystem::exists(documents / name)) << name;
+    for (const auto& name : others)
+        EXPECT_EQ(ReadText(documents / name), "not ours") << name;
+    EXPECT_TRUE(std::filesystem::exists(documents / FavoritesFolder / ".s1.Ab12Cd"));
+}
+
 // The application delegate's outlets in their order of declaration, with their classes.
 const std::vector<std::pair<std::string, std::string>> ExpectedOutlets = {
     { "window", "UIWindow" },
@@ -418,6 +463,32 @@ TEST_F(LaunchTest, TheMainFileConnectsEveryOutletWithItsClass)
     });
 }
 
+// A button on the information panel must leave what lies beside it to be seen: the favourite
+// button once covered the favourite mark.
+TEST_F(LaunchTest, NoButtonOfTheInformationPanelLiesOverAnotherOfItsViews)
+{
+    Launch();
+    auto overlap = [](CGRect a, CGRect b) {
+        return a.origin.x < b.origin.x + b.size.width && b.origin.x < a.origin.x + a.size.width
+            && a.origin.y < b.origin.y + b.size.height && b.origin.y < a.origin.y + a.size.height;
+    };
+    driver->Run([&] {
+        const auto& views = controller->vwInfo2()->subviews();
+        ASSERT_FALSE(views.empty());
+        for (const auto& button : views) {
+            if (!dynamic_cast<UIButton*>(button.get()))
+                continue;
+            for (const auto& other : views) {
+                if (other == button)
+                    continue;
+                EXPECT_FALSE(overlap(button->frame(), other->frame()))
+                    << button->DisplayedText().value_or("a button") << " lies over a view at x "
+                    << other->frame().origin.x << ", y " << other->frame().origin.y;
+            }
+        }
+    });
+}
+
 TEST_F(LaunchTest, OutletAccessorsReadTheCurrentConnectionAndCheckItsClass)
 {
     Launch();
@@ -453,52 +524,114 @@ TEST_F(LaunchTest, TheNavigationDelegateLetsScreensBeShown)
         driver->Run([&] { return controller->vcSearch(); }));
 }
 
-TEST_F(LaunchTest, WiredEventsReachTheControllerWithTheirSenderInWiringOrder)
+struct WiringRow {
+    const char* control;
+    unsigned event;
+    AppDelegate::EventHandler handler;
+    const char* handlerName;
+};
+
+#define HANDLER(name) &AppDelegate::name, #name
+constexpr unsigned Clicked = AppDelegate::ItemClicked;
+constexpr unsigned Touched = UIControlEventTouchUpInside;
+constexpr unsigned EditingEnded = UIControlEventEditingDidEnd;
+constexpr unsigned Editing = UIControlEventAllEditingEvents;
+
+// Every control event launch connects to the controller, in the order launch connects them.
+const std::vector<WiringRow> LaunchWiring = {
+    { "btnNowPlaying2", Touched, HANDLER(ToggleSongInfoPanel) },
+    { "btnShuffle", Clicked, HANDLER(OnShuffleClicked) },
+    { "btnRepeat", Clicked, HANDLER(OnRepeatClicked) },
+    { "btnShuffle2", Touched, HANDLER(OnShuffleClicked) },
+    { "btnRepeat2", Touched, HANDLER(OnRepeatClicked) },
+    { "btnSkipNext", Touched, HANDLER(OnSkipNextTouched) },
+    { "btnSkipPrevious", Touched, HANDLER(OnSkipPreviousTouched) },
+    { "btnPause2", Touched, HANDLER(OnPlayPauseClicked) },
+    { "txtGenre", EditingEnded, HANDLER(StartRandomPlaylistRequest) },
+    { "txtFromYear", EditingEnded, HANDLER(StartRandomPlaylistRequest) },
+    { "txtToYear", EditingEnded, HANDLER(StartRandomPlaylistRequest) },
+    { "txtListSize", EditingEnded, HANDLER(StartRandomPlaylistRequest) },
+    { "txtGenre", Editing, HANDLER(OnRandomFieldEditing) },
+    { "txtFromYear", Editing, HANDLER(OnRandomFieldEditing) },
+    { "txtToYear", Editing, HANDLER(OnRandomFieldEditing) },
+    { "txtListSize", Editing, HANDLER(OnRandomFieldEditing) },
+    { "btnGetRandomPlaylist", Touched, HANDLER(OnGetRandomPlaylistTouched) },
+    { "txtSearchAlbum", EditingEnded, HANDLER(StartSearchRequest) },
+    { "txtSearchArtist", EditingEnded, HANDLER(StartSearchRequest) },
+    { "txtSearchSong", EditingEnded, HANDLER(StartSearchRequest) },
+    { "txtSearchAlbum", Editing, HANDLER(OnSearchFieldEditing) },
+    { "txtSearchArtist", Editing, HANDLER(OnSearchFieldEditing) },
+    { "txtSearchSong", Editing, HANDLER(OnSearchFieldEditing) },
+    { "btnArtists", Clicked, HANDLER(OnArtistsClicked) },
+    { "btnPlay", Clicked, HANDLER(OnPlayPauseClicked) },
+    { "btnClearQueue", Clicked, HANDLER(ClearQueue) },
+    { "btnStop", Clicked, HANDLER(OnStopClicked) },
+    { "btnPlaylists", Clicked, HANDLER(OnPlaylistsClicked) },
+    { "btnQueueAll", Clicked, HANDLER(QueueAllSearchResults) },
+    { "btnSearch", Clicked, HANDLER(OnSearchClicked) },
+    { "btnEdit", Clicked, HANDLER(OnEditClicked) },
+    { "btnPlayAllSearchResult", Clicked, HANDLER(OnPlayAllSearchResultsClicked) },
+    { "btnCancelNowPlayingActivity", Touched, HANDLER(OnCancelActivityTouched) },
+    { "btnSettings", Clicked, HANDLER(OnSettingsClicked) },
+    { "btnShowPlaylist", Clicked, HANDLER(OnShowPlaylistClicked) },
+    { "sldSeek", Touched, HANDLER(OnSeekSliderReleased) },
+    { "btnFavorite2", Touched, HANDLER(OnFavoriteTouched) },
+    { "btnQueueAllRandom", Clicked, HANDLER(OnQueueAllRandomClicked) },
+    { "btnPlayAllRandom", Clicked, HANDLER(OnPlayAllRandomClicked) },
+    { "btnNowPlayingCover", Touched, HANDLER(OnNowPlayingCoverTouched) },
+    { "btnHideSongInfo", Touched, HANDLER(OnHideSongInfoTouched) },
+};
+#undef HANDLER
+
+TEST_F(LaunchTest, LaunchWiresItsEventRowsInOrderAroundItsOtherSteps)
 {
     Launch();
-    std::vector<std::string> heard; // main thread
-    auto note = [&](std::string what) {
-        return [&heard, what](AppDelegate& self, const Ref<Object>& sender) {
-            EXPECT_TRUE(RunLoop::IsMainThread());
-            heard.push_back(
-                what + (sender.Get() == self.Outlet(what).Get() ? "" : " from elsewhere"));
-        };
-    };
-    driver->Run([&] {
-        controller->WireItem(controller->btnPlaylists(), note("btnPlaylists"));
-        controller->WireItem(controller->btnPlaylists(), note("btnPlaylists"));
-        controller->WireControl(controller->btnGetRandomPlaylist(), UIControlEventTouchUpInside,
-            note("btnGetRandomPlaylist"));
-        controller->WireControl(
-            controller->txtGenre(), UIControlEventEditingDidEnd, note("txtGenre"));
-        controller->ncMain()->pushViewController(controller->vcRandomPlaylist().Shared(), false);
-        controller->serverAddress = "http://127.0.0.1:1"; // refuses at once
+    auto [wired, steps] = driver->Run([&] {
+        std::vector<std::string> controls;
+        for (const auto& row : controller->wiredEvents) {
+            std::string name = "<not an outlet>";
+            for (const auto& [outlet, className] : ExpectedOutlets)
+                if (controller->Outlet(outlet).Get() == row.control.Get())
+                    name = outlet;
+            controls.push_back(name);
+        }
+        return std::pair(std::pair(controls, controller->wiredEvents), controller->launchSteps);
     });
-    driver->Settle();
-    // The button and the field also start the screen's own request, which ends (without a
-    // server, in an alert) before the next event can reach its control.
-    auto waitForIdleForm = [&] {
-        ASSERT_TRUE(driver->WaitFor(
-            [&] { return driver->Run([&] { return controller->txtGenre()->isEnabled(); }); },
-            std::chrono::seconds(30)));
-        driver->Run([] {
-            while (auto alert = UIAlertView::VisibleAlert())
-                alert->dismissWithClickedButtonIndex(0, false);
+    const auto& [controls, rows] = wired;
+    ASSERT_EQ(rows.size(), LaunchWiring.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const WiringRow& expected = LaunchWiring[i];
+        SCOPED_TRACE(testing::Message()
+            << "row " << i + 1 << ": " << expected.control << " " << expected.handlerName);
+        EXPECT_EQ(controls[i], expected.control);
+        EXPECT_EQ(rows[i].events, expected.event);
+        EXPECT_TRUE(rows[i].handler == expected.handler);
+    }
+
+    // The button images come after the first row; the rest of the first block comes before the
+    // controls get their first states and the saved queue comes back; the list button before
+    // the connection settings.
+    EXPECT_EQ(steps,
+        (std::vector<std::pair<std::string, std::size_t>> { { "button images", 1 },
+            { "control states", 34 }, { "queue restore", 34 }, { "audio session", 34 },
+            { "volume views", 34 }, { "connection settings", 35 } }));
+}
+
+TEST_F(LaunchTest, WiredEventsReachTheControllerWithAndWithoutTheirSender)
+{
+    Launch();
+    // The search button's handler takes its sender, the edit button's takes none.
+    driver->Click(driver->Outlet<UIBarButtonItem>(Ref<Object>(controller), "btnSearch"));
+    EXPECT_TRUE(driver->WaitFor([&] {
+        return driver->Run([&] {
+            return controller->ncMain()->topViewController().Shared()
+                == controller->vcSearch().Shared();
         });
-    };
-    driver->Tap(driver->Outlet<UIButton>(Ref<Object>(controller), "btnGetRandomPlaylist"));
-    waitForIdleForm();
-    auto genre = driver->Outlet<UITextField>(Ref<Object>(controller), "txtGenre");
-    driver->Type(genre, "Jazz");
-    driver->EndEditing(genre);
-    waitForIdleForm();
+    }));
     driver->Run([&] { controller->ncMain()->popToRootViewControllerAnimated(false); });
     driver->Settle();
-    driver->Click(driver->Outlet<UIBarButtonItem>(Ref<Object>(controller), "btnPlaylists"));
-
-    EXPECT_EQ(driver->Run([&] { return heard; }),
-        (std::vector<std::string> {
-            "btnGetRandomPlaylist", "txtGenre", "btnPlaylists", "btnPlaylists" }));
+    driver->Click(driver->Outlet<UIBarButtonItem>(Ref<Object>(controller), "btnEdit"));
+    EXPECT_TRUE(driver->Run([&] { return controller->tblQueue()->isEditing(); }));
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
 #include <map>
 #include <set>
 
@@ -111,6 +112,57 @@ TEST_F(StateFilesTest, MalformedFilesGiveNothingAndTrustedCertificatesAnEmptyLis
     SaveQueue(SampleQueue(), QueueFile);
     EXPECT_TRUE(LoadTrustedCertificates(QueueFile).empty());
     EXPECT_FALSE(LoadSettingsProfiles(QueueFile));
+}
+
+TEST_F(StateFilesTest, AFileThatCouldNotBeReadIsKeptBesideBeforeItIsReplaced)
+{
+    struct Case {
+        const char* name;
+        std::string_view file;
+        std::function<bool()> load; // true when the file was read
+        std::function<void()> replace;
+    };
+    const Case cases[] = {
+        { "settings", SettingsFile, [] { return LoadSettingsProfiles(SettingsFile).has_value(); },
+            [] { SaveSettingsProfiles({ AppSettings() }, SettingsFile); } },
+        { "queue", QueueFile, [] { return LoadQueue(QueueFile).has_value(); },
+            [] { SaveQueue(SampleQueue(), QueueFile); } },
+        { "queue deleted", QueueFile, [] { return LoadQueue(QueueFile).has_value(); },
+            [] { DeleteStateFile(QueueFile); } },
+        { "trusted certificates", TrustedCertificatesFile,
+            [] { return !LoadTrustedCertificates(TrustedCertificatesFile).empty(); },
+            [] {
+                SaveTrustedCertificates({ { "host", "text" } }, TrustedCertificatesFile);
+            } },
+        { "favourite", "favourite-s1", [] { return LoadNavItem("favourite-s1") != nullptr; },
+            [] { SaveNavItem(*SampleQueue().front(), "favourite-s1"); } },
+    };
+    std::filesystem::create_directories(documents);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto path = documents / c.file;
+        auto kept = path;
+        kept += ".unreadable";
+        std::filesystem::remove(kept);
+        WriteText(kept, "older");
+        WriteText(path, "<damaged");
+
+        EXPECT_FALSE(c.load());
+        EXPECT_EQ(ReadText(path), "<damaged") << "loading keeps the file where it is";
+        testing::internal::CaptureStderr();
+        c.replace();
+        std::string console = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(ReadText(kept), "<damaged");
+        EXPECT_NE(console.find(kept.filename().string()), std::string::npos) << console;
+
+        // A file that reads is replaced as usual, and the kept one stays as it is.
+        c.replace();
+        if (std::filesystem::exists(path)) {
+            EXPECT_TRUE(c.load());
+            c.replace();
+        }
+        EXPECT_EQ(ReadText(kept), "<damaged");
+    }
 }
 
 TEST_F(StateFilesTest, TrustedCertificatesRoundTrip)

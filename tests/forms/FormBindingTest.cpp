@@ -31,7 +31,7 @@ const EnumerationType& DescribeEnumeration(TypeTag<Tone>)
 {
     static const EnumerationType type = EnumerationDescription<Tone>("Tone")
                                             .Member("Low", Tone::Low)
-                                            .Member("Middle", Tone::Middle)
+                                            .Member("Middle", Tone::Middle, "Medium pitch")
                                             .Member("High", Tone::High);
     return type;
 }
@@ -270,6 +270,9 @@ TEST_F(FormBindingTest, EachMemberKindGetsItsRowInTheSectionsItsMarksOpen)
     auto high = RowAs<RadioElement>(tone, 0, 2);
     ASSERT_TRUE(high);
     EXPECT_EQ(high->Caption, "High");
+    // A member's own caption is shown in place of the one made from its name.
+    ASSERT_TRUE(RowAs<RadioElement>(tone, 0, 1));
+    EXPECT_EQ(RowAs<RadioElement>(tone, 0, 1)->Caption, "Medium pitch");
     EXPECT_EQ(high->CaptionAlignment, UITextAlignmentLeft);
 
     auto server = RowAs<FormRoot>(root, 3, 1);
@@ -493,10 +496,10 @@ TEST_F(FormBindingTest, BadRecordsAndMarksFailTheConstruction)
             std::string(FormBinding::UnknownOperationMessage) + "Vanish" },
         { "tap on an entry", callbacks, RecordRef(tapOnEntry, &tapped), FailureKind::InvalidCast,
             "" },
-        { "integer member", callbacks, RecordRef(counted, &numbers),
-            FailureKind::InvalidOperation, "" },
-        { "object member", callbacks, RecordRef(pictured, &picture),
-            FailureKind::InvalidOperation, "" },
+        { "integer member", callbacks, RecordRef(counted, &numbers), FailureKind::InvalidOperation,
+            "" },
+        { "object member", callbacks, RecordRef(pictured, &picture), FailureKind::InvalidOperation,
+            "" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -589,7 +592,7 @@ TEST(FormBindingSettings, TheSettingsRecordMakesItsFormAndComesBackUnchanged)
     auto slot = RowAs<FormRoot>(root, 0, 5);
     ASSERT_TRUE(slot);
     EXPECT_EQ(slot->SelectedChoice(), 1);
-    EXPECT_EQ(RowAs<RadioElement>(slot, 0, 4)->Caption, "Server5");
+    EXPECT_EQ(RowAs<RadioElement>(slot, 0, 4)->Caption, "Server 5");
     EXPECT_EQ(RowAs<SliderElement>(root, 1, 0)->Maximum, 500.0f);
     EXPECT_EQ(root->SectionAt(2)->FooterAsText(), "0 empties the caches and fetches nothing ahead");
     EXPECT_EQ(RowAs<TextElement>(root, 2, 1)->Caption, "In use");

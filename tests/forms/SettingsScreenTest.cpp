@@ -12,6 +12,7 @@
 #include "forms/FormBinding.h"
 #include "forms/FormRoot.h"
 #include "forms/FormSection.h"
+#include "forms/RadioElement.h"
 #include "forms/SliderElement.h"
 #include "forms/SwitchElement.h"
 #include "forms/TextElement.h"
@@ -155,7 +156,12 @@ TEST_F(SettingsScreen, OpeningShowsTheStoredValuesAndTheCacheUsage)
     auto password = RowAs<TextEntryElement>(second, 0, 3);
     EXPECT_TRUE(password->IsSecure);
     EXPECT_EQ(password->Text, "pw-two"); // from the protected store, shown only as a secure entry
-    EXPECT_EQ(RowAs<FormRoot>(root, 0, 5)->SelectedChoice(), 1);
+    auto slots = RowAs<FormRoot>(root, 0, 5);
+    EXPECT_EQ(slots->SelectedChoice(), 1);
+    // The choices read as the rows above them do.
+    ASSERT_EQ(slots->SectionAt(0)->RowCount(), 5);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(RowAs<RadioElement>(slots, 0, i)->Caption, "Server " + std::to_string(i + 1));
     EXPECT_EQ(RowAs<SliderElement>(root, 1, 0)->Position, 250.0f);
     EXPECT_EQ(RowAs<SliderElement>(root, 2, 0)->Position, 3.0f);
     EXPECT_EQ(RowAs<TextElement>(root, 2, 1)->DetailText, "2 cached, 3 KB in all");
@@ -200,6 +206,7 @@ TEST_F(SettingsScreen, ClosingAppliesTheEditsAndSavesThemWithoutThePassword)
 
     std::string file = ReadText(home.Path() / SettingsFile);
     EXPECT_NE(file.find("https://new.example:4443/"), std::string::npos) << file;
+    EXPECT_NE(file.find(">Server2<"), std::string::npos) << "the slot's stored name: " << file;
     EXPECT_EQ(file.find("s3cret"), std::string::npos) << file;
     EXPECT_EQ(file.find("pw-"), std::string::npos) << file;
     EXPECT_EQ(PasswordStore(home.Path()).Read(1), "n3w-s3cret");

@@ -214,6 +214,7 @@ TEST(StreamingPlayback, HeldPlayerFillsSilentlyUntilTakenOver)
     player->holdPaused = true;
     FeedInChunks(*player, mp3);
     player->MarkEndOfData();
+    player->EndFeed();
 
     int queued = int((PacketCount(mp3) + StreamingPlayback::PacketDescriptionCount - 1)
         / StreamingPlayback::PacketDescriptionCount);
@@ -238,6 +239,7 @@ TEST(StreamingPlayback, HeldPlayerFillsSilentlyUntilTakenOver)
 struct QueuelessCase {
     const char* name;
     bool noParser;
+    bool held; // the feed ends while the player is still held, before it is taken over
     Bytes fed;
 };
 
@@ -245,35 +247,50 @@ void PrintTo(const QueuelessCase& c, std::ostream* os) { *os << c.name; }
 
 class QueuelessPlayer : public testing::TestWithParam<QueuelessCase> { };
 
-// A player that never learned its stream's format has no output queue; taking it over ends it at
-// once, on the calling thread, so the owner moves on.
-TEST_P(QueuelessPlayer, StartQueueIfNeededRaisesFinished)
+// A player that never learned its stream's format has no output queue. While bytes may still
+// come it waits for them; once its feed has ended and it is taken over, it ends at once, on the
+// calling thread and only once, so the owner moves on.
+TEST_P(QueuelessPlayer, FinishesOnceItsFeedHasEnded)
 {
+    const QueuelessCase& c = GetParam();
     EventLog log;
-    auto player = NewPlayer(log, GetParam().noParser);
-    const Bytes& fed = GetParam().fed;
-    player->FeedBytes(fed.data(), int(fed.size()), false);
+    auto player = NewPlayer(log, c.noParser);
+    player->holdPaused = c.held;
+    player->FeedBytes(c.fed.data(), int(c.fed.size()), false);
     player->Pause();
     player->Resume();
     EXPECT_FALSE(player->paused);
     EXPECT_EQ(player->outputQueue, nullptr);
 
+    if (!c.noParser) {
+        player->StartQueueIfNeeded();
+        EXPECT_EQ(log.Count("Finished"), 0);
+        player->EndFeed();
+        if (c.held) {
+            EXPECT_EQ(log.Count("Finished"), 0);
+            player->holdPaused = false;
+        }
+    }
     player->StartQueueIfNeeded();
     ASSERT_EQ(log.Count("Finished"), 1);
     EXPECT_EQ(log.First("Finished").thread, std::this_thread::get_id());
     EXPECT_EQ(log.Count("Started"), 0);
     EXPECT_EQ(player->StatusText(), BufferPlaceholder);
     EXPECT_EQ(player->item, nullptr);
+    player->EndFeed();
+    player->StartQueueIfNeeded();
     Release(*player);
     player->StartQueueIfNeeded();
     EXPECT_EQ(log.Count("Finished"), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, QueuelessPlayer,
-    testing::Values(QueuelessCase { "Placeholder", true, Bytes(4096, 0xFF) },
-        QueuelessCase { "NothingFed", false, Bytes() },
-        QueuelessCase { "NoFrames", false, Bytes(20000, 0x5A) },
-        QueuelessCase { "OneLoneFrameHeader", false, { 0xFF, 0xFB, 0x90, 0x64, 0, 0, 0, 0 } }),
+    testing::Values(QueuelessCase { "Placeholder", true, false, Bytes(4096, 0xFF) },
+        QueuelessCase { "NothingFed", false, false, Bytes() },
+        QueuelessCase { "NoFrames", false, false, Bytes(20000, 0x5A) },
+        QueuelessCase { "NoFramesWhileHeld", false, true, Bytes(20000, 0x5A) },
+        QueuelessCase {
+            "OneLoneFrameHeader", false, false, { 0xFF, 0xFB, 0x90, 0x64, 0, 0, 0, 0 } }),
     [](const testing::TestParamInfo<QueuelessCase>& p) { return std::string(p.param.name); });
 
 // Each time the queue runs dry while data may still come, the owner hears of it once; the queue
@@ -384,8 +401,10 @@ TEST(StreamingPlayback, ShutdownOfAPausedPlayerStopsItMuted)
 {
     TempFolder folder;
     path wav = RecordInto(folder);
-    // Long enough that a loaded machine still pauses it well before its end.
-    Bytes mp3 = audiotest::ReadFile(audiotest::MakeFixture(folder, Fixture::Cbr128Stereo, 60.0).mp3);
+    // Long enough that a loaded machine still pauses it well before its end (seconds of real time
+    // at the tests' time scale), and short enough that all of it fits into the ring at once.
+    Bytes mp3
+        = audiotest::ReadFile(audiotest::MakeFixture(folder, Fixture::Cbr128Stereo, 150.0).mp3);
     EventLog log;
     auto player = NewPlayer(log);
     FeedInChunks(*player, mp3);

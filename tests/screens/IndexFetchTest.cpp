@@ -95,7 +95,7 @@ protected:
             app->serverAddress = address;
             app->userName = user;
             app->encodedPassword = password;
-            app->WireIndexButton();
+            app->WireItem(app->btnArtists(), &AppDelegate::OnArtistsClicked);
             app->window()->addSubview(app->ncMain()->view().Shared());
             app->window()->makeKeyAndVisible();
         });
@@ -238,20 +238,26 @@ TEST_F(IndexFetchTest, UpperCaseStatusPasses)
 
 TEST_F(IndexFetchTest, ServerDownUsesTheCachedAnswerWithoutAlert)
 {
-    std::string address;
+    std::optional<std::vector<std::string>> listedLive;
     {
         fixtures::TestServer server;
-        address = server.BaseUrl();
-        Open(address);
+        Open(server.BaseUrl());
         FetchIndex();
-        ASSERT_TRUE(ListedTitles());
+        listedLive = ListedTitles();
+        ASSERT_TRUE(listedLive);
         driver->Run([&] { app->ncMain()->popToRootViewControllerAnimated(false); });
     }
-    auto cached = ListedTitles();
+    auto files = CacheFiles();
+    ASSERT_EQ(files.size(), 1u);
+    std::ifstream in(CacheFolder() / files.front(), std::ios::binary);
+    auto cached = IndexNames(std::string(std::istreambuf_iterator<char>(in), {}));
+    ASSERT_FALSE(cached.empty());
+    EXPECT_EQ(cached, *listedLive);
+
     FetchIndex();
     auto titles = ListedTitles();
     ASSERT_TRUE(titles);
-    EXPECT_FALSE(titles->empty());
+    EXPECT_EQ(*titles, cached);
     EXPECT_FALSE(AlertMessage());
     EXPECT_FALSE(Busy());
 }

@@ -23,6 +23,7 @@
 #include "screens/NowPlayingTableViewDataSource.h"
 #include "screens/RandomPlaylistTableDelegate.h"
 #include "screens/RandomPlaylistTableViewDataSource.h"
+#include "screens/SearchScreen.h"
 
 #include <gtest/gtest.h>
 
@@ -394,6 +395,9 @@ TEST_F(RandomListScreenTest, FailingRepliesShowTheirAlertAndLeaveTheFormUsable)
         { "answer-500=random", std::string(RandomListNoAnswerMessage) },
         { "malformed=random", std::string(RandomListNoAnswerMessage) },
         { "refuse=random", "" },
+        // Only the exact success value passes: no status, or one in capitals, fails.
+        { "no-status=1", std::string(ServerErrorWithoutMessage) },
+        { "upper-status=1", std::string(ServerErrorWithoutMessage) },
     };
     OpenRandomList();
     for (const auto& c : cases) {
@@ -501,6 +505,36 @@ TEST_F(RandomListScreenTest, PlayAllReplacesTheQueueAndPlaysTheFirstSong)
     EXPECT_EQ(app->currentIndex.load(), 0);
     EXPECT_TRUE(driver->WaitFor([&] { return OnQueueScreen(); }, WaitLimit));
     EXPECT_EQ(driver->Run([&] { return app->tblQueue()->numberOfRowsInSection(0); }), 7);
+}
+
+TEST_F(RandomListScreenTest, PlayAllAndQueueAllOfAnEmptyListLeaveTheQueueAndItsTrackAlone)
+{
+    OpenRandomList();
+    Request({ "", "", "", "3" });
+    auto list = ResultTitles();
+    ASSERT_EQ(list.size(), 3u);
+    driver->Click(app->btnPlayAllRandom());
+    ASSERT_TRUE(driver->WaitFor(
+        [&] {
+            auto player = app->player.load();
+            return player && player->started;
+        },
+        WaitLimit));
+    auto playing = app->player.load();
+
+    OpenRandomList();
+    Request({ "no such genre", "", "", "3" });
+    ASSERT_EQ(ResultTitles(), std::vector<std::string> {});
+    for (const auto& button : { app->btnPlayAllRandom(), app->btnQueueAllRandom() }) {
+        driver->Click(button);
+        driver->Settle();
+        EXPECT_EQ(QueueTitles(), list);
+        EXPECT_EQ(app->currentIndex.load(), 0);
+        EXPECT_EQ(app->player.load(), playing);
+        EXPECT_FALSE(playing->disposed);
+        EXPECT_TRUE(driver->IsEnabled(app->btnStop()));
+        EXPECT_FALSE(OnQueueScreen());
+    }
 }
 
 TEST_F(RandomListScreenTest, TheRowMenuPlaysNowOrAdds)

@@ -326,6 +326,9 @@ TEST_F(SearchScreenTest, FailingRepliesShowTheirAlertAndLeaveTheFormUsable)
         { "answer-500=search", std::string(NoAnswerMessage) },
         { "malformed=search", std::string(NoAnswerMessage) },
         { "refuse=search", "" }, // the server's own message
+        // Only the exact success value passes: no status, or one in capitals, fails.
+        { "no-status=1", std::string(ServerErrorWithoutMessage) },
+        { "upper-status=1", std::string(ServerErrorWithoutMessage) },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.switches);
@@ -453,6 +456,36 @@ TEST_F(SearchScreenTest, PlayAllReplacesTheQueueAndPlaysTheFirstResult)
     EXPECT_TRUE(driver->WaitFor([&] { return app->player.load() != nullptr; }, WaitLimit));
     EXPECT_EQ(app->currentIndex.load(), 0);
     EXPECT_TRUE(driver->WaitFor([&] { return OnQueueScreen(); }, WaitLimit));
+}
+
+TEST_F(SearchScreenTest, PlayAllAndQueueAllWithoutResultsLeaveTheQueueAndItsTrackAlone)
+{
+    auto song = SomeSong();
+    auto results = ServerMatches(*server, { "", song->album, "" });
+    OpenSearch();
+    Search({ "", song->album, "" });
+    driver->Click(app->btnPlayAllSearchResult());
+    ASSERT_TRUE(driver->WaitFor(
+        [&] {
+            auto player = app->player.load();
+            return player && player->started;
+        },
+        WaitLimit));
+    auto playing = app->player.load();
+
+    OpenSearch();
+    Search({ "no such song anywhere", "", "" });
+    ASSERT_EQ(RowTitles(), std::vector<std::string> {});
+    for (const auto& button : { app->btnPlayAllSearchResult(), app->btnQueueAll() }) {
+        driver->Click(button);
+        driver->Settle();
+        EXPECT_EQ(QueueTitles(), Titles(results));
+        EXPECT_EQ(app->currentIndex.load(), 0);
+        EXPECT_EQ(app->player.load(), playing);
+        EXPECT_FALSE(playing->disposed);
+        EXPECT_TRUE(driver->IsEnabled(app->btnStop()));
+        EXPECT_FALSE(OnQueueScreen());
+    }
 }
 
 TEST_F(SearchScreenTest, TheResultMenuPlaysNowOrAddsAndRespectsAFullQueue)

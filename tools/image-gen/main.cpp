@@ -135,11 +135,11 @@ std::vector<BundleImage> BundleImages()
 {
     return {
         // Stretched with caps of 30 points: everything that must not stretch lies in the outer
-        // 30 points, the middle row and column are flat.
+        // 30 points, the middle row and column are flat. Opaque: an alert hides what lies behind.
         { "AlertBackdrop", 80, 80,
             [](cairo_t* cr) {
                 RoundedRect(cr, 1, 1, 78, 78, 12);
-                Use(cr, { Ink.r, Ink.g, Ink.b, 0.96 });
+                Use(cr, Ink);
                 cairo_fill_preserve(cr);
                 cairo_set_line_width(cr, 1.5);
                 Use(cr, Accent);

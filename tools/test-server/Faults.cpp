@@ -14,8 +14,9 @@ using platform::FailureKind;
 
 namespace {
 
-    constexpr std::array<std::string_view, 6> FlagNames { "ignore-range", "no-stamp",
-        "upper-status", "folder-cycle", "cover-not-image", "stream-xml" };
+    constexpr std::array<std::string_view, 8> FlagNames { "ignore-range", "no-stamp",
+        "upper-status", "no-status", "folder-cycle", "cover-not-image", "stream-xml",
+        "bits-per-second" };
     constexpr std::array<std::string_view, 7> ValueNames { "delay-ms", "stall-after", "drop-after",
         "answer-500", "malformed", "refuse", "no-length" };
 
@@ -59,12 +60,16 @@ namespace {
             return &switches.noStamp;
         if (name == "upper-status")
             return &switches.upperStatus;
+        if (name == "no-status")
+            return &switches.noStatus;
         if (name == "folder-cycle")
             return &switches.folderCycle;
         if (name == "cover-not-image")
             return &switches.coverNotImage;
         if (name == "stream-xml")
             return &switches.streamXml;
+        if (name == "bits-per-second")
+            return &switches.bitsPerSecond;
         return nullptr;
     }
 

@@ -25,9 +25,11 @@ struct FaultSwitches {
     bool ignoreRange = false; // streams answer 200 with the whole file whatever the Range
     bool noStamp = false; // the index has no lastModified
     bool upperStatus = false; // status="OK" / "FAILED"
+    bool noStatus = false; // reply roots carry no status
     bool folderCycle = false; // every folder lists itself among its children
     bool coverNotImage = false; // cover bodies are text
     bool streamXml = false; // stream bodies are a failed reply of type text/xml
+    bool bitsPerSecond = false; // songs give their bit rate in bits per second
 };
 
 // The switch names, as `--NAME VALUE` on the command line and `NAME=VALUE` on the control

@@ -13,10 +13,12 @@ namespace {
         std::string status = ok ? "ok" : "failed";
         if (switches.upperStatus)
             status = ok ? "OK" : "FAILED";
+        XmlText::Attributes attributes { { "xmlns", std::string(ServerNamespace) } };
+        if (!switches.noStatus)
+            attributes.emplace_back("status", status);
+        attributes.emplace_back("version", std::string(InterfaceVersion));
         XmlText xml;
-        xml.Open("server-response",
-            { { "xmlns", std::string(ServerNamespace) }, { "status", status },
-                { "version", std::string(InterfaceVersion) } });
+        xml.Open("server-response", attributes);
         return xml;
     }
 
@@ -25,7 +27,7 @@ namespace {
         return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + xml.Finish() + "\n";
     }
 
-    XmlText::Attributes SongAttributes(const Song& song)
+    XmlText::Attributes SongAttributes(const Song& song, const FaultSwitches& switches)
     {
         XmlText::Attributes attributes {
             { "id", song.id },
@@ -46,7 +48,9 @@ namespace {
         attributes.emplace_back("contentType", "audio/mpeg");
         attributes.emplace_back("suffix", "mp3");
         attributes.emplace_back("duration", std::to_string(song.durationSeconds));
-        attributes.emplace_back("bitRate", std::to_string(song.bitRate));
+        // Some servers give the bit rate in bits per second instead of kilobits.
+        long long bitRate = switches.bitsPerSecond ? song.bitRate * 1000LL : song.bitRate;
+        attributes.emplace_back("bitRate", std::to_string(bitRate));
         return attributes;
     }
 
@@ -121,7 +125,7 @@ std::string FolderReply(
         xml.Open("directory",
             { { "id", album->id }, { "parent", album->parentId }, { "name", album->name } });
         for (const auto& song : album->songs)
-            xml.Empty("child", SongAttributes(song));
+            xml.Empty("child", SongAttributes(song, switches));
         if (switches.folderCycle)
             xml.Empty("child", AlbumAttributes(*album));
         return End(xml);
@@ -154,7 +158,7 @@ std::string PlaylistReply(
     auto xml = Begin(true, switches);
     xml.Open("playlist", { { "id", playlist->id }, { "name", playlist->name } });
     for (const auto* song : playlist->entries)
-        xml.Empty("entry", SongAttributes(*song));
+        xml.Empty("entry", SongAttributes(*song, switches));
     return End(xml);
 }
 
@@ -173,7 +177,7 @@ std::string SearchReply(const Library& library, const std::string& artist, const
     xml.Open(
         "searchResult", { { "offset", "0" }, { "totalHits", std::to_string(matches.size()) } });
     for (const auto* song : matches)
-        xml.Empty("match", SongAttributes(*song));
+        xml.Empty("match", SongAttributes(*song, switches));
     return End(xml);
 }
 
@@ -182,7 +186,7 @@ std::string RandomReply(const std::vector<const Song*>& songs, const FaultSwitch
     auto xml = Begin(true, switches);
     xml.Open("randomSongs");
     for (const auto* song : songs)
-        xml.Empty("song", SongAttributes(*song));
+        xml.Empty("song", SongAttributes(*song, switches));
     return End(xml);
 }
 

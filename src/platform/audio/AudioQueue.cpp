@@ -417,7 +417,9 @@ bool AudioQueue::IsPlaying()
 AudioStatus AudioQueue::Allocate(std::uint32_t capacity, AudioQueueBufferRef* outBuffer)
 {
     auto entry = std::make_unique<BufferEntry>();
-    entry->storage = std::make_unique<std::uint8_t[]>(capacity);
+    // Left uninitialised: a player allocates all its buffers up front, and zeroing them would
+    // touch every page before the first one is filled.
+    entry->storage = std::make_unique_for_overwrite<std::uint8_t[]>(capacity);
     entry->audioData = entry->storage.get();
     entry->audioDataBytesCapacity = capacity;
     *outBuffer = entry.get();

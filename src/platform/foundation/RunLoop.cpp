@@ -4,8 +4,9 @@
 #include "platform/foundation/Failure.h"
 #include "platform/foundation/Monitor.h"
 
-#include <cassert>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 namespace platform {
@@ -111,7 +112,12 @@ void RunLoop::PostAndWait(const Action& action)
         return;
     }
 #ifdef CALYXO_CHECKED
-    assert(Monitor::HeldByCurrentThread() == 0 && "waiting for the main thread while holding a monitor");
+    // A fault in every checked build, asserts compiled in or not: the main thread may be waiting
+    // for that monitor, and then neither thread goes on.
+    if (Monitor::HeldByCurrentThread() != 0) {
+        std::fputs("Fault: waiting for the main thread while holding a monitor\n", stderr);
+        std::abort();
+    }
 #endif
     auto pending = std::make_shared<PendingWait>();
     {

@@ -66,6 +66,28 @@ namespace {
 
 } // namespace
 
+double RelativeLuminance(const UIColor& c)
+{
+    auto linear = [](double v) {
+        v = std::clamp(v, 0.0, 1.0);
+        return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(c.red) + 0.7152 * linear(c.green) + 0.0722 * linear(c.blue);
+}
+
+double ContrastRatio(const UIColor& a, const UIColor& b)
+{
+    double la = RelativeLuminance(a), lb = RelativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+UIColor ReadableInk(const UIColor& background)
+{
+    return ContrastRatio(Look::Ink(), background) >= ContrastRatio(Look::Surface(), background)
+        ? Look::Ink()
+        : Look::Surface();
+}
+
 void SetColor(cairo_t* cr, const UIColor& c, double alpha)
 {
     cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha * alpha);
@@ -114,16 +136,33 @@ void HairlineTop(cairo_t* cr, CGRect r, const UIColor& color)
     FillRect(cr, CGRectMake(r.origin.x, r.origin.y, r.size.width, 1), color);
 }
 
+namespace {
+
+    const TextLayout& LayoutIn(std::string_view text, CGRect rect, const TextStyle& style)
+    {
+        TextLayout::Options options;
+        options.width = rect.size.width;
+        options.height = style.numberOfLines == 1 ? 0 : rect.size.height;
+        options.lineBreakMode = style.lineBreak;
+        options.numberOfLines = style.numberOfLines;
+        return detail::CachedLayout(text, *style.font, options, style.alignment);
+    }
+
+} // namespace
+
+TextFit FitText(std::string_view text, CGRect rect, const TextStyle& style)
+{
+    if (text.empty() || !style.font || rect.size.width <= 0 || rect.size.height <= 0)
+        return {};
+    const TextLayout& layout = LayoutIn(text, rect, style);
+    return { layout.Width(), pango_layout_is_ellipsized(layout.Pango()) != FALSE };
+}
+
 void DrawText(cairo_t* cr, std::string_view text, CGRect rect, const TextStyle& style)
 {
     if (text.empty() || !style.font || rect.size.width <= 0 || rect.size.height <= 0)
         return;
-    TextLayout::Options options;
-    options.width = rect.size.width;
-    options.height = style.numberOfLines == 1 ? 0 : rect.size.height;
-    options.lineBreakMode = style.lineBreak;
-    options.numberOfLines = style.numberOfLines;
-    const TextLayout& layout = detail::CachedLayout(text, *style.font, options, style.alignment);
+    const TextLayout& layout = LayoutIn(text, rect, style);
     CGSize size = layout.Size();
     double x = rect.origin.x;
     // A layout broken at the width aligns its own lines; a one-line text is placed here.
@@ -289,6 +328,98 @@ std::string SecureText(std::string_view text)
     return out;
 }
 
+namespace {
+
+    constexpr double TextFieldInset = 7;
+    constexpr double CaretWidth = 1.5;
+
+    std::string ShownText(const TextFieldLook& field)
+    {
+        return field.secure ? SecureText(field.text) : field.text;
+    }
+
+    std::size_t ByteOfCharacter(std::string_view text, std::size_t position)
+    {
+        std::size_t at = 0;
+        for (std::size_t n = 0; n < position && at < text.size(); ++n) {
+            ++at;
+            while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80)
+                ++at;
+        }
+        return at;
+    }
+
+    std::size_t CharacterOfByte(std::string_view text, std::size_t byte)
+    {
+        std::size_t n = 0;
+        for (std::size_t i = 0; i < byte && i < text.size(); ++i)
+            n += (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
+        return n;
+    }
+
+    const TextLayout& LineLayout(std::string_view shown, const UIFont& font)
+    {
+        TextLayout::Options options;
+        options.numberOfLines = 1;
+        options.singleLine = true;
+        return detail::CachedLayout(shown, font, options, 0);
+    }
+
+    double LineOffset(std::string_view shown, const UIFont& font, std::size_t position)
+    {
+        if (shown.empty() || position == 0)
+            return 0;
+        PangoRectangle at;
+        pango_layout_index_to_pos(LineLayout(shown, font).Pango(),
+            static_cast<int>(ByteOfCharacter(shown, position)), &at);
+        return at.x / double(PANGO_SCALE);
+    }
+
+} // namespace
+
+CGRect TextFieldTextRect(CGRect rect)
+{
+    return CGRectMake(rect.origin.x + TextFieldInset, rect.origin.y,
+        std::max(0.0, rect.size.width - 2 * TextFieldInset), rect.size.height);
+}
+
+UIFontRef TextFieldFont(CGRect rect)
+{
+    return UIFont::systemFontOfSize(std::clamp(rect.size.height * 0.5, 9.0, 17.0));
+}
+
+double TextFieldOffsetOf(const TextFieldLook& field, CGRect rect, std::size_t position)
+{
+    return LineOffset(ShownText(field), *TextFieldFont(rect), position);
+}
+
+std::size_t TextFieldPositionAt(const TextFieldLook& field, CGRect rect, double x)
+{
+    std::string shown = ShownText(field);
+    if (shown.empty())
+        return 0;
+    double lineX = x - TextFieldTextRect(rect).origin.x + field.scroll;
+    const TextLayout& line = LineLayout(shown, *TextFieldFont(rect));
+    if (lineX >= line.Width())
+        return CharacterOfByte(shown, shown.size());
+    int index = 0, trailing = 0;
+    pango_layout_xy_to_index(
+        line.Pango(), static_cast<int>(std::max(0.0, lineX) * PANGO_SCALE), 0, &index, &trailing);
+    return CharacterOfByte(shown, static_cast<std::size_t>(index)) + trailing;
+}
+
+double TextFieldScrollShowingCaret(const TextFieldLook& field, CGRect rect)
+{
+    std::string shown = ShownText(field);
+    UIFontRef font = TextFieldFont(rect);
+    double room = TextFieldTextRect(rect).size.width;
+    double caret = LineOffset(shown, *font, field.caret);
+    double end = shown.empty() ? 0 : LineLayout(shown, *font).Width();
+    double scroll = std::min(field.scroll, std::max(0.0, end + CaretWidth - room));
+    scroll = std::max(scroll, caret + CaretWidth - room);
+    return std::max(0.0, std::min(scroll, caret));
+}
+
 void DrawTextField(cairo_t* cr, CGRect rect, const TextFieldLook& field)
 {
     Saved keep(cr);
@@ -296,23 +427,35 @@ void DrawTextField(cairo_t* cr, CGRect rect, const TextFieldLook& field)
     FillRoundedRect(cr, rect, 5, Look::Surface());
     StrokeRoundedRect(
         cr, rect, 5, field.editing ? Look::Accent() : Look::Separator(), field.editing ? 2 : 1);
-    CGRect inner = CGRectMake(
-        rect.origin.x + 7, rect.origin.y, std::max(0.0, rect.size.width - 14), rect.size.height);
-    UIFontRef font = UIFont::systemFontOfSize(std::clamp(rect.size.height * 0.5, 9.0, 17.0));
-    std::string shown = field.secure ? SecureText(field.text) : field.text;
-    TextStyle style { font, Look::Ink(), 0, UILineBreakModeWordWrap, 1 };
+    CGRect inner = TextFieldTextRect(rect);
+    UIFontRef font = TextFieldFont(rect);
+    std::string shown = ShownText(field);
+    double lineX = inner.origin.x - field.scroll;
+    double h = font->lineHeight();
+    double top = rect.origin.y + (rect.size.height - h) / 2;
+    cairo_save(cr);
+    cairo_rectangle(cr, inner.origin.x - CaretWidth, inner.origin.y,
+        inner.size.width + 2 * CaretWidth, inner.size.height);
+    cairo_clip(cr);
     if (shown.empty() && field.placeholder && !field.editing) {
-        style.color = Look::Placeholder();
-        DrawText(cr, *field.placeholder, inner, style);
-    } else {
-        DrawText(cr, shown, inner, style);
+        DrawText(cr, *field.placeholder, inner,
+            TextStyle { font, Look::Placeholder(), 0, UILineBreakModeTailTruncation, 1 });
+    } else if (!shown.empty()) {
+        if (field.editing && field.selectionLength > 0) {
+            double from = LineOffset(shown, *font, field.selectionStart);
+            double to = LineOffset(shown, *font, field.selectionStart + field.selectionLength);
+            FillRect(cr, CGRectMake(lineX + from, top, to - from, h), Look::Selection());
+        }
+        const TextLayout& line = LineLayout(shown, *font);
+        SetColor(cr, Look::Ink());
+        line.Draw(
+            cr, CGPointMake(lineX, rect.origin.y + (rect.size.height - line.Size().height) / 2));
     }
-    if (field.editing) {
-        double x = inner.origin.x + std::min(inner.size.width - 1, TextWidth(shown, font)) + 1;
-        double h = font->lineHeight();
-        FillRect(
-            cr, CGRectMake(x, rect.origin.y + (rect.size.height - h) / 2, 1.5, h), Look::Accent());
+    if (field.editing && field.selectionLength == 0) {
+        double x = lineX + LineOffset(shown, *font, field.caret);
+        FillRect(cr, CGRectMake(x, top, CaretWidth, h), Look::Accent());
     }
+    cairo_restore(cr);
     cairo_pop_group_to_source(cr);
     cairo_paint_with_alpha(cr, field.enabled ? 1 : Look::DisabledAlpha);
 }

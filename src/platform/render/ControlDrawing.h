@@ -11,6 +11,7 @@
 #include "platform/graphics/UIFont.h"
 #include "platform/graphics/UIImage.h"
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,6 +40,12 @@ struct Look {
     static constexpr double DisabledAlpha = 0.35;
 };
 
+// WCAG 2 relative luminance of an opaque colour, and the contrast ratio of two (1 to 21).
+double RelativeLuminance(const UIColor& color);
+double ContrastRatio(const UIColor& a, const UIColor& b);
+// Ink or white, whichever reads better on an opaque background.
+UIColor ReadableInk(const UIColor& background);
+
 void SetColor(cairo_t* cr, const UIColor& color, double alpha = 1);
 void FillRect(cairo_t* cr, CGRect rect, const UIColor& color);
 void FillRoundedRect(cairo_t* cr, CGRect rect, double radius, const UIColor& color);
@@ -60,6 +67,13 @@ struct TextStyle {
 void DrawText(cairo_t* cr, std::string_view text, CGRect rect, const TextStyle& style);
 // The width text takes in one line.
 double TextWidth(std::string_view text, const UIFontRef& font);
+// How DrawText lays text out in rect: the width it takes and whether it was cut short with an
+// ellipsis.
+struct TextFit {
+    double width = 0;
+    bool truncated = false;
+};
+TextFit FitText(std::string_view text, CGRect rect, const TextStyle& style);
 
 // Table cell accessories and editing controls, each centred in rect.
 void DrawDisclosureIndicator(cairo_t* cr, CGRect rect);
@@ -80,18 +94,33 @@ void DrawSwitch(cairo_t* cr, CGRect rect, bool on, bool enabled);
 // highlight.
 void DrawActivityIndicator(cairo_t* cr, CGRect rect, double phase, bool animating);
 
-// A one-line entry: the box, then the text (bullets when secure) or the placeholder, and the
-// caret after the text while editing.
+// A one-line entry: the box, then the text (bullets when secure) or the placeholder, scrolled
+// left by scroll points, the selection behind the text and the caret while editing. Positions
+// are characters (code points) of the text.
 struct TextFieldLook {
     std::string text;
     std::optional<std::string> placeholder;
     bool secure = false;
     bool editing = false;
     bool enabled = true;
+    std::size_t caret = 0;
+    std::size_t selectionStart = 0;
+    std::size_t selectionLength = 0;
+    double scroll = 0;
 };
 void DrawTextField(cairo_t* cr, CGRect rect, const TextFieldLook& field);
 // One bullet per character of text (UTF-8 code points).
 std::string SecureText(std::string_view text);
+// The room of a field's line inside its box (rect), and the font it is drawn in.
+CGRect TextFieldTextRect(CGRect rect);
+UIFontRef TextFieldFont(CGRect rect);
+// How far from the start of the unscrolled line the boundary before a character lies.
+double TextFieldOffsetOf(const TextFieldLook& field, CGRect rect, std::size_t position);
+// The character boundary nearest to x (rect's coordinates, as drawn with the field's scroll).
+std::size_t TextFieldPositionAt(const TextFieldLook& field, CGRect rect, double x);
+// The scroll nearest to field.scroll that shows the caret and leaves no room after the text's
+// end that the text could fill.
+double TextFieldScrollShowingCaret(const TextFieldLook& field, CGRect rect);
 
 // A bar button: its title or image; the done style is filled with the accent. onBar tells
 // whether it sits on a bar with light content (the navigation bar, a toolbar) or on a light

@@ -124,7 +124,27 @@ namespace {
             CollectFields(child, out);
     }
 
+    // The clipboard of a screen without a window.
+    class OwnClipboard : public Clipboard {
+    public:
+        void SetText(const std::string& text) override { held = text; }
+        std::optional<std::string> Text() override { return held; }
+
+    private:
+        std::optional<std::string> held;
+    };
+
 } // namespace
+
+ScreenInput::ScreenInput()
+    : clipboard(std::make_shared<OwnClipboard>())
+{
+}
+
+void ScreenInput::SetClipboard(std::shared_ptr<Clipboard> c)
+{
+    clipboard = c ? std::move(c) : std::make_shared<OwnClipboard>();
+}
 
 CGPoint ScreenToView(const UIView& view, CGPoint point)
 {
@@ -215,11 +235,12 @@ ScreenInput::Target ScreenInput::TargetAt(CGPoint point, std::shared_ptr<UIView>
     return target;
 }
 
-void ScreenInput::MouseDown(CGPoint point)
+void ScreenInput::MouseDown(CGPoint point, KeyModifiers modifiers)
 {
     std::shared_ptr<UIView> hit;
     Target target = TargetAt(point, &hit);
     pressed = target;
+    pressModifiers = modifiers;
     pressPoint = point;
     scrolling = false;
     scroller.reset();
@@ -322,7 +343,17 @@ void ScreenInput::Release(const Target& target, CGPoint point)
     }
     case Kind::Control:
         if (inside)
-            Deliver("control", [&] { std::static_pointer_cast<UIControl>(view)->Tap(); });
+            Deliver("control", [&] {
+                std::static_pointer_cast<UIControl>(view)->Tap();
+                // A click in a field puts its caret under the pointer.
+                if (auto* field = dynamic_cast<UITextField*>(view.get());
+                    field && field->isFirstResponder()) {
+                    CGPoint local = ScreenToView(*field, point);
+                    field->SetCaretPosition(TextFieldPositionAt(LookOfTextField(*field),
+                                                CGRect { {}, field->frame().size }, local.x),
+                        pressModifiers.shift);
+                }
+            });
         return;
     case Kind::AlertButton:
         if (inside && UIAlertView::VisibleAlert().Get() == view.get())
@@ -394,6 +425,17 @@ void ScreenInput::Wheel(CGPoint point, CGPoint delta)
     Deliver("scroll", [&] { s->setContentOffset(ClampedOffset(*s, wanted)); });
 }
 
+void ScreenInput::WheelTurned(CGPoint point, CGPoint notches)
+{
+    std::shared_ptr<UIScrollView> s = ScrollerAt(HitTest(point), notches.y != 0);
+    if (!s)
+        return;
+    auto* table = dynamic_cast<UITableView*>(s.get());
+    CGFloat line = table ? table->rowHeight() : UIFont::systemFontOfSize(17)->lineHeight();
+    CGFloat step = WheelLinesPerNotch * line;
+    Wheel(point, CGPointMake(notches.x * step, notches.y * step));
+}
+
 void ScreenInput::TextTyped(const std::string& text)
 {
     if (UIAlertView::VisibleAlert())
@@ -402,7 +444,51 @@ void ScreenInput::TextTyped(const std::string& text)
         Deliver("text field", [&] { field->InsertText(text); });
 }
 
-void ScreenInput::KeyPressed(ScreenKey key)
+void ScreenInput::EditField(UITextField& field, ScreenKey key, KeyModifiers modifiers)
+{
+    switch (key) {
+    case ScreenKey::Backspace:
+        return field.DeleteBackward();
+    case ScreenKey::Delete:
+        return field.DeleteForward();
+    case ScreenKey::Left:
+        return field.MoveCaret(UITextCaretMove::Left, modifiers.shift);
+    case ScreenKey::Right:
+        return field.MoveCaret(UITextCaretMove::Right, modifiers.shift);
+    case ScreenKey::Home:
+        return field.MoveCaret(UITextCaretMove::Home, modifiers.shift);
+    case ScreenKey::End:
+        return field.MoveCaret(UITextCaretMove::End, modifiers.shift);
+    case ScreenKey::A:
+        if (modifiers.control)
+            field.SelectAll();
+        return;
+    case ScreenKey::C:
+        if (!modifiers.control)
+            return;
+        if (auto copied = field.CopySelection())
+            clipboard->SetText(*copied);
+        return;
+    case ScreenKey::X:
+        if (!modifiers.control)
+            return;
+        if (auto cut = field.CutSelection())
+            clipboard->SetText(*cut);
+        return;
+    case ScreenKey::V:
+        if (!modifiers.control)
+            return;
+        if (auto text = clipboard->Text())
+            field.InsertText(*text);
+        return;
+    case ScreenKey::Return:
+    case ScreenKey::Tab:
+    case ScreenKey::Escape:
+        return;
+    }
+}
+
+void ScreenInput::KeyPressed(ScreenKey key, KeyModifiers modifiers)
 {
     if (Ref<UIAlertView> alert = UIAlertView::VisibleAlert()) {
         if (key == ScreenKey::Escape && alert->cancelButtonIndex() >= 0)
@@ -413,8 +499,17 @@ void ScreenInput::KeyPressed(ScreenKey key)
     Ref<UITextField> field = UITextField::CurrentFirstResponder();
     switch (key) {
     case ScreenKey::Backspace:
+    case ScreenKey::Delete:
+    case ScreenKey::Left:
+    case ScreenKey::Right:
+    case ScreenKey::Home:
+    case ScreenKey::End:
+    case ScreenKey::A:
+    case ScreenKey::C:
+    case ScreenKey::X:
+    case ScreenKey::V:
         if (field)
-            Deliver("text field", [&] { field->DeleteBackward(); });
+            Deliver("text field", [&] { EditField(*field, key, modifiers); });
         return;
     case ScreenKey::Return:
         if (field)

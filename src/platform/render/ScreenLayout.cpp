@@ -1,6 +1,7 @@
 #include "platform/render/ScreenLayout.h"
 
 #include "platform/render/ControlDrawing.h"
+#include "platform/ui/UIScrollView.h"
 
 #include <algorithm>
 
@@ -14,6 +15,10 @@ namespace {
     constexpr CGFloat AlertButtonGap = 6;
     constexpr CGFloat ToolbarGap = 6;
     constexpr CGFloat BarEdge = 5;
+    // Between a bar's title and the buttons beside it.
+    constexpr CGFloat BarTitleGap = 8;
+    // Between a cell's texts and what the cell holds beside them.
+    constexpr CGFloat HeldViewGap = 6;
 
     BarButtonLook LookOf(const UIBarButtonItem& item)
     {
@@ -62,7 +67,7 @@ NavigationBarLayout LayOutNavigationBar(const UINavigationBar& bar)
         }
     }
     // The title keeps the middle of the bar as long as the buttons leave room for it.
-    CGFloat side = std::max(leftEdge, size.width - rightEdge);
+    CGFloat side = std::max(leftEdge, size.width - rightEdge) + BarTitleGap;
     layout.title = CGRectMake(side, 0, std::max(0.0, size.width - 2 * side), size.height);
     return layout;
 }
@@ -124,6 +129,81 @@ CellRegions CellRegionsOf(const UITableViewCell& cell)
     if (cell.accessoryType() != UITableViewCellAccessoryNone && rightMargin - reorder > 0)
         regions.accessory = CGRectMake(contentRight, 0, rightMargin - reorder, size.height);
     return regions;
+}
+
+CGRect LabelRoom(const UILabel& label)
+{
+    CGRect frame = label.frame();
+    CGRect room { {}, frame.size };
+    auto endAt = [&](double right) { room.size.width = std::clamp(right, 0.0, room.size.width); };
+
+    Ref<UIView> parent = label.superview();
+    auto* cell = parent ? dynamic_cast<const UITableViewCell*>(parent->superview().Get()) : nullptr;
+    if (cell && parent.Get() == cell->contentView().Get()
+        && (&label == cell->textLabel().Get() || &label == cell->detailTextLabel().Get())) {
+        CGPoint content = parent->frame().origin;
+        // A view beside the label, in the content view's coordinates once shifted.
+        auto consider = [&](const UIView& view, CGPoint shift) {
+            if (view.isHidden() || view.alpha() <= 0)
+                return;
+            CGRect r = view.frame();
+            double x = r.origin.x + shift.x, y = r.origin.y + shift.y;
+            if (y >= frame.origin.y + frame.size.height || y + r.size.height <= frame.origin.y
+                || x <= frame.origin.x)
+                return;
+            endAt(x - HeldViewGap - frame.origin.x);
+        };
+        for (const auto& held : cell->subviews())
+            if (held.get() != cell->contentView().Get())
+                consider(*held, CGPointMake(-content.x, -content.y));
+        for (const auto& held : parent->subviews())
+            if (held.get() != cell->textLabel().Get() && held.get() != cell->detailTextLabel().Get()
+                && held.get() != cell->imageView().Get())
+                consider(*held, {});
+    }
+
+    // The first scroll view above shows the label up to its own right edge.
+    double x = frame.origin.x;
+    for (Ref<UIView> view = parent; view; view = view->superview()) {
+        CGRect bounds = view->bounds();
+        if (dynamic_cast<const UIScrollView*>(view.Get())) {
+            endAt(bounds.origin.x + view->frame().size.width - x);
+            break;
+        }
+        x += view->frame().origin.x - bounds.origin.x;
+    }
+    return room;
+}
+
+TextStyle LabelTextStyle(const UILabel& label)
+{
+    return TextStyle { label.font(), label.textColor(), int(label.textAlignment()),
+        label.lineBreakMode(), label.numberOfLines() };
+}
+
+TextFit FitLabel(const UILabel& label)
+{
+    if (!label.text())
+        return {};
+    return FitText(*label.text(), LabelRoom(label), LabelTextStyle(label));
+}
+
+TextFieldLook LookOfTextField(const UITextField& field)
+{
+    TextFieldLook look { field.text(), field.placeholder(), field.isSecureTextEntry(),
+        field.isFirstResponder(), field.isEnabled() };
+    UITextRange selection = field.selectedRange();
+    look.caret = field.caretPosition();
+    look.selectionStart = selection.location;
+    look.selectionLength = selection.length;
+    look.scroll = field.TextScrollOffset();
+    return look;
+}
+
+void KeepCaretInView(const UITextField& field)
+{
+    CGRect box { {}, field.frame().size };
+    field.SetTextScrollOffset(TextFieldScrollShowingCaret(LookOfTextField(field), box));
 }
 
 } // namespace platform::render

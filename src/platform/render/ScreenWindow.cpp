@@ -12,6 +12,8 @@
 #include <chrono>
 #include <climits>
 #include <cmath>
+#include <optional>
+#include <string>
 
 namespace platform::render {
 
@@ -19,8 +21,6 @@ namespace {
 
     // While something moves on screen, frames come this often (real time).
     constexpr auto FrameInterval = std::chrono::milliseconds(16);
-    // One wheel notch scrolls this many points.
-    constexpr CGFloat WheelStep = 40;
 
     // The wait in whole milliseconds (rounded up, so the deadline has passed on return).
     std::optional<int> TimeoutMs(std::optional<std::chrono::steady_clock::time_point> until)
@@ -32,6 +32,28 @@ namespace {
             return 0;
         auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
         return static_cast<int>(std::min<long long>(ms, INT_MAX));
+    }
+
+    // The desktop's clipboard, through SDL.
+    class DesktopClipboard : public Clipboard {
+    public:
+        void SetText(const std::string& text) override { SDL_SetClipboardText(text.c_str()); }
+        std::optional<std::string> Text() override
+        {
+            if (!SDL_HasClipboardText())
+                return std::nullopt;
+            char* text = SDL_GetClipboardText();
+            if (!text)
+                return std::nullopt;
+            std::string copy = text;
+            SDL_free(text);
+            return copy;
+        }
+    };
+
+    KeyModifiers ModifiersOf(std::uint16_t mod)
+    {
+        return KeyModifiers { (mod & KMOD_SHIFT) != 0, (mod & KMOD_CTRL) != 0 };
     }
 
 } // namespace
@@ -65,6 +87,7 @@ ScreenWindow::ScreenWindow(SDL_Window* window, double scale, std::uint32_t wakeE
     , scale(scale)
     , wakeEventType(wakeEvent)
 {
+    input.SetClipboard(std::make_shared<DesktopClipboard>());
 }
 
 ScreenWindow::~ScreenWindow()
@@ -152,7 +175,8 @@ void ScreenWindow::Dispatch(const SDL_Event& event)
         }
     case SDL_MOUSEBUTTONDOWN:
         if (event.button.button == SDL_BUTTON_LEFT)
-            input.MouseDown(ToPoints(event.button.x, event.button.y));
+            input.MouseDown(
+                ToPoints(event.button.x, event.button.y), ModifiersOf(SDL_GetModState()));
         return;
     case SDL_MOUSEBUTTONUP:
         if (event.button.button == SDL_BUTTON_LEFT)
@@ -167,31 +191,62 @@ void ScreenWindow::Dispatch(const SDL_Event& event)
         SDL_GetMouseState(&x, &y);
         double flip = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1 : 1;
         // Turning the wheel away from the user shows what lies above.
-        input.Wheel(ToPoints(x, y),
-            CGPointMake(event.wheel.x * WheelStep * flip, -event.wheel.y * WheelStep * flip));
+        input.WheelTurned(ToPoints(x, y), CGPointMake(event.wheel.x * flip, -event.wheel.y * flip));
         return;
     }
     case SDL_TEXTINPUT:
         input.TextTyped(event.text.text);
         return;
-    case SDL_KEYDOWN:
+    case SDL_KEYDOWN: {
+        std::optional<ScreenKey> key;
         switch (event.key.keysym.sym) {
         case SDLK_BACKSPACE:
-            input.KeyPressed(ScreenKey::Backspace);
-            return;
+            key = ScreenKey::Backspace;
+            break;
+        case SDLK_DELETE:
+            key = ScreenKey::Delete;
+            break;
         case SDLK_RETURN:
         case SDLK_KP_ENTER:
-            input.KeyPressed(ScreenKey::Return);
-            return;
+            key = ScreenKey::Return;
+            break;
         case SDLK_TAB:
-            input.KeyPressed(ScreenKey::Tab);
-            return;
+            key = ScreenKey::Tab;
+            break;
         case SDLK_ESCAPE:
-            input.KeyPressed(ScreenKey::Escape);
-            return;
+            key = ScreenKey::Escape;
+            break;
+        case SDLK_LEFT:
+            key = ScreenKey::Left;
+            break;
+        case SDLK_RIGHT:
+            key = ScreenKey::Right;
+            break;
+        case SDLK_HOME:
+            key = ScreenKey::Home;
+            break;
+        case SDLK_END:
+            key = ScreenKey::End;
+            break;
+        case SDLK_a:
+            key = ScreenKey::A;
+            break;
+        case SDLK_c:
+            key = ScreenKey::C;
+            break;
+        case SDLK_x:
+            key = ScreenKey::X;
+            break;
+        case SDLK_v:
+            key = ScreenKey::V;
+            break;
         default:
-            return;
+            break;
         }
+        if (key)
+            input.KeyPressed(*key, ModifiersOf(event.key.keysym.mod));
+        return;
+    }
     case SDL_AUDIODEVICEADDED:
     case SDL_AUDIODEVICEREMOVED:
         if (!event.adevice.iscapture && audioDevices) {

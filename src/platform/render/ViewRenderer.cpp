@@ -27,7 +27,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
+#include <optional>
 
 namespace platform::render {
 
@@ -116,14 +118,12 @@ namespace {
         image.DrawInRect(cr, target);
     }
 
-    void DrawLabel(cairo_t* cr, const UILabel& label, CGSize size)
+    void DrawLabel(cairo_t* cr, const UILabel& label)
     {
         const auto& text = label.text();
         if (!text || text->empty())
             return;
-        TextStyle style { label.font(), label.textColor(), int(label.textAlignment()),
-            label.lineBreakMode(), label.numberOfLines() };
-        DrawText(cr, *text, Bounds(size), style);
+        DrawText(cr, *text, LabelRoom(label), LabelTextStyle(label));
     }
 
     void DrawButton(cairo_t* cr, const UIButton& button, CGSize size)
@@ -210,10 +210,47 @@ namespace {
                 TextStyle { BarTitleFont(), Look::Surface(), 1, UILineBreakModeTailTruncation, 1 });
     }
 
+    UIColor Opaque(UIColor c)
+    {
+        c.alpha = 1;
+        return c;
+    }
+
+    // The colour of the backdrop an alert's owner put behind its texts (its rearmost subview) in
+    // place of the alert's own background, which a zero contents rect hides; nothing when there
+    // is no such backdrop.
+    std::optional<UIColor> OwnerBackdropColor(const UIAlertView& alert)
+    {
+        if (!IsZero(alert.layer().contentsRect) || alert.subviews().empty())
+            return std::nullopt;
+        const UIView& back = *alert.subviews().front();
+        if (back.isHidden())
+            return std::nullopt;
+        if (auto* image = dynamic_cast<const UIImageView*>(&back); image && image->image()) {
+            // A stretched backdrop is flat in its middle.
+            CGImageRef bitmap = image->image()->CGImage();
+            if (bitmap && bitmap->width() > 0 && bitmap->height() > 0) {
+                std::uint32_t p = bitmap->PixelAt(bitmap->width() / 2, bitmap->height() / 2);
+                double a = (p >> 24) / 255.0;
+                if (a > 0)
+                    return UIColor { ((p >> 16) & 0xFF) / 255.0 / a, ((p >> 8) & 0xFF) / 255.0 / a,
+                        (p & 0xFF) / 255.0 / a, 1 };
+            }
+        }
+        if (back.backgroundColor().alpha > 0)
+            return Opaque(back.backgroundColor());
+        return std::nullopt;
+    }
+
+    // What the alert's texts lie on: the owner's backdrop or the alert's own light panel.
+    UIColor AlertPanelColor(const UIAlertView& alert)
+    {
+        return OwnerBackdropColor(alert).value_or(Look::Surface());
+    }
+
     void DrawAlertBackground(cairo_t* cr, const UIAlertView& alert, CGSize size)
     {
-        // A zero contents rect means the alert's owner draws its background with a subview.
-        if (IsZero(alert.layer().contentsRect))
+        if (OwnerBackdropColor(alert))
             return;
         FillRoundedRect(cr, Bounds(size), 12, Look::Surface());
         StrokeRoundedRect(cr, Bounds(size), 12, Look::Separator(), 1);
@@ -222,19 +259,20 @@ namespace {
     void DrawAlertContent(cairo_t* cr, const UIAlertView& alert)
     {
         AlertLayout layout = LayOutAlert(alert);
+        UIColor ink = ReadableInk(AlertPanelColor(alert));
         if (alert.title())
             DrawText(cr, *alert.title(), layout.title,
-                TextStyle { AlertTitleFont(), Look::Ink(), 1, UILineBreakModeWordWrap, 0 });
+                TextStyle { AlertTitleFont(), ink, 1, UILineBreakModeWordWrap, 0 });
         if (alert.message())
             DrawText(cr, *alert.message(), layout.message,
-                TextStyle { AlertMessageFont(), Look::Ink(), 1, UILineBreakModeWordWrap, 0 });
+                TextStyle { AlertMessageFont(), ink, 1, UILineBreakModeWordWrap, 0 });
         for (int i = 0; i < static_cast<int>(layout.buttons.size()); ++i) {
             CGRect r = layout.buttons[i];
-            bool cancel = i == alert.cancelButtonIndex();
-            FillRoundedRect(cr, r, 8, cancel ? Look::Separator() : Look::Accent());
+            UIColor fill = i == alert.cancelButtonIndex() ? Look::Separator() : Look::Accent();
+            FillRoundedRect(cr, r, 8, fill);
             DrawText(cr, alert.buttonTitleAtIndex(i), r,
-                TextStyle { UIFont::boldSystemFontOfSize(16),
-                    cancel ? Look::Ink() : Look::Surface(), 1, UILineBreakModeTailTruncation, 1 });
+                TextStyle { UIFont::boldSystemFontOfSize(16), ReadableInk(fill), 1,
+                    UILineBreakModeTailTruncation, 1 });
         }
     }
 
@@ -350,7 +388,7 @@ namespace {
         }
         FillRect(cr, Bounds(size), view.backgroundColor());
         if (auto* label = dynamic_cast<const UILabel*>(&view))
-            return DrawLabel(cr, *label, size);
+            return DrawLabel(cr, *label);
         if (auto* image = dynamic_cast<const UIImageView*>(&view)) {
             if (const UIImageRef& shown = image->image())
                 DrawImageInFrame(cr, *shown, size, view.contentMode());
@@ -366,9 +404,8 @@ namespace {
         if (auto* toggle = dynamic_cast<const UISwitch*>(&view))
             return DrawSwitch(cr, Bounds(size), toggle->isOn(), toggle->isEnabled());
         if (auto* field = dynamic_cast<const UITextField*>(&view)) {
-            TextFieldLook look { field->text(), field->placeholder(), field->isSecureTextEntry(),
-                field->isFirstResponder(), field->isEnabled() };
-            return DrawTextField(cr, Bounds(size), look);
+            KeepCaretInView(*field);
+            return DrawTextField(cr, Bounds(size), LookOfTextField(*field));
         }
         if (auto* spinner = dynamic_cast<const UIActivityIndicatorView*>(&view)) {
             double seconds = std::chrono::duration<double>(o.now.time_since_epoch()).count();
@@ -399,7 +436,7 @@ namespace {
             return DrawNavigationBar(cr, *bar, size, o);
     }
 
-    void Draw(cairo_t* cr, const UIView& view, const RenderOptions& o);
+    void Draw(cairo_t* cr, const UIView& view, const RenderOptions& o, bool opaque = false);
 
     void DrawChildren(cairo_t* cr, const UIView& view, CGSize size, const RenderOptions& o)
     {
@@ -419,6 +456,9 @@ namespace {
         if (table)
             DrawSectionTitles(cr, *table);
         const UIAlertView* shownAlert = UIAlertView::VisibleAlert().Get();
+        // An alert is an opaque panel: what it holds (its owner's backdrop) hides the screen
+        // behind it, whatever alpha it was given.
+        bool opaque = dynamic_cast<const UIAlertView*>(&view) != nullptr;
         for (const auto& child : children) {
             // The screen behind a shown alert is dimmed and takes no touches.
             if (child.get() == shownAlert && !child->isHidden())
@@ -426,12 +466,12 @@ namespace {
                     CGRectMake(bounds.origin.x, bounds.origin.y, std::max(size.width, ScreenWidth),
                         std::max(size.height, ScreenHeight)),
                     Look::Dim());
-            Draw(cr, *child, o);
+            Draw(cr, *child, o, opaque);
         }
         cairo_restore(cr);
     }
 
-    void Draw(cairo_t* cr, const UIView& view, const RenderOptions& o)
+    void Draw(cairo_t* cr, const UIView& view, const RenderOptions& o, bool opaque)
     {
         if (view.isHidden())
             return;
@@ -440,6 +480,8 @@ namespace {
         Animated(view, o, frame, alpha);
         if (alpha <= 0)
             return;
+        if (opaque)
+            alpha = 1;
         CGSize size = frame.size;
         cairo_save(cr);
         cairo_translate(cr, frame.origin.x, frame.origin.y);

@@ -5,6 +5,7 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -24,6 +25,8 @@ public:
     struct Member {
         std::string name;
         std::int64_t value;
+        // What a person is shown for the member, when it is not made from the name.
+        std::optional<std::string> caption;
     };
 
     explicit EnumerationType(std::string name)
@@ -73,8 +76,8 @@ protected:
 //   {
 //       static const platform::EnumerationType type
 //           = platform::EnumerationDescription<ServerSlot>("ServerSlot")
-//                 .Member("server1", ServerSlot::server1)
-//                 .Member("server2", ServerSlot::server2);
+//                 .Member("server1", ServerSlot::server1, "Server 1")
+//                 .Member("server2", ServerSlot::server2, "Server 2");
 //       return type;
 //   }
 //
@@ -88,9 +91,10 @@ public:
     {
     }
 
-    EnumerationDescription& Member(std::string memberName, E value)
+    EnumerationDescription& Member(
+        std::string memberName, E value, std::optional<std::string> caption = std::nullopt)
     {
-        members.push_back({ std::move(memberName), EnumerationToInt64(value) });
+        members.push_back({ std::move(memberName), EnumerationToInt64(value), std::move(caption) });
         return *this;
     }
 

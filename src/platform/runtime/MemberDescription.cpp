@@ -73,10 +73,15 @@ MemberValue MemberDescription::Read(ConstRecordRef target) const
 
 void MemberDescription::Write(RecordRef target, const MemberValue& value) const
 {
+    Write(target, MemberValue(value));
+}
+
+void MemberDescription::Write(RecordRef target, MemberValue&& value) const
+{
     CheckRecord(target);
     if (!write)
         throw Failure(FailureKind::InvalidOperation, "member " + name + " cannot be written");
-    write(target.Address(), value);
+    write(target.Address(), std::move(value));
 }
 
 void* MemberDescription::NestedAddress(ConstRecordRef target) const

@@ -172,6 +172,8 @@ public:
     // C++ type's range an argument-out-of-range failure.
     MemberValue Read(ConstRecordRef record) const;
     void Write(RecordRef record, const MemberValue& value) const;
+    // The same, moving a text into the record.
+    void Write(RecordRef record, MemberValue&& value) const;
 
     // The nested record of a Record member, in place.
     RecordRef Nested(RecordRef record) const;
@@ -194,7 +196,7 @@ private:
     const EnumerationType& (*enumeration)() = nullptr;
     const RecordType& (*record)() = nullptr;
     std::function<MemberValue(const void*)> read;
-    std::function<void(void*, const MemberValue&)> write;
+    std::function<void(void*, MemberValue&&)> write; // may take the value's text
     std::function<void*(void*)> nested;
     std::function<RecordListRef(void*)> list;
 };

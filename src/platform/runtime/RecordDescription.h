@@ -185,6 +185,19 @@ namespace detail {
         }
     }
 
+    // The same, taking a text out of the value instead of copying it.
+    template <typename V> V FromMemberValue(MemberValue&& value, const std::string& member)
+    {
+        if constexpr (std::is_same_v<V, std::string>) {
+            auto* text = std::get_if<std::string>(&value);
+            if (!text)
+                ThrowWrongMemberValue(member);
+            return std::move(*text);
+        } else {
+            return FromMemberValue<V>(static_cast<const MemberValue&>(value), member);
+        }
+    }
+
     template <typename P> MarkParameter ToMarkParameter(P&& parameter)
     {
         using D = std::remove_cvref_t<P>;
@@ -259,8 +272,9 @@ public:
                 return detail::ToMemberValue<V>(static_cast<const T*>(record)->*field);
             };
             if constexpr (!std::is_const_v<Declared>) {
-                member.write = [field, name = member.name](void* record, const MemberValue& value) {
-                    static_cast<T*>(record)->*field = detail::FromMemberValue<V>(value, name);
+                member.write = [field, name = member.name](void* record, MemberValue&& value) {
+                    static_cast<T*>(record)->*field
+                        = detail::FromMemberValue<V>(std::move(value), name);
                 };
             }
         }
@@ -317,9 +331,9 @@ private:
         };
         if constexpr (!std::is_same_v<Set, std::nullptr_t>) {
             member.write = [setter = std::move(setter), name = member.name](
-                               void* record, const MemberValue& value) {
-                std::invoke(
-                    setter, *static_cast<T*>(record), detail::FromMemberValue<V>(value, name));
+                               void* record, MemberValue&& value) {
+                std::invoke(setter, *static_cast<T*>(record),
+                    detail::FromMemberValue<V>(std::move(value), name));
             };
         }
         members.push_back(std::move(member));

@@ -32,6 +32,32 @@ namespace {
         }
     }
 
+    // The name mkostemp fills in: "." + the file's name + "." + six letters or digits.
+    constexpr std::string_view TemporarySuffix = "XXXXXX";
+
+    std::string TemporaryPattern(const std::string& name)
+    {
+        return "." + name + "." + std::string(TemporarySuffix);
+    }
+
+    bool IsTemporaryOf(std::string_view candidate, const std::string& name)
+    {
+        const std::string pattern = TemporaryPattern(name);
+        if (candidate.size() != pattern.size())
+            return false;
+        std::string_view head
+            = std::string_view(pattern).substr(0, pattern.size() - TemporarySuffix.size());
+        if (candidate.substr(0, head.size()) != head)
+            return false;
+        for (char c : candidate.substr(head.size())) {
+            bool letterOrDigit
+                = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+            if (!letterOrDigit)
+                return false;
+        }
+        return true;
+    }
+
 } // namespace
 
 void WriteFileAtomically(const std::filesystem::path& path, std::string_view contents)
@@ -44,7 +70,7 @@ void WriteFileAtomically(const std::filesystem::path& path, std::string_view con
         throw Failure(FailureKind::Io, "cannot write: no file name");
 
     // Same folder, so the rename stays on one file system and is atomic.
-    std::string temporary = (folder / ("." + name + ".XXXXXX")).string();
+    std::string temporary = (folder / TemporaryPattern(name)).string();
     int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0)
         Fail("cannot create a file in " + folder.filename().string(), errno);
@@ -74,6 +100,26 @@ void WriteFileAtomically(const std::filesystem::path& path, std::string_view con
     ::close(dir);
     if (synced != 0)
         Fail("cannot flush folder of " + name, error);
+}
+
+void RemoveLeftoverTemporaryFiles(const std::filesystem::path& path)
+{
+    std::filesystem::path folder = path.parent_path();
+    if (folder.empty())
+        folder = ".";
+    const std::string name = path.filename().string();
+    std::error_code error;
+    std::filesystem::directory_iterator entries(folder, error);
+    if (error)
+        throw Failure(FailureKind::Io, "cannot read folder of " + name + ": " + error.message());
+    for (std::filesystem::directory_iterator end; entries != end; entries.increment(error)) {
+        if (error)
+            throw Failure(
+                FailureKind::Io, "cannot read folder of " + name + ": " + error.message());
+        if (entries->is_regular_file(error)
+            && IsTemporaryOf(entries->path().filename().native(), name))
+            std::filesystem::remove(entries->path(), error);
+    }
 }
 
 } // namespace platform

@@ -16,4 +16,9 @@ namespace platform {
 // at once end with one of the two contents.
 void WriteFileAtomically(const std::filesystem::path& path, std::string_view contents);
 
+// Removes the temporary files that writes of `path` killed before their rename left in its
+// folder; other files are left alone. Call it only while no write of `path` runs. Fails with
+// Io when the folder cannot be read; a file that cannot be removed stays.
+void RemoveLeftoverTemporaryFiles(const std::filesystem::path& path);
+
 } // namespace platform

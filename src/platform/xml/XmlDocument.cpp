@@ -8,6 +8,7 @@
 #include <libxml/parserInternals.h>
 #include <libxml/xpath.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -39,6 +40,62 @@ namespace {
 } // namespace
 
 namespace detail {
+
+    void ParseEvents(
+        std::string_view bytes, const xmlSAXHandler& handlers, XmlEventContext& context)
+    {
+        InitializeXml();
+        if (bytes.empty())
+            throw Failure(FailureKind::Format, "XML document is empty");
+        if (bytes.size() > XmlDocument::MaxDocumentBytes)
+            throw Failure(FailureKind::Format,
+                "XML document is larger than " + std::to_string(XmlDocument::MaxDocumentBytes)
+                    + " bytes");
+
+        XmlErrorCapture errors;
+        // Fed piece by piece, so the parser never holds a copy of the whole text.
+        // The first bytes come with the context, which tells the encoding from them.
+        std::size_t head = std::min<std::size_t>(4, bytes.size());
+        xmlParserCtxtPtr parser = xmlCreatePushParserCtxt(
+            nullptr, nullptr, bytes.data(), static_cast<int>(head), nullptr);
+        if (!parser)
+            throw Failure(FailureKind::Format, errors.Describe("XML document cannot be parsed"));
+        // The context's own handler block, so freeing the context frees what it allocated.
+        *parser->sax = handlers;
+        parser->sax->initialized = XML_SAX2_MAGIC;
+        parser->sax->internalSubset = [](void* user, const xmlChar*, const xmlChar*,
+                                          const xmlChar*) {
+            auto* events = static_cast<XmlEventContext*>(user);
+            events->doctype = true;
+            events->parser->wellFormed = 0;
+            xmlStopParser(events->parser);
+        };
+        parser->userData = &context;
+        context.parser = parser;
+        xmlCtxtUseOptions(parser, ParseOptions);
+
+        constexpr std::size_t PieceBytes = 64 * 1024;
+        for (std::size_t at = head;; at += PieceBytes) {
+            std::size_t n = std::min(PieceBytes, bytes.size() - at);
+            bool last = at + n == bytes.size();
+            if (xmlParseChunk(parser, bytes.data() + at, static_cast<int>(n), last ? 1 : 0) != 0
+                || last || parser->disableSAX)
+                break;
+        }
+        bool wellFormed = parser->wellFormed != 0 && parser->nsWellFormed != 0;
+        context.parser = nullptr;
+        xmlFreeDoc(parser->myDoc);
+        parser->myDoc = nullptr;
+        xmlFreeParserCtxt(parser);
+
+        if (context.doctype)
+            throw Failure(
+                FailureKind::Format, "XML document with a document type declaration refused");
+        if (context.stopped)
+            return;
+        if (!wellFormed)
+            throw Failure(FailureKind::Format, errors.Describe("XML document is malformed"));
+    }
 
     void MarkUtf8(xmlDocPtr doc)
     {
@@ -119,6 +176,11 @@ XmlDocument XmlDocument::Parse(std::string_view bytes)
 
 XmlDocument XmlDocument::ParseFile(const std::filesystem::path& path)
 {
+    return Parse(ReadFileBytes(path));
+}
+
+std::string XmlDocument::ReadFileBytes(const std::filesystem::path& path)
+{
     std::error_code error;
     auto size = std::filesystem::file_size(path, error);
     if (error)
@@ -128,10 +190,16 @@ XmlDocument XmlDocument::ParseFile(const std::filesystem::path& path)
         throw Failure(FailureKind::Format,
             "XML document is larger than " + std::to_string(MaxDocumentBytes) + " bytes");
     std::ifstream in(path, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Read in one piece into storage of the announced size; a file that grew meanwhile gives
+    // the rest too.
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    if (in.good())
+        bytes.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     if (in.bad() || !in.is_open())
         throw Failure(FailureKind::Io, "cannot read " + path.filename().string());
-    return Parse(bytes);
+    return bytes;
 }
 
 XmlDocument XmlDocument::Load(const XmlNavigator& element)

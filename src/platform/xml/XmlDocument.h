@@ -28,6 +28,9 @@ public:
 
     // Reads and parses a file. Fails with Io when it cannot be read, Format as Parse.
     static XmlDocument ParseFile(const std::filesystem::path& path);
+    // A file's bytes, for parsing. Fails with Io when it cannot be read, Format when it is above
+    // MaxDocumentBytes.
+    static std::string ReadFileBytes(const std::filesystem::path& path);
 
     // A new document whose root is a copy of `element` with every namespace it uses, as parsing
     // its outer XML would give. Fails with InvalidOperation for a navigator that is no element.

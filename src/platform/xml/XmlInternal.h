@@ -2,6 +2,7 @@
 
 // Shared by the files of this folder only.
 
+#include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
 
@@ -65,6 +66,19 @@ inline std::string_view View(const xmlChar* text)
 }
 
 inline const xmlChar* XmlText(const char* text) { return reinterpret_cast<const xmlChar*>(text); }
+
+// What the handlers given to ParseEvents receive as their context. A handler that stops the
+// parser (xmlStopParser) sets `stopped` and keeps its own reason.
+struct XmlEventContext {
+    xmlParserCtxtPtr parser = nullptr; // while the parse runs
+    bool doctype = false;
+    bool stopped = false;
+};
+
+// Parses with the settings and refusals of XmlDocument::Parse but builds no tree: the parser
+// calls `handlers` (element starts and ends, texts; SAX2) with `context`. Fails as Parse does,
+// unless a handler stopped the parser.
+void ParseEvents(std::string_view bytes, const xmlSAXHandler& handlers, XmlEventContext& context);
 
 // A libxml2 buffer, freed with xmlFree, as text.
 std::string TakeXmlString(xmlChar* text);

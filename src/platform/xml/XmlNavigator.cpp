@@ -150,17 +150,61 @@ std::string XmlNavigator::Value() const
     }
 }
 
+std::string_view XmlNavigator::LocalNameView() const
+{
+    if (node->type != XML_ELEMENT_NODE && node->type != XML_ATTRIBUTE_NODE)
+        return {};
+    return detail::View(node->name);
+}
+
+std::string_view XmlNavigator::ValueView(std::string& scratch) const
+{
+    if (node->type == XML_ELEMENT_NODE || node->type == XML_ATTRIBUTE_NODE) {
+        xmlNodePtr text = node->children;
+        if (!text)
+            return {};
+        if ((text->type == XML_TEXT_NODE || text->type == XML_CDATA_SECTION_NODE) && !text->next)
+            return detail::View(text->content);
+    }
+    scratch = Value();
+    return scratch;
+}
+
 std::vector<XmlNavigator> XmlNavigator::Children() const
 {
     std::vector<XmlNavigator> children;
-    if (node->type != XML_ELEMENT_NODE && node->type != XML_DOCUMENT_NODE
-        && node->type != XML_HTML_DOCUMENT_NODE)
-        return children;
-    for (xmlNodePtr child = node->children; child; child = child->next) {
-        if (child->type == XML_ELEMENT_NODE)
-            children.push_back(XmlNavigator(tree, child));
-    }
+    for (const XmlNavigator& child : ChildElements())
+        children.push_back(child);
     return children;
+}
+
+namespace {
+
+    xmlNodePtr ElementFrom(xmlNodePtr node)
+    {
+        while (node && node->type != XML_ELEMENT_NODE)
+            node = node->next;
+        return node;
+    }
+
+} // namespace
+
+XmlChildElements XmlNavigator::ChildElements() const
+{
+    bool hasChildren = node->type == XML_ELEMENT_NODE || node->type == XML_DOCUMENT_NODE
+        || node->type == XML_HTML_DOCUMENT_NODE;
+    return XmlChildElements(XmlNavigator(tree, hasChildren ? ElementFrom(node->children) : nullptr));
+}
+
+XmlChildIterator::XmlChildIterator(XmlNavigator first)
+    : current(std::move(first))
+{
+}
+
+XmlChildIterator& XmlChildIterator::operator++()
+{
+    current->node = ElementFrom(current->node->next);
+    return *this;
 }
 
 std::string XmlNavigator::OuterXml() const

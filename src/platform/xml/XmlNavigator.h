@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -10,6 +12,8 @@ struct _xmlNode;
 
 namespace platform {
 
+class XmlChildElements;
+class XmlChildIterator;
 class XmlDocument;
 class XmlNamespaceResolver;
 
@@ -42,6 +46,8 @@ public:
     // URI is empty for a name in no namespace.
     std::string LocalName() const;
     std::string NamespaceUri() const;
+    // The local name without a copy; valid while a navigator of this document lives.
+    std::string_view LocalNameView() const;
 
     // The value of this element's attribute of that name in no namespace, or nothing when it
     // has none (or this is no element). An attribute present with an empty value is the empty
@@ -51,9 +57,15 @@ public:
 
     // An attribute's value; the concatenated text of an element or document; a text's text.
     std::string Value() const;
+    // The same value, without a copy when it is one text of the document (the usual case of an
+    // element that holds only text); otherwise it is put together in `scratch`. Valid while a
+    // navigator of this document lives and `scratch` is unchanged.
+    std::string_view ValueView(std::string& scratch) const;
 
     // The child elements of a document or element, in document order.
     std::vector<XmlNavigator> Children() const;
+    // The same elements, walked in place without building a list.
+    XmlChildElements ChildElements() const;
 
     // This element as UTF-8 XML text without a declaration. It declares every namespace in
     // scope that it or its descendants use, so parsing it again keeps every name's namespace.
@@ -73,6 +85,8 @@ public:
     }
 
 private:
+    friend class XmlChildElements;
+    friend class XmlChildIterator;
     friend class XmlDocument;
     friend class XmlSelection;
     XmlNavigator(std::shared_ptr<const detail::XmlTree> tree, _xmlNode* node)
@@ -82,7 +96,43 @@ private:
     }
 
     std::shared_ptr<const detail::XmlTree> tree;
-    _xmlNode* node; // owned by tree's document, never null
+    _xmlNode* node; // owned by tree's document; never null, except past the end of a walk
+};
+
+// Walks the child elements of one node; one navigator is moved from child to child, so the walk
+// neither allocates nor copies the document's reference per child.
+class XmlChildIterator {
+public:
+    using value_type = XmlNavigator;
+    using difference_type = std::ptrdiff_t;
+
+    XmlChildIterator() = default;
+    const XmlNavigator& operator*() const { return *current; }
+    const XmlNavigator* operator->() const { return &*current; }
+    XmlChildIterator& operator++();
+    void operator++(int) { ++*this; }
+    bool operator==(std::default_sentinel_t) const { return !current || !current->node; }
+
+private:
+    friend class XmlChildElements;
+    explicit XmlChildIterator(XmlNavigator first);
+
+    std::optional<XmlNavigator> current;
+};
+
+class XmlChildElements {
+public:
+    XmlChildIterator begin() const { return XmlChildIterator(first); }
+    std::default_sentinel_t end() const { return {}; }
+
+private:
+    friend class XmlNavigator;
+    explicit XmlChildElements(XmlNavigator first)
+        : first(std::move(first))
+    {
+    }
+
+    XmlNavigator first; // its node is the first child element, or null when there is none
 };
 
 } // namespace platform

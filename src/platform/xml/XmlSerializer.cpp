@@ -7,18 +7,18 @@
 
 #include <libxml/tree.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <deque>
+#include <exception>
 #include <memory>
 #include <system_error>
+#include <vector>
 
 namespace platform {
 
 namespace {
-
-    struct DocFree {
-        void operator()(xmlDocPtr doc) const { xmlFreeDoc(doc); }
-    };
 
     [[noreturn]] void FailRead(const std::string& text)
     {
@@ -95,76 +95,132 @@ namespace {
         throw Failure(FailureKind::InvalidOperation, "member " + member.Name() + " is no value");
     }
 
-    xmlNodePtr AddElement(xmlNodePtr parent, const std::string& name)
-    {
-        xmlNodePtr element = xmlNewChild(parent, nullptr, detail::XmlText(name.c_str()), nullptr);
-        if (!element)
-            throw Failure(FailureKind::General, "cannot build element " + name);
-        return element;
-    }
+    // Writes the text of a document straight from the records, laid out exactly as libxml2's
+    // indented dump lays out the tree of elements and texts they make, without building that
+    // tree: saving a long queue then costs about the size of its text.
+    class DocumentText {
+    public:
+        DocumentText() { out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"; }
 
-    void WriteMembers(xmlNodePtr element, ConstRecordRef record);
-
-    void WriteListElements(xmlNodePtr element, ConstRecordListRef list)
-    {
-        const std::string& name = list.ElementType().Name();
-        for (size_t i = 0; i < list.Size(); ++i) {
-            ConstRecordRef item = list.At(i);
-            if (item.IsNothing())
-                continue;
-            WriteMembers(AddElement(element, name), item);
+        void Record(std::string_view name, ConstRecordRef record, int depth)
+        {
+            Container(name, depth, [&] { Members(record, depth + 1); });
         }
-    }
+        void List(std::string_view name, ConstRecordListRef list, int depth)
+        {
+            Container(name, depth, [&] { ListElements(list, depth + 1); });
+        }
 
-    void WriteMembers(xmlNodePtr element, ConstRecordRef record)
-    {
-        for (const MemberDescription& member : record.Type().Members()) {
-            if (!Written(member))
-                continue;
-            xmlNodePtr child = AddElement(element, member.Name());
-            switch (member.Type()) {
-            case ValueType::Record:
-                WriteMembers(child, member.Nested(record));
-                break;
-            case ValueType::RecordList:
-                WriteListElements(child, member.List(record));
-                break;
-            default: {
-                // Added as a text node of its own: the content is taken as it is, never read
-                // for entity references, and escaped when the document is written.
-                std::string text = ValueText(member, record);
-                if (!text.empty())
-                    xmlNodeAddContentLen(
-                        child, detail::XmlText(text.c_str()), static_cast<int>(text.size()));
+        std::string Take()
+        {
+            out += '\n';
+            return std::move(out);
+        }
+
+    private:
+        // An element holding only elements: each child on a line of its own, indented by depth;
+        // without children an empty-element tag.
+        template <typename Children>
+        void Container(std::string_view name, int depth, Children children)
+        {
+            out += '<';
+            out += name;
+            std::size_t before = out.size();
+            out += '>';
+            std::size_t opened = out.size();
+            children();
+            if (out.size() == opened) {
+                out.resize(before);
+                out += "/>";
+                return;
             }
+            NewLine(depth);
+            out += "</";
+            out += name;
+            out += '>';
+        }
+
+        void NewLine(int depth)
+        {
+            // libxml2 stops indenting deeper than this many levels.
+            constexpr int MaxIndentLevels = 30;
+            out += '\n';
+            out.append(std::size_t(2 * std::min(depth, MaxIndentLevels)), ' ');
+        }
+
+        void ListElements(ConstRecordListRef list, int depth)
+        {
+            const std::string& name = list.ElementType().Name();
+            std::size_t size = list.Size();
+            for (size_t i = 0; i < size; ++i) {
+                ConstRecordRef item = list.At(i);
+                if (item.IsNothing())
+                    continue;
+                std::size_t before = out.size();
+                NewLine(depth);
+                Record(name, item, depth);
+                // Room for the rest at the first element's size and a margin, so a long list
+                // is not copied again and again as the text grows.
+                if (i == 0 && size > 1)
+                    out.reserve(out.size() + (out.size() - before) * (size - 1) * 5 / 4);
             }
         }
-    }
 
-    template <typename Fill> std::string WriteDocument(const std::string& rootName, Fill fill)
-    {
-        InitializeXml();
-        detail::XmlErrorCapture errors;
-        std::unique_ptr<xmlDoc, DocFree> doc(xmlNewDoc(detail::XmlText("1.0")));
-        if (!doc)
-            throw Failure(FailureKind::General, errors.Describe("cannot build an XML document"));
-        xmlNodePtr root
-            = xmlNewDocNode(doc.get(), nullptr, detail::XmlText(rootName.c_str()), nullptr);
-        if (!root)
-            throw Failure(
-                FailureKind::General, errors.Describe("cannot build element " + rootName));
-        xmlDocSetRootElement(doc.get(), root);
-        fill(root);
+        void Members(ConstRecordRef record, int depth)
+        {
+            for (const MemberDescription& member : record.Type().Members()) {
+                if (!Written(member))
+                    continue;
+                NewLine(depth);
+                switch (member.Type()) {
+                case ValueType::Record:
+                    Record(member.Name(), member.Nested(record), depth);
+                    break;
+                case ValueType::RecordList:
+                    List(member.Name(), member.List(record), depth);
+                    break;
+                default:
+                    Value(member.Name(), ValueText(member, record));
+                }
+            }
+        }
 
-        xmlChar* text = nullptr;
-        int size = 0;
-        xmlDocDumpFormatMemoryEnc(doc.get(), &text, &size, "UTF-8", 1);
-        if (!text)
-            throw Failure(FailureKind::General, errors.Describe("cannot write an XML document"));
-        std::string result(reinterpret_cast<const char*>(text), static_cast<size_t>(size));
-        xmlFree(text);
-        return result;
-    }
+        void Value(std::string_view name, std::string_view text)
+        {
+            // A text ends at a NUL, as the library's texts do.
+            text = text.substr(0, text.find('\0'));
+            out += '<';
+            out += name;
+            if (text.empty()) {
+                out += "/>";
+                return;
+            }
+            out += '>';
+            for (char c : text) {
+                switch (c) {
+                case '<':
+                    out += "&lt;";
+                    break;
+                case '>':
+                    out += "&gt;";
+                    break;
+                case '&':
+                    out += "&amp;";
+                    break;
+                case '\r':
+                    out += "&#13;";
+                    break;
+                default:
+                    out += c;
+                }
+            }
+            out += "</";
+            out += name;
+            out += '>';
+        }
+
+        std::string out;
+    };
 
     void ReadMembers(const XmlNavigator& element, RecordRef record);
 
@@ -172,17 +228,18 @@ namespace {
     {
         list.Clear();
         const std::string& name = list.ElementType().Name();
-        for (const XmlNavigator& child : element.Children()) {
-            if (child.LocalName() == name)
+        for (const XmlNavigator& child : element.ChildElements()) {
+            if (child.LocalNameView() == name)
                 ReadMembers(child, list.Append());
         }
     }
 
-    MemberValue ParseValue(const MemberDescription& member, const std::string& text)
+    // A text becomes the record's string here, with its one copy out of the document.
+    MemberValue ParseValue(const MemberDescription& member, std::string_view text)
     {
         switch (member.Type()) {
         case ValueType::Text:
-            return text;
+            return std::string(text);
         case ValueType::Bool: {
             std::string_view word = TrimXmlSpace(text);
             if (word == "true")
@@ -217,8 +274,9 @@ namespace {
     void ReadMembers(const XmlNavigator& element, RecordRef record)
     {
         const RecordType& type = record.Type();
-        for (const XmlNavigator& child : element.Children()) {
-            const MemberDescription* member = type.FindMember(child.LocalName());
+        std::string scratch;
+        for (const XmlNavigator& child : element.ChildElements()) {
+            const MemberDescription* member = type.FindMember(child.LocalNameView());
             if (!member || member->Type() == ValueType::Image || member->IsReadOnly())
                 continue;
             switch (member->Type()) {
@@ -229,7 +287,7 @@ namespace {
                 ReadListElements(child, member->List(record));
                 break;
             default:
-                member->Write(record, ParseValue(*member, child.Value()));
+                member->Write(record, ParseValue(*member, child.ValueView(scratch)));
             }
         }
     }
@@ -239,6 +297,160 @@ namespace {
         if (element.Kind() != XmlNodeKind::Element || element.LocalName() != name)
             FailRead("the document is no " + name + " (its root is " + element.LocalName() + ")");
     }
+
+    // Reads a record or a list straight from the parser's events, with the rules of the tree
+    // walk above, so a long file is read in about the memory of its records instead of that of
+    // its tree.
+    class StreamingRead : public detail::XmlEventContext {
+    public:
+        // Into the record (when list is null) or the list; the root must be named rootName.
+        StreamingRead(std::string rootName, RecordRef record, const RecordListRef* list)
+            : rootName(std::move(rootName))
+            , rootRecord(record)
+            , rootList(list)
+        {
+        }
+
+        void Run(std::string_view text)
+        {
+            xmlSAXHandler handlers {};
+            handlers.startElementNs = &StreamingRead::OnStart;
+            handlers.endElementNs = &StreamingRead::OnEnd;
+            handlers.characters = &StreamingRead::OnText;
+            handlers.ignorableWhitespace = &StreamingRead::OnText;
+            handlers.cdataBlock = &StreamingRead::OnText;
+            detail::ParseEvents(text, handlers, *this);
+            if (failure)
+                std::rethrow_exception(failure);
+        }
+
+    private:
+        enum class Kind {
+            Record, // a record's element: its children are members
+            List, // a list's element: its children are records
+            Value, // a member's element: its text, however deep, is the value
+            Skipped, // an element of no member: everything inside is ignored
+        };
+        struct Frame {
+            explicit Frame(Kind kind, RecordRef record = {}, const RecordListRef* list = nullptr,
+                const MemberDescription* member = nullptr)
+                : kind(kind)
+                , record(record)
+                , list(list)
+                , member(member)
+            {
+            }
+
+            Kind kind;
+            RecordRef record; // Record; Value: the record the member belongs to
+            const RecordListRef* list; // List (the root's, or one in lists)
+            const MemberDescription* member; // Value
+            int depth = 0; // Value and Skipped: elements open inside it
+        };
+
+        static StreamingRead& From(void* context) { return *static_cast<StreamingRead*>(context); }
+
+        static void OnStart(void* context, const xmlChar* localName, const xmlChar*, const xmlChar*,
+            int, const xmlChar**, int, int, const xmlChar**)
+        {
+            From(context).Guarded([&](StreamingRead& self) { self.Start(detail::View(localName)); });
+        }
+        static void OnEnd(void* context, const xmlChar*, const xmlChar*, const xmlChar*)
+        {
+            From(context).Guarded([](StreamingRead& self) { self.End(); });
+        }
+        static void OnText(void* context, const xmlChar* text, int length)
+        {
+            StreamingRead& self = From(context);
+            if (!self.failure && !self.frames.empty() && self.frames.back().kind == Kind::Value)
+                self.text.append(reinterpret_cast<const char*>(text), std::size_t(length));
+        }
+
+        // A failure must not unwind through the parser: it is kept, and the parser stopped.
+        template <typename Step> void Guarded(Step step)
+        {
+            if (failure)
+                return;
+            try {
+                step(*this);
+            } catch (...) {
+                failure = std::current_exception();
+                stopped = true;
+                xmlStopParser(parser);
+            }
+        }
+
+        void Start(std::string_view name)
+        {
+            if (frames.empty()) {
+                if (name != rootName)
+                    FailRead("the document is no " + rootName + " (its root is "
+                        + std::string(name) + ")");
+                if (rootList) {
+                    rootList->Clear();
+                    frames.emplace_back(Kind::List, RecordRef(), rootList);
+                } else {
+                    frames.emplace_back(Kind::Record, rootRecord);
+                }
+                return;
+            }
+            Frame& top = frames.back();
+            switch (top.kind) {
+            case Kind::Value:
+            case Kind::Skipped:
+                ++top.depth;
+                return;
+            case Kind::List:
+                if (name == top.list->ElementType().Name())
+                    frames.emplace_back(Kind::Record, top.list->Append());
+                else
+                    frames.emplace_back(Kind::Skipped);
+                return;
+            case Kind::Record:
+                break;
+            }
+            RecordRef record = top.record;
+            const MemberDescription* member = record.Type().FindMember(name);
+            if (!member || member->Type() == ValueType::Image || member->IsReadOnly()) {
+                frames.emplace_back(Kind::Skipped);
+                return;
+            }
+            switch (member->Type()) {
+            case ValueType::Record:
+                frames.emplace_back(Kind::Record, member->Nested(record));
+                return;
+            case ValueType::RecordList: {
+                const RecordListRef& list = lists.emplace_back(member->List(record));
+                list.Clear();
+                frames.emplace_back(Kind::List, RecordRef(), &list);
+                return;
+            }
+            default:
+                text.clear();
+                frames.emplace_back(Kind::Value, record, nullptr, member);
+            }
+        }
+
+        void End()
+        {
+            Frame& top = frames.back();
+            if ((top.kind == Kind::Value || top.kind == Kind::Skipped) && top.depth > 0) {
+                --top.depth;
+                return;
+            }
+            if (top.kind == Kind::Value)
+                top.member->Write(top.record, ParseValue(*top.member, text));
+            frames.pop_back();
+        }
+
+        const std::string rootName;
+        const RecordRef rootRecord;
+        const RecordListRef* const rootList;
+        std::vector<Frame> frames;
+        std::deque<RecordListRef> lists; // nested lists met so far; a deque keeps them in place
+        std::string text; // the value being read, reused from member to member
+        std::exception_ptr failure;
+    };
 
 } // namespace
 
@@ -251,14 +463,16 @@ std::string XmlSerializer::WriteRecord(ConstRecordRef record)
 {
     if (record.IsNothing())
         throw Failure(FailureKind::ArgumentNone, "no record to write");
-    return WriteDocument(
-        record.Type().Name(), [&](xmlNodePtr root) { WriteMembers(root, record); });
+    DocumentText text;
+    text.Record(record.Type().Name(), record, 0);
+    return text.Take();
 }
 
 std::string XmlSerializer::WriteList(ConstRecordListRef list)
 {
-    return WriteDocument(ListElementName(list.ElementType()),
-        [&](xmlNodePtr root) { WriteListElements(root, list); });
+    DocumentText text;
+    text.List(ListElementName(list.ElementType()), list, 0);
+    return text.Take();
 }
 
 void XmlSerializer::ReadRecord(const XmlNavigator& element, RecordRef record)
@@ -271,7 +485,9 @@ void XmlSerializer::ReadRecord(const XmlNavigator& element, RecordRef record)
 
 void XmlSerializer::ReadRecord(std::string_view text, RecordRef record)
 {
-    ReadRecord(XmlDocument::Parse(text).Root(), record);
+    if (record.IsNothing())
+        throw Failure(FailureKind::ArgumentNone, "no record to read into");
+    StreamingRead(record.Type().Name(), record, nullptr).Run(text);
 }
 
 void XmlSerializer::ReadList(const XmlNavigator& element, RecordListRef list)
@@ -282,7 +498,7 @@ void XmlSerializer::ReadList(const XmlNavigator& element, RecordListRef list)
 
 void XmlSerializer::ReadList(std::string_view text, RecordListRef list)
 {
-    ReadList(XmlDocument::Parse(text).Root(), list);
+    StreamingRead(ListElementName(list.ElementType()), {}, &list).Run(text);
 }
 
 } // namespace platform

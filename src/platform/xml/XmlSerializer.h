@@ -4,6 +4,7 @@
 #include "platform/runtime/RecordDescription.h"
 #include "platform/xml/XmlDocument.h"
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -60,7 +61,8 @@ public:
         return WriteList(RecordListOf(list));
     }
 
-    // A T from its parameterless constructor, filled from the document or text.
+    // A T from its parameterless constructor, filled from the document or text. A text is read
+    // as it is parsed, without building its document.
     template <typename T, typename Source> static T Read(const Source& source)
     {
         T value {};
@@ -71,10 +73,16 @@ public:
         return value;
     }
 
+    // A T read from a file's text. Fails with Io when the file cannot be read, else as Read.
+    template <typename T> static T ReadFile(const std::filesystem::path& path)
+    {
+        return Read<T>(std::string_view(XmlDocument::ReadFileBytes(path)));
+    }
+
 private:
     static XmlNavigator Element(const XmlDocument& document) { return document.Root(); }
     static XmlNavigator Element(const XmlNavigator& element) { return element; }
-    static XmlNavigator Element(std::string_view text) { return XmlDocument::Parse(text).Root(); }
+    static std::string_view Element(std::string_view text) { return text; }
 };
 
 } // namespace platform

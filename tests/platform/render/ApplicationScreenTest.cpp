@@ -11,6 +11,7 @@
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UIScreen.h"
 #include "platform/ui/UITableView.h"
+#include "platform/ui/UITextField.h"
 #include "platform/ui/UIWindow.h"
 #include "platform/ui/testing/UITestDriver.h"
 
@@ -21,9 +22,9 @@
 #include <chrono>
 #include <filesystem>
 #include <mutex>
-#include <vector>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 using namespace platform;
 using namespace render_test;
@@ -229,11 +230,12 @@ protected:
         e.button.state = SDL_RELEASED;
         Push(e);
     }
-    void Key(SDL_Keycode key)
+    void Key(SDL_Keycode key, std::uint16_t mod = KMOD_NONE)
     {
         SDL_Event e {};
         e.type = SDL_KEYDOWN;
         e.key.keysym.sym = key;
+        e.key.keysym.mod = mod;
         Push(e);
     }
 
@@ -283,6 +285,39 @@ TEST_F(WindowScreen, WindowShowsWhatTheSnapshotWritesAndAnswersMouseAndKeyboard)
     ASSERT_TRUE(layout.back);
     ClickAt(CGPointMake(layout.back->origin.x + 10, 20 + 22));
     EXPECT_TRUE(driver->WaitFor([&] { return bar->topItem()->title() == "Sample"; }));
+}
+
+// Copy and paste go through the desktop's clipboard; a secure field puts nothing there.
+TEST_F(WindowScreen, CopyInOneFieldAndPasteInAnotherThroughTheDesktopClipboard)
+{
+    auto fields = driver->Run([&] {
+        std::vector<std::shared_ptr<UITextField>> made;
+        for (int i = 0; i < 3; ++i) {
+            auto f = std::make_shared<UITextField>(CGRectMake(20, 100 + 50 * i, 280, 31));
+            UIWindow::keyWindow()->addSubview(f);
+            made.push_back(f);
+        }
+        made[0]->setText(std::string("copied text"));
+        made[2]->setSecureTextEntry(true);
+        made[2]->setText(std::string("s3cret"));
+        return made;
+    });
+    ClickAt(CGPointMake(100, 115));
+    Key(SDLK_a, KMOD_LCTRL);
+    Key(SDLK_c, KMOD_LCTRL);
+    ASSERT_TRUE(driver->WaitFor([] {
+        char* text = SDL_GetClipboardText();
+        bool copied = text && std::string(text) == "copied text";
+        SDL_free(text);
+        return copied;
+    }));
+    ClickAt(CGPointMake(100, 215));
+    Key(SDLK_a, KMOD_LCTRL);
+    Key(SDLK_c, KMOD_LCTRL);
+    ClickAt(CGPointMake(100, 165));
+    Key(SDLK_v, KMOD_RCTRL);
+    EXPECT_TRUE(driver->WaitFor([&] { return fields[1]->text() == "copied text"; }))
+        << driver->Run([&] { return fields[1]->text(); });
 }
 
 TEST_F(WindowScreen, AnUnchangedWindowSleepsAndDrawsNothingMore)

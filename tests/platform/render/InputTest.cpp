@@ -2,6 +2,7 @@
 
 #include "platform/render/ScreenInput.h"
 #include "platform/render/ScreenLayout.h"
+#include "platform/render/Snapshot.h"
 #include "platform/ui/UIAlertView.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UINavigationController.h"
@@ -14,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -184,6 +187,15 @@ TEST_F(TableInput, WheelScrollsTheTableAndChangesItsVisibleRows)
     EXPECT_EQ(first(), 0) << "scrolling stops at the top";
 }
 
+TEST_F(TableInput, AWheelNotchMovesThreeRows)
+{
+    CGFloat row = driver.Run([&] { return table->rowHeight(); });
+    driver.Run([&] { input.WheelTurned(CGPointMake(160, 200), CGPointMake(0, 1)); });
+    EXPECT_DOUBLE_EQ(driver.Run([&] { return table->contentOffset().y; }), 3 * row);
+    driver.Run([&] { input.WheelTurned(CGPointMake(160, 200), CGPointMake(0, -2)); });
+    EXPECT_DOUBLE_EQ(driver.Run([&] { return table->contentOffset().y; }), 0);
+}
+
 TEST_F(TableInput, DragScrollsWithoutSelecting)
 {
     driver.Run([&] {
@@ -310,6 +322,187 @@ TEST_F(Input, KeyboardTypesIntoTheFirstResponderAndMovesBetweenFields)
     EXPECT_EQ(log,
         (std::vector<std::string> { "field0 changed", "field0 changed", "field0 changed",
             "field0 ended", "field1 changed", "field1 ended" }));
+}
+
+// A key sequence: words separated by spaces. Key names (Left, Right, Home, End, Backspace,
+// Delete) with "S-" for Shift; "C-a", "C-c", "C-x", "C-v" for Control with a letter; anything
+// in double quotes is typed text.
+void Press(render::ScreenInput& input, const std::string& sequence)
+{
+    static const std::map<std::string, render::ScreenKey> keys {
+        { "Left", render::ScreenKey::Left }, { "Right", render::ScreenKey::Right },
+        { "Home", render::ScreenKey::Home }, { "End", render::ScreenKey::End },
+        { "Backspace", render::ScreenKey::Backspace }, { "Delete", render::ScreenKey::Delete },
+        { "a", render::ScreenKey::A }, { "c", render::ScreenKey::C }, { "x", render::ScreenKey::X },
+        { "v", render::ScreenKey::V }
+    };
+    std::istringstream words(sequence);
+    std::string word;
+    while (words >> word) {
+        if (word.front() == '"') {
+            input.TextTyped(word.substr(1, word.size() - 2));
+            continue;
+        }
+        render::KeyModifiers modifiers;
+        if (word.starts_with("S-"))
+            modifiers.shift = true;
+        if (word.starts_with("C-"))
+            modifiers.control = true;
+        if (modifiers.shift || modifiers.control)
+            word = word.substr(2);
+        input.KeyPressed(keys.at(word), modifiers);
+    }
+}
+
+struct EditCase {
+    const char* name;
+    std::string start; // the field's text; the caret is at its end
+    std::string keys;
+    std::string text;
+    std::size_t caret;
+    UITextRange selection;
+};
+
+void PrintTo(const EditCase& c, std::ostream* out) { *out << c.name; }
+
+class FieldEditing : public Input, public ::testing::WithParamInterface<EditCase> { };
+
+TEST_P(FieldEditing, KeysEditTheFieldAsOnADesktop)
+{
+    const EditCase& c = GetParam();
+    auto field = driver.Run([&] {
+        auto f = std::make_shared<UITextField>(CGRectMake(20, 100, 280, 31));
+        f->setText(c.start);
+        window->addSubview(f);
+        f->becomeFirstResponder();
+        return f;
+    });
+    driver.Run([&] { Press(input, c.keys); });
+    EXPECT_EQ(driver.Run([&] { return field->text(); }), c.text);
+    EXPECT_EQ(driver.Run([&] { return field->caretPosition(); }), c.caret);
+    UITextRange selection = driver.Run([&] { return field->selectedRange(); });
+    EXPECT_EQ(selection.location, c.selection.location);
+    EXPECT_EQ(selection.length, c.selection.length);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FieldEditing,
+    ::testing::Values(
+        EditCase { "HomeThenType", "hello world", "Home \"X\"", "Xhello world", 1, { 1, 0 } },
+        EditCase { "DeleteRemovesTheCharacterAfterTheCaret", "hello world", "Left Left Delete",
+            "hello word", 9, { 9, 0 } },
+        EditCase { "BackspaceAtTheEnd", "hello world", "Backspace", "hello worl", 10, { 10, 0 } },
+        EditCase { "ShiftArrowsSelectAndTypingReplaces", "hello world",
+            "Home S-Right S-Right S-Right \"J\"", "Jlo world", 1, { 1, 0 } },
+        EditCase { "ShiftArrowsShrinkTheSelectionAgain", "hello", "S-Left S-Left S-Right", "hello",
+            4, { 4, 1 } },
+        EditCase { "SelectAllThenBackspaceEmpties", "http://prefilled.example:4040/",
+            "C-a Backspace", "", 0, { 0, 0 } },
+        EditCase { "SelectAllThenTypeReplacesAll", "old", "C-a \"new\"", "new", 3, { 3, 0 } },
+        EditCase {
+            "LeftCollapsesASelectionToItsStart", "hello", "S-Home Left", "hello", 0, { 0, 0 } },
+        EditCase { "RightCollapsesASelectionToItsEnd", "hello", "Home S-Right S-Right Right",
+            "hello", 2, { 2, 0 } },
+        EditCase { "DeleteRemovesTheSelection", "hello world", "Home S-Right Delete", "ello world",
+            0, { 0, 0 } },
+        EditCase { "CutAndPaste", "hello world", "S-Left S-Left C-x Home C-v", "ldhello wor", 2,
+            { 2, 0 } },
+        EditCase {
+            "CopyAndPaste", "hello", "Home Right S-End C-c End C-v", "helloello", 9, { 9, 0 } },
+        EditCase { "CopyWithoutASelectionCopiesNothing", "ab", "C-c C-v", "ab", 2, { 2, 0 } },
+        EditCase {
+            "TheCaretStopsAtBothEnds", "ab", "Right Home Left Left \"x\"", "xab", 1, { 1, 0 } },
+        EditCase { "LettersWithoutControlDoNothing", "ab", "a c", "ab", 2, { 2, 0 } },
+        EditCase { "WholeCharactersOfUtf8",
+            "a\xC3\xB1"
+            "b",
+            "Left Backspace S-Left", "ab", 0, { 0, 1 } }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Input, ASecureFieldShowsItsMaskAndCopiesNothing)
+{
+    auto fields = driver.Run([&] {
+        auto secret = std::make_shared<UITextField>(CGRectMake(20, 100, 280, 31));
+        secret->setSecureTextEntry(true);
+        secret->setText(std::string("s3cret"));
+        auto plain = std::make_shared<UITextField>(CGRectMake(20, 150, 280, 31));
+        plain->setText(std::string("kept"));
+        window->addSubview(secret);
+        window->addSubview(plain);
+        return std::vector { secret, plain };
+    });
+    driver.Run([&] {
+        fields[1]->becomeFirstResponder();
+        Press(input, "C-a C-c");
+        fields[0]->becomeFirstResponder();
+        Press(input, "C-a C-c C-x");
+    });
+    EXPECT_EQ(driver.Run([&] { return fields[0]->text(); }), "s3cret") << "cut took nothing";
+    EXPECT_EQ(driver.Run([&] { return render::LookOfTextField(*fields[0]).secure; }), true);
+    driver.Run([&] {
+        fields[1]->becomeFirstResponder();
+        Press(input, "End C-v");
+    });
+    EXPECT_EQ(driver.Run([&] { return fields[1]->text(); }), "keptkept")
+        << "the clipboard still holds what the plain field copied";
+}
+
+TEST_F(Input, AClickPlacesTheCaretAndAShiftClickSelects)
+{
+    auto field = driver.Run([&] {
+        auto f = std::make_shared<UITextField>(CGRectMake(20, 100, 280, 31));
+        f->setText(std::string("hello world"));
+        window->addSubview(f);
+        return f;
+    });
+    auto boundary = [&](std::size_t position) {
+        return driver.Run([&] {
+            auto look = render::LookOfTextField(*field);
+            CGRect box = CGRectMake(0, 0, 280, 31);
+            return CGPointMake(20 + render::TextFieldTextRect(box).origin.x
+                    + render::TextFieldOffsetOf(look, box, position) - look.scroll + 0.5,
+                115);
+        });
+    };
+    Click(boundary(5));
+    EXPECT_TRUE(driver.Run([&] { return field->isFirstResponder(); }));
+    EXPECT_EQ(driver.Run([&] { return field->caretPosition(); }), 5u);
+    driver.Run([&] {
+        input.MouseDown(boundary(2), render::KeyModifiers { true, false });
+        input.MouseUp(boundary(2));
+    });
+    EXPECT_EQ(driver.Run([&] { return field->caretPosition(); }), 2u);
+    UITextRange selection = driver.Run([&] { return field->selectedRange(); });
+    EXPECT_EQ(selection, (UITextRange { 2, 3 }));
+}
+
+// A long text scrolls so the caret stays inside the field's box, at the end and at the start.
+TEST_F(Input, TheTextScrollsToKeepTheCaretInView)
+{
+    auto field = driver.Run([&] {
+        auto f = std::make_shared<UITextField>(CGRectMake(20, 100, 120, 31));
+        f->setText(std::string("a rather long address that cannot fit in the field at all"));
+        window->addSubview(f);
+        f->becomeFirstResponder();
+        return f;
+    });
+    auto caretInBox = [&] {
+        return driver.Run([&] {
+            render::RenderScreen(1);
+            auto look = render::LookOfTextField(*field);
+            CGRect box = CGRectMake(0, 0, 120, 31);
+            CGRect room = render::TextFieldTextRect(box);
+            double x
+                = room.origin.x + render::TextFieldOffsetOf(look, box, look.caret) - look.scroll;
+            return x >= room.origin.x && x <= room.origin.x + room.size.width;
+        });
+    };
+    EXPECT_TRUE(caretInBox()) << "at the end";
+    EXPECT_GT(driver.Run([&] { return field->TextScrollOffset(); }), 0);
+    driver.Run([&] { Press(input, "Home"); });
+    EXPECT_TRUE(caretInBox()) << "at the start";
+    EXPECT_EQ(driver.Run([&] { return field->TextScrollOffset(); }), 0);
+    driver.Run([&] { Press(input, "End Left Left"); });
+    EXPECT_TRUE(caretInBox()) << "near the end again";
 }
 
 class AlertLog : public UIAlertViewDelegate {

@@ -328,3 +328,41 @@ TEST(XmlSerializer, AnEnumerationValueWithoutANameIsNotWritten)
         EXPECT_EQ(failure.Kind(), FailureKind::ArgumentOutOfRange);
     }
 }
+
+// A text is read as it is parsed, without its document; it must give the records the walk of
+// the parsed document gives.
+TEST(XmlSerializer, ReadingATextGivesWhatReadingItsDocumentGives)
+{
+    const std::vector<std::string> texts = {
+        // Values in pieces: comments, character-data sections, references, markup inside.
+        "<Settings><note>a<!-- c -->b<![CDATA[<c>]]>&amp;&#x263A;<b>d<i>e</i></b>f</note></Settings>",
+        // White space only, empty, a member met twice (the last one counts).
+        "<Settings><note>  \n </note><server1><name/></server1><note>x</note><note>y</note>"
+        "</Settings>",
+        // Members inside unknown elements and inside values are no members.
+        "<Settings><other><note>no</note><favourites><Entry><id>no</id></Entry></favourites>"
+        "</other><server1><name>n<address>no</address></name></server1></Settings>",
+        // Names in namespaces are read by their local names.
+        "<s:Settings xmlns:s='urn:x' xmlns='urn:y'><s:note>n</s:note><server2><name>w</name>"
+        "</server2></s:Settings>",
+        // Lists: other elements skipped, entries with nested unknowns, a list met twice.
+        "<Settings><favourites><Entry><id>1</id><x><id>no</id></x></Entry>text<Other/>"
+        "<Entry/></favourites><favourites><Entry><title>t</title><size> 5 </size></Entry>"
+        "</favourites></Settings>",
+    };
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        Settings streamed = XmlSerializer::Read<Settings>(text);
+        Settings walked = XmlSerializer::Read<Settings>(platform::XmlDocument::Parse(text));
+        EXPECT_EQ(streamed.note, walked.note);
+        EXPECT_EQ(streamed.server1.name, walked.server1.name);
+        EXPECT_EQ(streamed.server1.address, walked.server1.address);
+        EXPECT_EQ(streamed.server2.name, walked.server2.name);
+        EXPECT_EQ(streamed.restoreQueue, walked.restoreQueue);
+        ASSERT_EQ(streamed.favourites.size(), walked.favourites.size());
+        for (std::size_t i = 0; i < walked.favourites.size(); ++i)
+            ExpectSameEntry(*streamed.favourites[i], *walked.favourites[i]);
+    }
+    // The first case, spelled out.
+    EXPECT_EQ(XmlSerializer::Read<Settings>(texts[0]).note, "ab<c>&\xE2\x98\xBA" "def");
+}

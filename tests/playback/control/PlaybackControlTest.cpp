@@ -470,21 +470,99 @@ TEST_F(PlaybackControlTest, ThreeSkipsInOneActionStartOnlyTheLast)
     EXPECT_EQ(StreamRequests(), 2);
 }
 
-TEST_F(PlaybackControlTest, ATakeOverOfAPlayerThatNeverGotItsOutputMovesOn)
+// Taken over before the first bytes of its fetch arrive, the player starts when they come.
+TEST_F(PlaybackControlTest, ATakeOverBeforeTheFirstBytesPlaysTheTakenEntry)
 {
+    app->cacheLimitGb = 0;
     SetQueue({ Entry(shortSongs[0]), Entry(longSongs[0]), Entry(longSongs[1]) });
     server->Set("stall-after=0");
     app->StartTrack(1, false, true);
     ASSERT_TRUE(WaitUntilFetchedAhead(queued[1]));
     server->AwaitStalled(1);
+    const Player waiting = Ahead();
+    ASSERT_FALSE(waiting->outputQueue);
+
+    app->PlayPrebufferedTrack(1);
+    EXPECT_EQ(Current(), waiting);
+    EXPECT_FALSE(waiting->disposed);
+    EXPECT_EQ(app->currentIndex, 1);
+    server->Release();
+    // Its own fetch, no second download.
+    ASSERT_TRUE(Eventually([&] { return Current() != waiting || waiting->started; }));
+    EXPECT_EQ(Current(), waiting);
+    EXPECT_TRUE(Plays(waiting, queued[1]));
+}
+
+// A fetch that ended with nothing playable moves on to the entry after the taken one, and only
+// once.
+TEST_F(PlaybackControlTest, ATakeOverOfAFetchThatEndedEmptyMovesOnOnce)
+{
+    app->cacheLimitGb = 0;
+    SetQueue({ Entry(longSongs[0]), Entry(longSongs[1]), Entry(longSongs[2]), Entry(longSongs[0]) });
+    server->Set("answer-500=stream");
+    app->StartTrack(1, false, true);
+    ASSERT_TRUE(WaitUntilFetchedAhead(queued[1]));
     const Player empty = Ahead();
+    ASSERT_TRUE(Eventually([&] { return empty->feedEnded.load(); }));
     ASSERT_FALSE(empty->outputQueue);
+    server->Release();
 
     app->PlayPrebufferedTrack(1);
     EXPECT_TRUE(empty->disposed);
-    server->Release();
     ASSERT_TRUE(WaitUntilPlaying(queued[2]));
     EXPECT_EQ(app->currentIndex, 2);
+}
+
+// A track's end comes a moment after its last buffer played; what the user pressed in that
+// moment holds.
+TEST_F(PlaybackControlTest, AStopWhileATrackEndsStaysStopped)
+{
+    app->cacheLimitGb = 0;
+    SetQueue({ Entry(longSongs[0]), Entry(longSongs[1]) });
+    app->StartTrack(0, false);
+    ASSERT_TRUE(WaitUntilPlaying(queued[0]));
+    ASSERT_TRUE(Eventually([&] { return driver->IsEnabled(app->btnStop()); }));
+    const Player ending = Current();
+
+    driver->Click(app->btnStop());
+    ASSERT_TRUE(ending->disposed);
+    // The first entry fetched ahead: a restart from the top would take it over at once.
+    app->StartTrack(0, false, true);
+    ASSERT_TRUE(WaitUntilFetchedAhead(queued[0]));
+    const Player fetched = Ahead();
+    ASSERT_TRUE(Eventually([&] { return fetched->outputQueue.load() != nullptr; }));
+
+    // The end of the track after its end delay, as the player raises it.
+    ending->Finished.Raise(ending);
+    EXPECT_EQ(Current(), ending);
+    EXPECT_TRUE(fetched->holdPaused);
+    EXPECT_EQ(app->currentIndex, -1);
+    EXPECT_EQ(app->playState, 0);
+    EXPECT_FALSE(driver->IsEnabled(app->btnStop()));
+}
+
+TEST_F(PlaybackControlTest, ASkipLateInATrackEndPlaysTheShownEntry)
+{
+    app->cacheLimitGb = 0;
+    SetQueue({ Entry(longSongs[0]), Entry(longSongs[1]), Entry(longSongs[2]) });
+    app->StartTrack(0, false);
+    ASSERT_TRUE(WaitUntilPlaying(queued[0]));
+    // The entry after the one skipped to is fetched ahead, so moving on past it would show at
+    // once.
+    app->StartTrack(2, false, true);
+    ASSERT_TRUE(WaitUntilFetchedAhead(queued[2]));
+    ASSERT_TRUE(Eventually([&] { return driver->IsEnabled(app->btnSkipNext()); }));
+    const Player ending = Current();
+
+    driver->Run([&] {
+        app->btnSkipNext()->sendActionsForControlEvents(UIControlEventTouchUpInside);
+        // The skipped track's end arrives before the start delay is over.
+        ending->Finished.Raise(ending);
+        EXPECT_EQ(app->currentIndex, 1);
+    });
+    ASSERT_TRUE(WaitUntilPlaying(queued[1]));
+    EXPECT_EQ(app->currentIndex, 1);
+    EXPECT_TRUE(ending->disposed);
 }
 
 TEST_F(PlaybackControlTest, SeekingTwiceToOneValueRestartsTheTrackOnce)
@@ -725,8 +803,9 @@ TEST_P(RowTapTest, TappingARowPlaysIt)
     SetQueue({ Entry(longSongs[0]), Entry(longSongs[1]), Entry(longSongs[2]) });
     app->StartTrack(0, false);
     ASSERT_TRUE(WaitUntilFetchedAhead(queued[1]));
-    ASSERT_TRUE(Eventually([&] { return StreamRequests() == 2; }));
     const Player fetched = Ahead();
+    // What was fetched ahead has come in.
+    ASSERT_TRUE(Eventually([&] { return fetched->outputQueue.load() != nullptr; }));
 
     driver->TapRow(app->tblQueue(), NSIndexPath::indexPathForRow(c.row, 0));
     ASSERT_TRUE(WaitUntilPlaying(queued[std::size_t(c.row)]));

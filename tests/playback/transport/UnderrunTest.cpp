@@ -93,11 +93,13 @@ TEST_F(UnderrunTest, AnUnderrunDisablesPlayAndPauseUntilDataComesAgain)
 
     app->StartTrack(0, false);
     server->AwaitStalled();
+    // The start marks playback playing only once it has shown the track, and under load the
+    // track may run dry before that.
     ASSERT_TRUE(driver->WaitFor([&] {
-        return app->bufferStalled && !app->btnPlay()->isEnabled() && !app->btnPause2()->isEnabled();
-    }));
+        return app->bufferStalled && !app->btnPlay()->isEnabled() && !app->btnPause2()->isEnabled()
+            && app->playState == 1;
+    })) << "an underrun is not a pause";
     const auto stalled = app->player.load();
-    EXPECT_EQ(app->playState, 1) << "an underrun is not a pause";
 
     server->Release("stall-after");
     EXPECT_TRUE(driver->WaitFor([&] {

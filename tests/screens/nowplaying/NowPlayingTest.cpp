@@ -257,6 +257,29 @@ TEST_F(NowPlayingTest, AStartedTrackFillsBothScreens)
     });
 }
 
+TEST_F(NowPlayingTest, ABitRateInBitsPerSecondIsShownInKilobitsAndKeptAsReceived)
+{
+    server->Set("bits-per-second=1");
+    longSongs.clear();
+    FindSongs();
+    auto entry = Entry(0);
+    const std::int32_t received = entry->bitRate;
+    ASSERT_GT(received, MaxKilobitRate);
+    SetQueue({ entry });
+
+    app->StartTrack(0, false);
+    ASSERT_TRUE(WaitUntilPlaying(entry));
+    ASSERT_TRUE(driver->WaitFor(
+        [&] { return app->lblTrackTitle()->text() == entry->title + std::string(TitleSuffix); }));
+    const std::string kilobits = std::to_string((received + 500) / 1000);
+    EXPECT_EQ(TextOf(&AppDelegate::lblBitrate2), kilobits + std::string(BitrateSuffix));
+    EXPECT_EQ(TextOf(&AppDelegate::lblTrackInfo)
+                  .rfind(std::string(BitratePrefix) + kilobits + std::string(BitrateSuffix), 0),
+        0u)
+        << TextOf(&AppDelegate::lblTrackInfo);
+    EXPECT_EQ(app->currentItem.load()->bitRate, received);
+}
+
 TEST_F(NowPlayingTest, TheTrackInformationIsUncoveredOnceAndCoveredAgainByAStop)
 {
     std::vector<std::shared_ptr<NavItem>> entries;

@@ -44,11 +44,29 @@ TEST(NowPlayingTextTest, TrackFactsNameOnlyWhatTheEntryHas)
         // The genre's lead-in loses its leading white space when it comes first.
         { 0, "Jazz", "Genre Jazz" },
         { 128, "Jazz", prefix + "128" + suffix + std::string(GenrePrefix) + "Jazz" },
+        { 128000, "", prefix + "128" + suffix },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expected);
         EXPECT_EQ(TrackInfoText(c.bitRate, c.genre), c.expected);
     }
+}
+
+// Kilobits per second stay as they are up to 10,000; above, the value is bits per second.
+TEST(NowPlayingTextTest, BitRatesAboveTenThousandAreBitsPerSecondShownInKilobits)
+{
+    const std::pair<std::int32_t, std::int64_t> cases[] = {
+        { 0, 0 },
+        { 320, 320 },
+        { 10000, 10000 },
+        { 10001, 10 },
+        { 128000, 128 },
+        { 127499, 127 },
+        { 127500, 128 },
+        { 2147483647, 2147484 },
+    };
+    for (const auto& [received, shown] : cases)
+        EXPECT_EQ(ShownBitRate(received), shown) << received;
 }
 
 } // namespace

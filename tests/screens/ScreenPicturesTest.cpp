@@ -1,0 +1,219 @@
+// Not a check: pictures of every screen of the launched program against the fixture server, for
+// people to look at. Runs only when asked for (CALYXO_WRITE_SCREEN_PICTURES=1) and writes into
+// CALYXO_SCREEN_PICTURES_DIR (the build folder's screen-pictures).
+
+#include "core/AppDelegate.h"
+#include "fixtures/LaunchedApp.h"
+#include "platform/render/Snapshot.h"
+#include "platform/ui/UIActivityIndicatorView.h"
+#include "platform/ui/UIAlertView.h"
+#include "platform/ui/UILabel.h"
+#include "platform/ui/UINavigationController.h"
+#include "platform/ui/UITableViewCell.h"
+#include "playback/StreamingPlayback.h"
+#include "screens/Alerts.h"
+#include "screens/GeneralAlertDelegate.h"
+#include "screens/ViewControllerForList.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace fs = std::filesystem;
+using namespace platform;
+using namespace std::chrono_literals;
+
+namespace {
+
+class ScreenPicturesTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        const char* asked = std::getenv("CALYXO_WRITE_SCREEN_PICTURES");
+        const char* dir = std::getenv("CALYXO_SCREEN_PICTURES_DIR");
+        if (!asked || std::string(asked) != "1" || !dir)
+            GTEST_SKIP() << "set CALYXO_WRITE_SCREEN_PICTURES=1 to write the pictures";
+        folder = dir;
+        fs::create_directories(folder);
+        server.emplace();
+        app = fixtures::LaunchController(driver);
+        ASSERT_TRUE(app);
+        fixtures::UseServer(*driver, *app, *server, 1);
+    }
+
+    void TearDown() override
+    {
+        if (app) {
+            app->StopPlayback(false);
+            driver->Run([] {
+                while (auto alert = UIAlertView::VisibleAlert())
+                    alert->dismissWithClickedButtonIndex(0, false);
+            });
+        }
+        fixtures::EndProgram(driver, app);
+        server.reset();
+    }
+
+    void Picture(const std::string& name)
+    {
+        driver->Settle();
+        driver->Run([&] { render::WriteScreenSnapshot(folder / (name + ".png"), 2); });
+    }
+
+    std::size_t Levels()
+    {
+        return driver->Run([&] { return app->ncMain()->viewControllers().size(); });
+    }
+
+    std::shared_ptr<ViewControllerForList> Top()
+    {
+        return driver->Run([&] {
+            return std::dynamic_pointer_cast<ViewControllerForList>(
+                app->ncMain()->topViewController().Shared());
+        });
+    }
+
+    Ref<UITableView> TopTable()
+    {
+        return driver->Run([&] { return Top()->Outlet<UITableView>("tbl1"); });
+    }
+
+    bool TopIsIdle()
+    {
+        return driver->Run([&] {
+            auto screen = Top();
+            return screen && screen->Outlet<UITableView>("tbl1")->isUserInteractionEnabled()
+                && !screen->Outlet<UIActivityIndicatorView>("waitIcon1")->isAnimating();
+        });
+    }
+
+    // Every row on screen shows an image (its cover).
+    bool CoversShown()
+    {
+        return driver->Run([&] {
+            Ref<UITableView> table = Top()->Outlet<UITableView>("tbl1");
+            auto rows = table->indexPathsForVisibleRows();
+            for (const auto& path : rows) {
+                auto cell = table->cellForRowAtIndexPath(path);
+                if (!cell || !cell->imageView()->image())
+                    return false;
+            }
+            return !rows.empty();
+        });
+    }
+
+    void PopToQueue()
+    {
+        driver->Run([&] { app->ncMain()->popToRootViewControllerAnimated(false); });
+        driver->Settle();
+    }
+
+    fs::path folder;
+    std::optional<fixtures::TestServer> server;
+    std::unique_ptr<UITestDriver> driver;
+    std::shared_ptr<AppDelegate> app;
+};
+
+TEST_F(ScreenPicturesTest, EveryScreen)
+{
+    Picture("01-queue-empty");
+
+    driver->Click(app->btnArtists());
+    ASSERT_TRUE(driver->WaitFor([&] { return Levels() == 2 && TopIsIdle(); }, 30s));
+    Picture("02-index");
+    std::string artist = driver->Run([&] {
+        Ref<UITableView> table = Top()->Outlet<UITableView>("tbl1");
+        return table->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(0, 0))
+            ->textLabel()
+            ->text()
+            .value_or("");
+    });
+
+    driver->TapRow(TopTable(), NSIndexPath::indexPathForRow(0, 0));
+    ASSERT_TRUE(driver->WaitFor([&] { return Levels() == 3 && TopIsIdle(); }, 30s));
+    driver->WaitFor([&] { return CoversShown(); }, 30s);
+    Picture("03-folder-with-covers");
+
+    driver->TapAccessoryButton(TopTable(), NSIndexPath::indexPathForRow(0, 0));
+    ASSERT_TRUE(driver->WaitFor([] { return bool(UIAlertView::VisibleAlert()); }));
+    Picture("04-row-menu");
+    ASSERT_TRUE(driver->AnswerAlert(std::string(AddToQueueTitle)));
+    ASSERT_TRUE(driver->WaitFor([&] { return TopIsIdle(); }, 60s));
+
+    driver->Run([&] {
+        auto delegate = std::make_shared<GeneralAlertDelegate>();
+        delegate->kind = AlertKind::GeneralFailure;
+        std::make_shared<UIAlertView>(std::string(AlertTitle), std::string(NoAnswerMessage),
+            delegate, std::string(DismissButtonTitle), std::vector<std::string> {})
+            ->show();
+    });
+    Picture("05-alert");
+    ASSERT_TRUE(driver->AnswerAlert(std::string(DismissButtonTitle)));
+
+    PopToQueue();
+    driver->Click(app->btnSearch());
+    driver->Settle();
+    driver->Run([&] { app->txtSearchArtist()->setText(artist); });
+    driver->Type(app->txtSearchArtist(), "");
+    driver->EndEditing(app->txtSearchArtist());
+    ASSERT_TRUE(driver->WaitFor(
+        [&] { return driver->Run([&] { return !app->waitSearch()->isAnimating(); }); }, 30s));
+    Picture("06-search-with-results");
+
+    PopToQueue();
+    driver->Run(
+        [&] { app->ncMain()->pushViewController(app->vcRandomPlaylist().Shared(), false); });
+    driver->Settle();
+    driver->Tap(app->btnGetRandomPlaylist());
+    ASSERT_TRUE(driver->WaitFor(
+        [&] {
+            return driver->Run([&] {
+                return !app->waitRandomPlaylist()->isAnimating()
+                    && app->tblRandomPlaylist()->numberOfRowsInSection(0) > 0;
+            });
+        },
+        30s));
+    Picture("07-random-list");
+
+    PopToQueue();
+    driver->Click(app->btnSettings());
+    driver->Settle();
+    Picture("08-settings");
+    driver->Run([&] {
+        auto table = std::dynamic_pointer_cast<UITableView>(
+            app->ncMain()->topViewController()->view().Shared());
+        if (!table)
+            for (const auto& child : app->ncMain()->topViewController()->view()->subviews())
+                if (auto t = std::dynamic_pointer_cast<UITableView>(child))
+                    table = t;
+        if (table)
+            table->setContentOffset(CGPointMake(
+                0, std::max(0.0, table->contentSize().height - table->frame().size.height)));
+    });
+    Picture("09-settings-switches");
+    driver->PressBack(app->ncMain());
+    driver->Settle();
+    // Closing the form applied the stored profile, which names no fixture server.
+    fixtures::UseServer(*driver, *app, *server, 1);
+
+    app->StartTrack(0, false);
+    ASSERT_TRUE(driver->WaitFor(
+        [&] {
+            auto now = app->player.load();
+            return now && now->started && !now->disposed;
+        },
+        60s));
+    driver->WaitFor([&] { return app->player.load()->positionSeconds >= 2; }, 30s);
+    Picture("10-queue-playing");
+    driver->Tap(driver->Run([&] { return app->btnNowPlayingCover(); }));
+    Picture("11-now-playing");
+    driver->Tap(driver->Run([&] { return app->btnNowPlaying2(); }));
+    driver->WaitFor(
+        [&] { return driver->Run([&] { return app->vwInfo2()->frame().origin.y == 44; }); });
+    Picture("12-now-playing-information");
+}
+
+} // namespace
