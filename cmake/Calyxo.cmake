@@ -56,6 +56,11 @@ function(calyxo_add_tests)
   if(NOT arg_TIMEOUT)
     set(arg_TIMEOUT 120)
   endif()
+  # The thread sanitizer slows the program several times over, so its tests speed time up less
+  # than the others do: the program's own time-outs and pacing keep their real-time margins.
+  if(CALYXO_TSAN)
+    list(TRANSFORM arg_ENVIRONMENT REPLACE "^CALYXO_TIME_SCALE=20$" "CALYXO_TIME_SCALE=5")
+  endif()
   set(fixture_properties)
   if(arg_FIXTURES)
     set(fixture_properties FIXTURES_REQUIRED ${arg_FIXTURES})

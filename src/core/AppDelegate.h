@@ -251,7 +251,9 @@ public:
     std::shared_ptr<FormBinding> settingsBinding;
     std::shared_ptr<DialogViewController> settingsController;
 
-    std::int32_t maxQueueLength = 100;
+    // The most entries the adds append to the queue. Written on the main thread, read by the
+    // row menu's add worker.
+    std::atomic<std::int32_t> maxQueueLength { 100 };
     // Seek-slider value handed to the restart of the track.
     float seekPosition = 0.0f;
     // Restore the queue at launch and save it at exit.

@@ -242,7 +242,8 @@ private:
     std::condition_variable
         bufferFreed; // a buffer completed, the player was shut down, or a feeder left
     int feedersRunning = 0; // FeedBytes calls in progress; guarded by bufferMutex
-    // Names this player to its queue's callbacks, which may outlive it by a moment.
+    // Names this player to its queue's callbacks, which may outlive it by a moment. Set once under
+    // bufferMutex; the destructor reads it alone.
     std::uint64_t callbackToken = 0;
 };
 

@@ -56,6 +56,8 @@ public:
     // The now-playing button of a folder level: back to the queue screen as it is now.
     void OnNowPlayingClicked();
 
+    // Set at construction and only read after it, the folder fetch included, like app, screen,
+    // table and kind below.
     std::weak_ptr<platform::UINavigationController> navController;
     // The entries this level shows. Main thread only.
     SharedNavItems items;
@@ -68,7 +70,7 @@ public:
     std::weak_ptr<platform::UITableView> table;
     std::weak_ptr<platform::UIActivityIndicatorView> spinner;
     std::weak_ptr<platform::UILabel> overlay;
-    // The last row menu, kept while its alert is shown.
+    // The last row menu, kept while its alert is shown. Main thread only.
     std::shared_ptr<AccessoryClickMenu> menu;
     ListKind kind = ListKind::Index;
 

@@ -215,7 +215,7 @@ TEST_F(LaunchTest, AnUnreadableSettingsRecordSelectsTheDefaultProfileNotTheFirst
     Launch();
     auto [address, user, length] = driver->Run([&] {
         return std::tuple(
-            controller->serverAddress, controller->userName, controller->maxQueueLength);
+            controller->serverAddress, controller->userName, controller->maxQueueLength.load());
     });
     EXPECT_EQ(address, DefaultServerAddress);
     EXPECT_EQ(user, DefaultServerUserName);
@@ -242,7 +242,7 @@ TEST_P(StoredLimitsTest, FloatsBecomeIntegersByTruncationWithinRange)
             + "</maxQueueLength><cacheLimitGb>" + limits.cacheLimitGb + "</cacheLimitGb>"));
     Launch();
     auto [length, limit] = driver->Run(
-        [&] { return std::pair(controller->maxQueueLength, controller->cacheLimitGb.load()); });
+        [&] { return std::pair(controller->maxQueueLength.load(), controller->cacheLimitGb.load()); });
     EXPECT_EQ(length, limits.expectedQueueLength);
     EXPECT_EQ(limit, limits.expectedCacheLimitGb);
 }

@@ -182,16 +182,16 @@ TEST_F(AudioQueueThreading, DisposeDuringASleepingCallbackReturnsAtOnceAndStarts
 
 TEST_F(AudioQueueThreading, BlockedCallbackHoldsBackOnlyItsOwnQueue)
 {
-    std::atomic<std::size_t> bAtBlock { 0 };
-    std::atomic<std::size_t> bAfterBlock { 0 };
+    std::atomic<bool> bPlayedOn { false };
     std::atomic<bool> blocked { false };
     QueuePlayer b(*mono, 4, 2, true);
     QueuePlayer a(*stream, 4, 2);
+    // a's first callback holds its thread until b has completed twenty more buffers, which a
+    // callback thread shared with a would never see.
     a.onCompleted = [&](int) {
         if (!blocked.exchange(true)) {
-            bAtBlock = b.CompletionCount();
-            Clock::Sleep(2s);
-            bAfterBlock = b.CompletionCount();
+            std::size_t atBlock = b.CompletionCount();
+            bPlayedOn = b.WaitForCompletions(atBlock + 20);
         }
         return true;
     };
@@ -199,9 +199,8 @@ TEST_F(AudioQueueThreading, BlockedCallbackHoldsBackOnlyItsOwnQueue)
     b.EnqueueAll();
     ASSERT_EQ(platform::AudioQueueStart(b.queue), 0);
     ASSERT_EQ(platform::AudioQueueStart(a.queue), 0);
-    ASSERT_TRUE(a.WaitForCompletions(2));
-    // Two seconds hold about forty of b's 52 ms buffers.
-    EXPECT_GE(bAfterBlock - bAtBlock, 20u);
+    ASSERT_TRUE(a.WaitForCompletions(2, 120s));
+    EXPECT_TRUE(bPlayedOn);
 }
 
 TEST_F(AudioQueueThreading, CallbackWaitingForTheMainThreadThatPausesTheQueueFinishes)
