@@ -1,7 +1,9 @@
 #include "core/AppDelegate.h"
 
+#include "platform/foundation/RunLoop.h"
 #include "platform/runtime/ClassInfo.h"
 
+#include <cassert>
 #include <mutex>
 
 namespace {
@@ -64,12 +66,12 @@ void AppDelegate::UpdateTrustedCertificates(
 
 std::string AppDelegate::ShownCoverId() const
 {
-    std::lock_guard lock(shownCoverMutex);
+    assert(platform::RunLoop::IsMainThread() && "the shown cover id belongs to the main thread");
     return shownCoverId;
 }
 
 void AppDelegate::SetShownCoverId(std::string coverId)
 {
-    std::lock_guard lock(shownCoverMutex);
+    assert(platform::RunLoop::IsMainThread() && "the shown cover id belongs to the main thread");
     shownCoverId = std::move(coverId);
 }

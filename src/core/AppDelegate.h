@@ -52,6 +52,7 @@ class RandomPlaylistTableDelegate;
 class RandomPlaylistTableViewDataSource;
 class FormBinding;
 class DialogViewController;
+struct FetchedCover;
 
 // The outlets the main interface file connects, in their order of declaration: (declared class,
 // name). The class registers them in this order; the header gives each a read accessor.
@@ -214,7 +215,8 @@ public:
     std::string userName;
     std::string encodedPassword;
 
-    // Cover id of the cover image now on screen; the cover loader skips an equal id. Any thread.
+    // Cover id of the cover image now on screen; the cover loader skips an equal id. Main thread
+    // only: the loads compare it and set it there when their image arrives.
     std::string ShownCoverId() const;
     void SetShownCoverId(std::string coverId);
     // The constant second value of every request; never changes.
@@ -521,16 +523,27 @@ public:
     void AddVolumeViews();
 
     // ---- Cover art (src/screens/AppDelegateCover.cpp) ----
-    // Shows the current entry's cover on the now-playing views unless it is already shown. Any
-    // thread holding no monitor.
+    // Shows the current entry's cover on the now-playing views unless it is already shown. The
+    // image is fetched on a pool thread; the views change on the main thread when it arrives, and
+    // only if the entry is still current and its cover not shown meanwhile. Until then they keep
+    // the cover they show. Returns without waiting for the download; any thread holding no
+    // monitor.
     void LoadCoverArt();
     // The image of a cover id through the cover cache of the documents folder, which keeps covers
     // while the audio cache bound is at least its reserve (the audio cache is asked for that room
     // on every such call). NoCoverImage (useDefault) or nothing when there is none. Blocks for
-    // the download; any thread holding no monitor.
+    // the download, so never on the main thread; any thread holding no monitor.
     platform::UIImageRef FetchCoverImage(std::string_view coverId, bool useDefault = false);
+    // Fetches the cover on a pool thread with the account and cache bound of now, scales it there
+    // to a square of each side, then runs arrived with it on the main thread. Main thread;
+    // returns at once.
+    void LoadCoverAside(std::string coverId, bool useDefault, std::vector<platform::CGFloat> sides,
+        std::function<void(const FetchedCover&)> arrived);
+    // Cover fetches started by LoadCoverAside whose arrival has not run yet. Main thread.
+    int CoverFetchesInFlight() const { return coverFetchesInFlight; }
     // Shows the cover of queue[currentIndex] again, without animation and even when it is already
-    // shown (the application became active). Failures are dropped. Main thread.
+    // shown (the application became active). Fetched like LoadCoverArt's, and shown only if that
+    // queue entry is still the current one when it arrives. Failures are dropped. Main thread.
     void ReloadCoverArt();
 
     // ---- Now-playing screens (src/screens/AppDelegateNowPlaying.cpp) ----
@@ -551,7 +564,8 @@ public:
     // Refreshes both screens for the current entry, unless there is no player. Failures are
     // dropped. Any thread holding no monitor: the work runs on the main thread, which the caller
     // waits for.
-    void PostNowPlayingUpdate();
+    // With `startedPlayer`, shows nothing once that player was let go (a stop during its start).
+    void PostNowPlayingUpdate(const std::shared_ptr<StreamingPlayback>& startedPlayer = nullptr);
     // Both screens show currentItem and its player's start position; the first track after an
     // idle time uncovers the queue screen's track information. Fails (UsedNothing) without a
     // current entry or player. Main thread.
@@ -660,6 +674,6 @@ public:
     void OnQueueAllRandomClicked(const platform::Ref<platform::Object>& sender);
 
 private:
-    mutable std::mutex shownCoverMutex;
-    std::string shownCoverId { NoCoverShownId }; // guarded by shownCoverMutex
+    std::string shownCoverId { NoCoverShownId }; // main thread
+    int coverFetchesInFlight = 0; // main thread
 };

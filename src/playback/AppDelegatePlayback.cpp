@@ -158,6 +158,7 @@ void AppDelegate::RunStartTrack(BackgroundWorker&, BackgroundWorker::DoWorkEvent
         if (!QueueEntry(*queue, request.index))
             return;
         RunLoop::Main().PostAndWait([&] { DisableTransport(request.prefetch); });
+        std::shared_ptr<StreamingPlayback> started; // the player this start made current
 
         if (request.toggle && !request.prefetch && playState == 1) {
             if (auto current = player.load(); current && !current->disposed)
@@ -198,6 +199,7 @@ void AppDelegate::RunStartTrack(BackgroundWorker&, BackgroundWorker::DoWorkEvent
                     LetGoLocked(player.exchange(made));
                     currentIndex = request.index;
                     currentItem.store(entry);
+                    started = made;
                 }
                 // Started inside, so a start that replaces this player waits until its worker
                 // exists and sees the player shut down.
@@ -208,7 +210,7 @@ void AppDelegate::RunStartTrack(BackgroundWorker&, BackgroundWorker::DoWorkEvent
                     LoadCoverArt();
                     // The cover can take seconds: a stop meanwhile ends this start's display too.
                     if (!made->disposed) {
-                        PostNowPlayingUpdate();
+                        PostNowPlayingUpdate(made);
                         ReloadQueueRows(true);
                     }
                 }
@@ -220,7 +222,12 @@ void AppDelegate::RunStartTrack(BackgroundWorker&, BackgroundWorker::DoWorkEvent
             }
         }
 
-        RunLoop::Main().PostAndWait([&] { EnableTransport(request.prefetch); });
+        RunLoop::Main().PostAndWait([&] {
+            EnableTransport(request.prefetch);
+            // A stop during this start has let its player go: nothing is left to stop.
+            if (started && started->dismissed && player.load() == started)
+                btnStop()->setEnabled(false);
+        });
     } catch (...) {
         // The transport stays disabled until a later start completes.
     }
@@ -261,10 +268,14 @@ void AppDelegate::StopPlayback(bool stayOnScreen)
 
     std::shared_ptr<StreamingPlayback> current;
     std::shared_ptr<StreamingPlayback> ahead;
+    // Whether this stop is the one that ends the current player: a start still under way has
+    // not enabled the stop button yet, and its track must stop all the same.
+    bool endsCurrent = false;
     try {
         std::lock_guard slots(playerSlotsMutex);
         current = player.load();
         ahead = nextPlayer.load();
+        endsCurrent = current && !current->dismissed;
         LetGoLocked(current);
         DismissLocked(ahead);
         if (ahead && !ahead->cleanedUp)
@@ -289,7 +300,7 @@ void AppDelegate::StopPlayback(bool stayOnScreen)
         // button disabled and leaves the display alone.
         bool wasPlaying = false;
         RunLoop::Main().PostAndWait([&] {
-            wasPlaying = currentIndex != -1 && btnStop()->isEnabled();
+            wasPlaying = currentIndex != -1 && (btnStop()->isEnabled() || endsCurrent);
             if (!wasPlaying)
                 return;
             btnStop()->setEnabled(false);

@@ -1,4 +1,5 @@
-// The covers of the now-playing views: fetched on the caller's thread, shown on the main thread.
+// The covers of the now-playing views: fetched on a pool thread, shown on the main thread when
+// they arrive. Nothing here waits for the network on the main thread.
 
 #include "core/AppDelegate.h"
 
@@ -7,17 +8,17 @@
 #include "platform/foundation/Documents.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Text.h"
+#include "platform/foundation/ThreadPool.h"
 #include "screens/CoverArt.h"
 
-#include <mutex>
+#include <optional>
 
 using namespace platform;
 
 namespace {
 
-// Held while the views change and while a load compares its cover with the one shown, so a load
-// never skips on the strength of a cover that a stale action is about to replace.
-std::mutex coverShownMutex;
+// The small and the large cover, in the order ShowCovers takes them.
+const std::vector<CGFloat> NowPlayingSides { SmallCoverSide, LargeCoverSide };
 
 bool CachingCovers(std::int64_t cacheLimitGb, std::int64_t reserveBytes)
 {
@@ -27,9 +28,47 @@ bool CachingCovers(std::int64_t cacheLimitGb, std::int64_t reserveBytes)
     return boundBytes >= reserveBytes;
 }
 
-void ShowSmallCover(const Ref<UIImageView>& view, const UIImageRef& image, bool animated)
+UIImageRef Fallback(bool useDefault)
 {
-    UIImageRef scaled = ScaleImage(image, SmallCoverSide, SmallCoverSide);
+    return useDefault ? UIImage::imageNamed(NoCoverImage) : UIImageRef();
+}
+
+// The account, cache folder and caching switch as they are now. Read where they are written
+// (the main thread, for the controller's own fetches), so a fetch never sees a half-changed
+// profile.
+CoverSource CurrentCoverSource(const AppDelegate& app)
+{
+    CoverSource source;
+    source.caching = CachingCovers(app.cacheLimitGb.load(), app.cacheReserveBytes);
+    source.account = app.Account();
+    source.cacheFolder = DocumentsFolder() / CoverCacheFolder;
+    return source;
+}
+
+// Blocks for the download.
+UIImageRef FetchWith(
+    AppDelegate& app, const CoverSource& source, std::string_view coverId, bool useDefault)
+{
+    try {
+        // Blank ids make no request, so they need no room either.
+        if (source.caching && !Trim(coverId).empty())
+            app.MakeCacheRoom(app.cacheReserveBytes);
+    } catch (...) {
+        return Fallback(useDefault);
+    }
+    return ::FetchCoverImage(source, coverId, useDefault);
+}
+
+std::shared_ptr<NavItem> EntryAt(NavItemList& queue, std::int32_t index)
+{
+    std::lock_guard lock(queue.monitor);
+    if (index < 0 || static_cast<std::size_t>(index) >= queue.items.size())
+        return nullptr;
+    return queue.items[static_cast<std::size_t>(index)];
+}
+
+void ShowSmallCover(const Ref<UIImageView>& view, UIImageRef scaled, bool animated)
+{
     if (!animated) {
         if (const UIImageRef previous = view->image())
             previous->release();
@@ -51,16 +90,16 @@ void ShowSmallCover(const Ref<UIImageView>& view, const UIImageRef& image, bool 
     UIView::commitAnimations();
 }
 
-// The three now-playing views show the image. Main thread.
-void ShowCovers(AppDelegate& app, const UIImageRef& image, bool animated)
+// The three now-playing views show the cover. Main thread.
+void ShowCovers(AppDelegate& app, const FetchedCover& cover, bool animated)
 {
-    ShowSmallCover(app.imgNowPlayingCover(), image, animated);
+    ShowSmallCover(app.imgNowPlayingCover(), cover.squares.at(0), animated);
     const auto large = app.imgNowPlaying2();
     if (const UIImageRef previous = large->image())
         previous->release();
     large->setImage({});
-    large->setImage(ScaleImage(image, LargeCoverSide, LargeCoverSide));
-    ShowReflection(app.imgNowPlaying2Reflection(), image);
+    large->setImage(cover.squares.at(1));
+    ShowReflection(app.imgNowPlaying2Reflection(), cover.image);
 }
 
 } // namespace
@@ -70,16 +109,44 @@ UIImageRef AppDelegate::FetchCoverImage(std::string_view coverId, bool useDefaul
     AutoreleasePool pool;
     CoverSource source;
     try {
-        source.caching = CachingCovers(cacheLimitGb.load(), cacheReserveBytes);
-        // Blank ids make no request, so they need no room either.
-        if (source.caching && !Trim(coverId).empty())
-            MakeCacheRoom(cacheReserveBytes);
-        source.account = Account();
-        source.cacheFolder = DocumentsFolder() / CoverCacheFolder;
+        source = CurrentCoverSource(*this);
     } catch (...) {
-        return useDefault ? UIImage::imageNamed(NoCoverImage) : UIImageRef();
+        return Fallback(useDefault);
     }
-    return ::FetchCoverImage(source, coverId, useDefault);
+    return FetchWith(*this, source, coverId, useDefault);
+}
+
+void AppDelegate::LoadCoverAside(std::string coverId, bool useDefault, std::vector<CGFloat> sides,
+    std::function<void(const FetchedCover&)> arrived)
+{
+    std::optional<CoverSource> source;
+    try {
+        source = CurrentCoverSource(*this);
+    } catch (...) {
+        // No documents folder: the fetch gives the fallback like any other failure.
+    }
+    ++coverFetchesInFlight;
+    ThreadPool::Run(
+        [self = SharedAs<AppDelegate>(), source = std::move(source), coverId = std::move(coverId),
+            useDefault, sides = std::move(sides), arrived = std::move(arrived)]() mutable {
+            std::optional<FetchedCover> cover;
+            try {
+                AutoreleasePool pool;
+                FetchedCover fetched;
+                fetched.image = source ? FetchWith(*self, *source, coverId, useDefault)
+                                       : Fallback(useDefault);
+                for (CGFloat side : sides)
+                    fetched.squares.push_back(ScaleImage(fetched.image, side, side));
+                cover = std::move(fetched);
+            } catch (...) {
+                // Nothing to show: the views keep what they show.
+            }
+            RunLoop::Main().Post([self, cover = std::move(cover), arrived = std::move(arrived)] {
+                --self->coverFetchesInFlight;
+                if (cover)
+                    arrived(*cover);
+            });
+        });
 }
 
 void AppDelegate::LoadCoverArt()
@@ -89,25 +156,26 @@ void AppDelegate::LoadCoverArt()
         const auto item = currentItem.load();
         if (!item)
             return;
-        {
-            std::lock_guard lock(coverShownMutex);
-            if (item->coverId == ShownCoverId())
-                return;
-        }
-        const UIImageRef image = FetchCoverImage(item->coverId, true);
-        const auto stillCurrent = [&] {
-            const auto now = currentItem.load();
-            return now && now->entryId == item->entryId;
-        };
-        if (!stillCurrent())
-            return;
+        // The shown cover id belongs to the main thread; a worker asks there, but never waits
+        // for the image.
         RunLoop::Main().PostAndWait([&] {
-            // The entry may have changed while this waited for the main thread.
-            std::lock_guard lock(coverShownMutex);
-            if (!stillCurrent())
+            if (item->coverId == shownCoverId)
                 return;
-            SetShownCoverId(item->coverId);
-            ShowCovers(*this, image, true);
+            LoadCoverAside(item->coverId, true, NowPlayingSides,
+                [self = SharedAs<AppDelegate>(), item](const FetchedCover& cover) {
+                    try {
+                        const auto now = self->currentItem.load();
+                        // The user or the player moved on meanwhile, or another load has shown
+                        // this cover already.
+                        if (!now || now->entryId != item->entryId
+                            || item->coverId == self->shownCoverId)
+                            return;
+                        self->shownCoverId = item->coverId;
+                        ShowCovers(*self, cover, true);
+                    } catch (...) {
+                        // The views keep the cover they show.
+                    }
+                });
         });
     } catch (...) {
         // The views keep the cover they show.
@@ -121,15 +189,25 @@ void AppDelegate::ReloadCoverArt()
         const std::int32_t index = currentIndex;
         if (index == -1)
             return;
-        std::string coverId;
+        std::shared_ptr<NavItem> entry;
         {
             std::lock_guard lock(queue->monitor);
-            coverId = queue->items.at(static_cast<std::size_t>(index))->coverId;
+            entry = queue->items.at(static_cast<std::size_t>(index));
         }
-        const UIImageRef image = FetchCoverImage(coverId, true);
-        std::lock_guard lock(coverShownMutex);
-        ShowCovers(*this, image, false);
-        SetShownCoverId(std::move(coverId));
+        LoadCoverAside(entry->coverId, true, NowPlayingSides,
+            [self = SharedAs<AppDelegate>(), entry](const FetchedCover& cover) {
+                try {
+                    // A reload that lands after a skip would show the cover of a track left
+                    // behind.
+                    const auto now = EntryAt(*self->queue, self->currentIndex);
+                    if (!now || now->entryId != entry->entryId)
+                        return;
+                    ShowCovers(*self, cover, false);
+                    self->shownCoverId = entry->coverId;
+                } catch (...) {
+                    // The views keep the cover they show.
+                }
+            });
     } catch (...) {
         // The views keep the cover they show.
     }

@@ -257,13 +257,17 @@ void AppDelegate::BuildInfoHeader()
     }
 }
 
-void AppDelegate::PostNowPlayingUpdate()
+void AppDelegate::PostNowPlayingUpdate(const std::shared_ptr<StreamingPlayback>& startedPlayer)
 {
     AutoreleasePool pool;
     try {
         if (!player.load())
             return;
-        RunLoop::Main().PostAndWait([&] { UpdateNowPlayingInfo(); });
+        // Decided on the main thread, where a stop's display steps run too.
+        RunLoop::Main().PostAndWait([&] {
+            if (!startedPlayer || !startedPlayer->dismissed)
+                UpdateNowPlayingInfo();
+        });
     } catch (...) {
         // The screens keep the entry they showed.
     }

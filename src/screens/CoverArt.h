@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <string_view>
+#include <vector>
 
 // The file of the cover cache that holds a cover downloaded while caching is off (or whose id
 // can't name a file). Its leading dot keeps it apart from the server's cover ids.
@@ -21,6 +22,12 @@ inline constexpr std::string_view CoverFlipAnimation = "CoverFlip";
 // Bitmap sides of the queue screen's small cover and of the large now-playing cover.
 inline constexpr platform::CGFloat SmallCoverSide = 74;
 inline constexpr platform::CGFloat LargeCoverSide = 320;
+
+// A cover fetched away from the main thread, with the squares it is shown at.
+struct FetchedCover {
+    platform::UIImageRef image; // as fetched: NoCoverImage or nothing when there is none
+    std::vector<platform::UIImageRef> squares; // image scaled to each side asked for, in order
+};
 
 // Where a cover comes from and whether it is kept.
 struct CoverSource {

@@ -61,6 +61,17 @@ NavTableViewDataSource::NavTableViewDataSource(AppDelegate* app, SharedNavItems 
 {
 }
 
+void NavTableViewDataSource::LandThumbnail(
+    platform::UITableViewCell& cell, std::uint64_t ticket, const platform::UIImageRef& image)
+{
+    // Only while the cell still shows the row the cover was asked for: a cell reused for another
+    // row since has asked for that row's cover, or shows no cover at all.
+    const auto shown = thumbnails.find(&cell);
+    if (shown == thumbnails.end() || shown->second.ticket != ticket)
+        return;
+    cell.imageView()->setImage(image);
+}
+
 std::optional<std::string> NavTableViewDataSource::titleForHeaderInSection(
     const platform::Ref<platform::UITableView>&, int)
 {
@@ -111,10 +122,19 @@ std::shared_ptr<platform::UITableViewCell> NavTableViewDataSource::cellForRowAtI
         if (cell->imageView()->tag() != ThumbnailTag || shown.cell.lock() != cell
             || shown.coverId != entry.coverId) {
             cell->imageView()->setTag(ThumbnailTag);
-            UIImageRef cover = app->FetchCoverImage(entry.coverId);
-            const CGFloat side = cell->frame().size.height;
-            cell->imageView()->setImage(cover ? ScaleImage(cover, side, side) : UIImageRef {});
-            shown = { cell, entry.coverId };
+            // The cover loads beside the list; until it lands the cell shows no image rather
+            // than the one of the row it showed before.
+            cell->imageView()->setImage({});
+            const std::uint64_t ticket = ++lastThumbnailTicket;
+            shown = { cell, entry.coverId, ticket };
+            app->LoadCoverAside(entry.coverId, false, { cell->frame().size.height },
+                [source = std::weak_ptr(SharedAs<NavTableViewDataSource>()),
+                    target = std::weak_ptr(cell), ticket](const FetchedCover& cover) {
+                    const auto self = source.lock();
+                    const auto landing = target.lock();
+                    if (self && landing)
+                        self->LandThumbnail(*landing, ticket, cover.squares.at(0));
+                });
         }
     }
     if (entry.isPlaylist || !entry.isFolder)

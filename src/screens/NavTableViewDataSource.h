@@ -1,8 +1,10 @@
 #pragma once
 
+#include "platform/graphics/UIImage.h"
 #include "platform/ui/UITableViewDataSource.h"
 #include "screens/SharedNavItems.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -52,10 +54,18 @@ public:
     AppDelegate* app;
 
 private:
-    // The cover each folder cell's thumbnail was made for, by cell object.
+    // Sets the thumbnail that arrived for the request numbered ticket, unless the cell shows
+    // another row by now.
+    void LandThumbnail(
+        platform::UITableViewCell& cell, std::uint64_t ticket, const platform::UIImageRef& image);
+
+    // The cover each folder cell's thumbnail was asked for, by cell object, and the number of
+    // that request.
     struct ThumbnailOf {
         std::weak_ptr<platform::UITableViewCell> cell;
         std::string coverId;
+        std::uint64_t ticket = 0;
     };
     std::unordered_map<const platform::UITableViewCell*, ThumbnailOf> thumbnails;
+    std::uint64_t lastThumbnailTicket = 0;
 };

@@ -495,6 +495,8 @@ TEST_F(BrowseListTest, CellsShowThumbnailsAndTheCachedMark)
     PushLevel({ Entry("With cover", "f1", true, false, coverId),
         Entry("Blank cover", "f2", true, false, "  "), Entry("Cached", "cached-song", false),
         Entry("Plain", "plain-song", false) });
+    // Thumbnails load beside the list.
+    ASSERT_TRUE(driver->WaitFor([&] { return app->CoverFetchesInFlight() == 0; }));
     CellLook covered = Cell(0);
     ASSERT_TRUE(covered.image);
     EXPECT_EQ(covered.imageTag, ThumbnailTag);
@@ -553,6 +555,7 @@ TEST_F(BrowseListTest, AReusedCellShowsItsNewRowsThumbnail)
             NSIndexPath::indexPathForRow(29, 0), UITableViewScrollPositionBottom, false);
     });
     driver->Settle();
+    ASSERT_TRUE(driver->WaitFor([&] { return app->CoverFetchesInFlight() == 0; }));
     int seen = 0;
     for (int row = 0; row < 30; ++row) {
         auto look = driver->Run([&]() -> std::optional<CellLook> {

@@ -1,5 +1,5 @@
-// The covers of the now-playing views in the launched program, fetched from the fixture server
-// whose covers are all a red band over a blue band.
+// The covers of the now-playing views and the list thumbnails in the launched program, fetched
+// from the fixture server whose covers are all a red band over a blue band.
 
 #include "core/AppDelegate.h"
 #include "core/AppEntry.h"
@@ -14,8 +14,12 @@
 #include "platform/net/HttpResponse.h"
 #include "platform/render/Snapshot.h"
 #include "platform/ui/UIApplication.h"
+#include "platform/ui/UITableViewCell.h"
 #include "platform/ui/testing/UITestDriver.h"
+#include "playback/StreamingPlayback.h"
 #include "screens/CoverArt.h"
+#include "screens/NavTableViewDataSource.h"
+#include "screens/ViewControllerForList.h"
 
 #include <gtest/gtest.h>
 
@@ -28,6 +32,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <limits>
 #include <mutex>
@@ -145,6 +150,32 @@ private:
     std::uint64_t seen = 0; // guarded by mutex
 };
 
+// How long a free main loop may take to answer a posted probe. A free loop answers within
+// milliseconds, even under the sanitizers on a loaded machine; one that waits for a cover the
+// server holds back answers only after the ten-second cover time-out.
+constexpr auto ProbeBound = std::chrono::seconds(2);
+
+// Whether the main loop, handed the action and then a probe, answers the probe within the bound.
+bool MainLoopAnswersAfter(std::function<void()> action)
+{
+    struct Probe {
+        std::mutex mutex;
+        std::condition_variable answered;
+        bool done = false; // guarded by mutex
+    };
+    const auto probe = std::make_shared<Probe>();
+    RunLoop::Main().Post(std::move(action));
+    RunLoop::Main().Post([probe] {
+        {
+            std::lock_guard lock(probe->mutex);
+            probe->done = true;
+        }
+        probe->answered.notify_all();
+    });
+    std::unique_lock lock(probe->mutex);
+    return probe->answered.wait_for(lock, ProbeBound, [&] { return probe->done; });
+}
+
 } // namespace
 
 class NowPlayingCoverTest : public testing::Test {
@@ -183,6 +214,9 @@ protected:
 
     void TearDown() override
     {
+        // A main thread still waiting for a held cover must not wait out the whole delay.
+        if (server)
+            server->Release();
         fixtures::EndProgram(driver, app);
         server.reset();
     }
@@ -208,6 +242,18 @@ protected:
         });
     }
 
+    // Waits until every cover fetch started so far has arrived and its views have changed (or
+    // stayed as they were).
+    bool CoversSettled()
+    {
+        return driver->WaitFor([&] { return app->CoverFetchesInFlight() == 0; });
+    }
+
+    std::string ShownCoverId()
+    {
+        return driver->Run([&] { return app->ShownCoverId(); });
+    }
+
     int CoverRequests() const
     {
         const auto counts
@@ -226,7 +272,8 @@ TEST_F(NowPlayingCoverTest, TheCoverIsScaledIntoBothViewsAndMirroredBelow)
 {
     MakeCurrent(Song("a", covers[0]));
     app->LoadCoverArt();
-    EXPECT_EQ(app->ShownCoverId(), covers[0]);
+    ASSERT_TRUE(CoversSettled());
+    EXPECT_EQ(ShownCoverId(), covers[0]);
 
     driver->Run([&] {
         for (const auto& [view, side] :
@@ -279,7 +326,8 @@ TEST_F(NowPlayingCoverTest, AnEntryWithoutACoverShowsTheNoCoverImageWithoutARequ
 {
     MakeCurrent(Song("bare", " \t"));
     app->LoadCoverArt();
-    EXPECT_EQ(app->ShownCoverId(), " \t");
+    ASSERT_TRUE(CoversSettled());
+    EXPECT_EQ(ShownCoverId(), " \t");
     EXPECT_EQ(CoverRequests(), 0);
     driver->Run([&] {
         const UIImageRef noCover = UIImage::imageNamed(NoCoverImage);
@@ -301,20 +349,23 @@ TEST_F(NowPlayingCoverTest, AnEntryWithTheCoverAlreadyShownNeitherReloadsNorFlip
     driver->Run([&] { app->cacheLimitGb = 0; });
     MakeCurrent(Song("a", covers[0]), 0);
     app->LoadCoverArt();
+    ASSERT_TRUE(CoversSettled());
     ASSERT_EQ(CoverRequests(), 1);
     const Shown first = Views();
     ASSERT_TRUE(first.small && first.flipStart);
 
     MakeCurrent(Song("b", covers[0]), 1);
     app->LoadCoverArt();
+    ASSERT_TRUE(CoversSettled());
     EXPECT_EQ(CoverRequests(), 1);
     EXPECT_EQ(Views(), first);
 
     // A different cover does load.
     MakeCurrent(Song("c", covers[1]), 2);
     app->LoadCoverArt();
+    ASSERT_TRUE(CoversSettled());
     EXPECT_EQ(CoverRequests(), 2);
-    EXPECT_EQ(app->ShownCoverId(), covers[1]);
+    EXPECT_EQ(ShownCoverId(), covers[1]);
     EXPECT_NE(Views().small, first.small);
 }
 
@@ -323,31 +374,41 @@ TEST_F(NowPlayingCoverTest, AFetchThatEndsAfterTheEntryChangedLeavesTheViewsAlon
 {
     MakeCurrent(Song("shown", covers[1]), 0);
     app->LoadCoverArt();
-    ASSERT_EQ(app->ShownCoverId(), covers[1]);
+    ASSERT_TRUE(CoversSettled());
+    ASSERT_EQ(ShownCoverId(), covers[1]);
     const Shown before = Views();
     const int requests = CoverRequests();
 
     // Long enough never to end by itself: the release below ends it.
     server->Set("delay-ms=600000");
     MakeCurrent(Song("left behind", covers[0]), 1);
+    // From a worker, as a track start asks for its cover.
     std::thread loader([&] { app->LoadCoverArt(); });
     const bool asked = driver->WaitFor([&] { return CoverRequests() > requests; });
     MakeCurrent(Song("next", covers[1]), 2);
     server->Release("delay-ms");
     loader.join();
     ASSERT_TRUE(asked);
+    ASSERT_TRUE(CoversSettled());
 
-    EXPECT_EQ(app->ShownCoverId(), covers[1]);
+    EXPECT_EQ(ShownCoverId(), covers[1]);
     EXPECT_EQ(Views(), before);
 }
 
-// The entry changed after the fetch had ended, while its views waited for the busy main thread.
+// The entry changed after the image had arrived, while its views waited for the busy main thread.
 TEST_F(NowPlayingCoverTest, AnEntryChangeWhileTheCoverWaitsForTheMainThreadLeavesTheViewsAlone)
 {
     MakeCurrent(Song("shown", covers[1]), 0);
     app->LoadCoverArt();
-    ASSERT_EQ(app->ShownCoverId(), covers[1]);
+    ASSERT_TRUE(CoversSettled());
+    ASSERT_EQ(ShownCoverId(), covers[1]);
     const Shown before = Views();
+    const int requests = CoverRequests();
+
+    server->Set("delay-ms=600000");
+    MakeCurrent(Song("left behind", covers[0]), 1);
+    app->LoadCoverArt();
+    ASSERT_TRUE(driver->WaitFor([&] { return CoverRequests() > requests; }));
 
     const auto waiter = std::make_shared<CountingWaiter>();
     driver->Run([&] { RunLoop::Main().SetWaiter(waiter); });
@@ -365,9 +426,8 @@ TEST_F(NowPlayingCoverTest, AnEntryChangeWhileTheCoverWaitsForTheMainThreadLeave
         ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return busy; }));
     }
 
-    app->currentItem.store(Song("left behind", covers[0]));
     const std::uint64_t wakes = waiter->Wakes();
-    std::thread loader([&] { app->LoadCoverArt(); });
+    server->Release("delay-ms");
     const bool posted = waiter->AwaitWakesAfter(wakes);
     app->currentItem.store(Song("next", covers[1]));
     {
@@ -375,11 +435,11 @@ TEST_F(NowPlayingCoverTest, AnEntryChangeWhileTheCoverWaitsForTheMainThreadLeave
         released = true;
     }
     changed.notify_all();
-    loader.join();
+    ASSERT_TRUE(CoversSettled());
     driver->Run([&] { RunLoop::Main().SetWaiter(nullptr); });
     ASSERT_TRUE(posted);
 
-    EXPECT_EQ(app->ShownCoverId(), covers[1]);
+    EXPECT_EQ(ShownCoverId(), covers[1]);
     EXPECT_EQ(Views(), before);
 }
 
@@ -399,12 +459,14 @@ TEST_F(NowPlayingCoverTest, BecomingActiveReloadsTheQueueEntrysCoverWithoutFlipp
         driver->Run([&] { app->currentIndex = index; });
         const Shown before = Views();
         becomeActive();
+        ASSERT_TRUE(CoversSettled());
         EXPECT_EQ(Views(), before);
-        EXPECT_EQ(app->ShownCoverId(), NoCoverShownId);
+        EXPECT_EQ(ShownCoverId(), NoCoverShownId);
     }
 
     MakeCurrent(Song("first", covers[0]), 0);
     app->LoadCoverArt();
+    ASSERT_TRUE(CoversSettled());
     const Shown loaded = Views();
     ASSERT_TRUE(loaded.small && loaded.flipStart);
 
@@ -415,12 +477,13 @@ TEST_F(NowPlayingCoverTest, BecomingActiveReloadsTheQueueEntrysCoverWithoutFlipp
             app->imgNowPlaying2()->image(), app->imgNowPlaying2Reflection()->image() };
     });
     becomeActive();
+    ASSERT_TRUE(CoversSettled());
     const Shown reloaded = Views();
     EXPECT_NE(reloaded.small, loaded.small);
     EXPECT_NE(reloaded.large, loaded.large);
     EXPECT_NE(reloaded.reflection, loaded.reflection);
     EXPECT_EQ(reloaded.flipStart, loaded.flipStart);
-    EXPECT_EQ(app->ShownCoverId(), covers[0]);
+    EXPECT_EQ(ShownCoverId(), covers[0]);
     driver->Run([&] {
         const UIImageRef small = app->imgNowPlayingCover()->image();
         ASSERT_TRUE(small);
@@ -431,7 +494,8 @@ TEST_F(NowPlayingCoverTest, BecomingActiveReloadsTheQueueEntrysCoverWithoutFlipp
     // The queue entry at currentIndex counts, not the entry shown as now playing.
     driver->Run([&] { app->currentIndex = 1; });
     becomeActive();
-    EXPECT_EQ(app->ShownCoverId(), covers[1]);
+    ASSERT_TRUE(CoversSettled());
+    EXPECT_EQ(ShownCoverId(), covers[1]);
     EXPECT_EQ(Views().flipStart, loaded.flipStart);
     EXPECT_EQ(driver->EscapedFailures(), 0);
 }
@@ -476,4 +540,177 @@ TEST_F(NowPlayingCoverTest, FetchesKeepCoversAndMakeAudioRoomOnlyWhileTheBoundAl
         names.insert(entry.path().filename().string());
     EXPECT_EQ(
         names, (std::set<std::string> { std::string(CoverScratchFile), covers[0], covers[1] }));
+}
+
+// A reload of the covers that lands after the current entry changed shows nothing of the entry it
+// was made for.
+TEST_F(NowPlayingCoverTest, AReloadThatLandsAfterTheEntryChangedLeavesTheViewsAlone)
+{
+    const auto first = Song("first", covers[0]), second = Song("second", covers[1]);
+    {
+        std::lock_guard lock(app->queue->monitor);
+        app->queue->items = { first, second };
+    }
+    driver->Run([&] { app->cacheLimitGb = 0; });
+    MakeCurrent(first, 0);
+    app->LoadCoverArt();
+    ASSERT_TRUE(CoversSettled());
+    const Shown before = Views();
+    const int requests = CoverRequests();
+
+    server->Set("delay-ms=600000");
+    driver->Run([&] { app->applicationDidBecomeActive(UIApplication::sharedApplication()); });
+    ASSERT_TRUE(driver->WaitFor([&] { return CoverRequests() > requests; }));
+    MakeCurrent(second, 1);
+    server->Release("delay-ms");
+    ASSERT_TRUE(CoversSettled());
+
+    EXPECT_EQ(ShownCoverId(), covers[0]);
+    EXPECT_EQ(Views(), before);
+}
+
+// The paths on the main thread that show the cover of another entry.
+enum class CoverPath { SkipNext, SkipPrevious, RowTapTakeOver, BecomingActive };
+
+struct CoverPathCase {
+    const char* name;
+    CoverPath path;
+};
+
+void PrintTo(const CoverPathCase& c, std::ostream* out) { *out << c.name; }
+
+class CoverPathTest : public NowPlayingCoverTest,
+                      public testing::WithParamInterface<CoverPathCase> { };
+
+// While the server holds the new cover back, the main loop goes on answering and the views keep
+// the cover they show; the new one replaces it once it arrives.
+TEST_P(CoverPathTest, TheMainLoopAnswersWhileTheServerHoldsTheCoverBack)
+{
+    // Every cover is downloaded: one read from the cache would not wait for the server.
+    driver->Run([&] { app->cacheLimitGb = 0; });
+    MakeCurrent(Song("shown", covers[0]), -1);
+    app->LoadCoverArt();
+    ASSERT_TRUE(CoversSettled());
+    const auto next = Song("next", covers[1]);
+    {
+        std::lock_guard lock(app->queue->monitor);
+        app->queue->items = { next };
+    }
+    driver->Run([&] { app->tblQueue()->reloadData(); });
+
+    // Nothing plays, so either skip button and the next-track rule lead to the first entry.
+    std::function<void()> path;
+    switch (GetParam().path) {
+    case CoverPath::SkipNext:
+        path = [&] { app->OnSkipNextTouched(nullptr); };
+        break;
+    case CoverPath::SkipPrevious:
+        path = [&] { app->OnSkipPreviousTouched(nullptr); };
+        break;
+    case CoverPath::RowTapTakeOver: {
+        // Held ready as the entry fetched ahead; it has no stream, so it plays nothing.
+        auto ahead = std::make_shared<StreamingPlayback>(true);
+        ahead->item = next;
+        ahead->holdPaused = true;
+        app->nextPlayer.store(ahead);
+        path = [&] { app->tblQueue()->TapRow(NSIndexPath::indexPathForRow(0, 0)); };
+        break;
+    }
+    case CoverPath::BecomingActive:
+        driver->Run([&] { app->currentIndex = 0; });
+        path = [&] { app->applicationDidBecomeActive(UIApplication::sharedApplication()); };
+        break;
+    }
+    const Shown before = Views();
+    const int requests = CoverRequests();
+
+    server->Set("delay-ms=600000");
+    ASSERT_TRUE(MainLoopAnswersAfter(path)) << "the main thread waits for the cover";
+    ASSERT_TRUE(driver->WaitFor([&] { return CoverRequests() > requests; }));
+    EXPECT_EQ(Views(), before) << "the old cover stays while the new one loads";
+    EXPECT_EQ(ShownCoverId(), covers[0]);
+
+    server->Release("delay-ms");
+    EXPECT_TRUE(driver->WaitFor([&] { return app->ShownCoverId() == covers[1]; }));
+    EXPECT_NE(Views().small, before.small);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, CoverPathTest,
+    testing::Values(CoverPathCase { "SkipNext", CoverPath::SkipNext },
+        CoverPathCase { "SkipPrevious", CoverPath::SkipPrevious },
+        CoverPathCase { "RowTapTakeOver", CoverPath::RowTapTakeOver },
+        CoverPathCase { "BecomingActive", CoverPath::BecomingActive }),
+    [](const testing::TestParamInfo<CoverPathCase>& info) { return info.param.name; });
+
+// Folder thumbnails load beside the list while the server holds them back: the list keeps
+// answering, a cell shows no image until its own row's thumbnail lands, and a thumbnail that
+// lands after its cell moved on to another row stays out of it.
+TEST_F(NowPlayingCoverTest, BrowseThumbnailsLoadBesideTheList)
+{
+    driver->Run([&] { app->cacheLimitGb = 0; });
+    // Covered and blank rows alternate, an even count: the cells taken back from the top come to
+    // rows of the other kind.
+    auto items = std::make_shared<std::vector<std::shared_ptr<NavItem>>>();
+    for (int i = 0; i < 30; ++i) {
+        const std::string n = std::to_string(i);
+        auto folder = std::make_shared<NavItem>("Folder " + n, "f" + n);
+        folder->isFolder = true;
+        folder->coverId = i % 2 == 0 ? covers[0] : std::string(" ");
+        items->push_back(folder);
+    }
+    Ref<UITableView> table;
+    // Row by row, whether the visible cells show an image; nothing for rows out of view.
+    const auto images = [&] {
+        return driver->Run([&] {
+            std::vector<std::optional<bool>> shown;
+            for (int row = 0; row < 30; ++row) {
+                const auto cell
+                    = table->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(row, 0));
+                shown.push_back(
+                    cell ? std::optional(bool(cell->imageView()->image())) : std::nullopt);
+            }
+            return shown;
+        });
+    };
+    const auto visibleCount = [](const std::vector<std::optional<bool>>& shown) {
+        return std::count_if(
+            shown.begin(), shown.end(), [](const auto& s) { return s.has_value(); });
+    };
+    int requests = CoverRequests();
+    server->Set("delay-ms=600000");
+
+    // The first cells of a new level.
+    ASSERT_TRUE(MainLoopAnswersAfter([&] {
+        const auto level = MakeListLevel(app.get(), items, ListKind::Folder, "Covers", {});
+        table = level->Outlet<UITableView>("tbl1");
+        app->ncMain()->pushViewController(level, false);
+    })) << "the main thread waits for the thumbnails of a new level";
+    ASSERT_TRUE(driver->WaitFor([&] { return CoverRequests() > requests; }));
+    auto shown = images();
+    ASSERT_GT(visibleCount(shown), 3);
+    for (const auto& image : shown)
+        EXPECT_NE(image, std::optional(true)) << "no image before its thumbnail lands";
+
+    // Reused cells: those of covered rows come to blank rows with their thumbnails still held,
+    // those of blank rows to covered rows.
+    requests = CoverRequests();
+    ASSERT_TRUE(MainLoopAnswersAfter([&] {
+        table->scrollToRowAtIndexPath(
+            NSIndexPath::indexPathForRow(29, 0), UITableViewScrollPositionBottom, false);
+    })) << "the main thread waits for the thumbnails of reused cells";
+    ASSERT_TRUE(driver->WaitFor([&] { return CoverRequests() > requests; }));
+    shown = images();
+    ASSERT_GT(visibleCount(shown), 3);
+    for (const auto& image : shown)
+        EXPECT_NE(image, std::optional(true)) << "no image before its thumbnail lands";
+
+    server->Release("delay-ms");
+    ASSERT_TRUE(CoversSettled());
+    shown = images();
+    for (int row = 0; row < 30; ++row) {
+        SCOPED_TRACE(row);
+        if (shown[row]) {
+            EXPECT_EQ(*shown[row], row % 2 == 0);
+        }
+    }
 }

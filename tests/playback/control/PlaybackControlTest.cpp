@@ -727,27 +727,26 @@ TEST_F(PlaybackControlTest, ATakeOverWhilePausedShowsPlaying)
     EXPECT_FALSE(fetched->paused);
 }
 
-// A stop that comes while a start is still showing its entry (here: waiting for the cover)
-// leaves playback stopped, not marked as playing a player that was shut down.
+// A stop that comes while a start is still showing its entry leaves playback stopped, not
+// marked or shown as playing a player that was shut down, whichever of the two reaches the
+// display first.
 TEST_F(PlaybackControlTest, AStopWhileATrackStartsLeavesPlaybackStopped)
 {
-    auto entry = Entry(longSongs[0]);
-    entry->coverId = "slow-cover";
-    SetQueue({ entry });
+    SetQueue({ Entry(longSongs[0]) });
     ASSERT_TRUE(Eventually([&] { return driver->IsEnabled(app->btnPlay()); }));
-    server->Set("delay-ms=600000");
     app->StartTrack(0, false);
     ASSERT_TRUE(Eventually([&] { return Current() != nullptr; }));
     const Player started = Current();
-
     app->StopPlayback(false);
-    server->Release("delay-ms");
+
     // The start ends by enabling the transport again.
     ASSERT_TRUE(Eventually([&] { return driver->IsEnabled(app->btnPlay()); }));
     driver->Settle();
     EXPECT_TRUE(started->disposed);
     EXPECT_EQ(app->playState, 0);
+    EXPECT_EQ(app->currentIndex, -1);
     EXPECT_NE(PlayPicture(), Picture(UIImage::imageNamed(ButtonImage1)));
+    EXPECT_FALSE(driver->IsEnabled(app->btnStop()));
 }
 
 TEST_F(PlaybackControlTest, ClearingTheQueueStopsPlaybackFirst)

@@ -260,8 +260,8 @@ protected:
             revealed.size.height -= TrackInfoRevealPoints;
             app->vwQueueAndControls()->setFrame(revealed);
             app->vwTrackInfo()->setAlpha(1);
+            app->SetShownCoverId("cover-1");
         });
-        app->SetShownCoverId("cover-1");
     }
 
     std::string Text(const Ref<UILabel>& label)
@@ -293,7 +293,7 @@ TEST_F(StopDisplayTest, AStopThatStaysOnScreenLeavesLabelsCoverAndLayout)
         EXPECT_TRUE(SameFrame(app->vwQueueAndControls()->frame(), revealed));
         EXPECT_EQ(app->vwTrackInfo()->alpha(), 1);
     });
-    EXPECT_EQ(app->ShownCoverId(), "cover-1");
+    EXPECT_EQ(driver->Run([&] { return app->ShownCoverId(); }), "cover-1");
 }
 
 TEST_F(StopDisplayTest, AFullStopEmptiesTheDisplayAndCoversTheTrackInformationAgain)
@@ -333,7 +333,7 @@ TEST_F(StopDisplayTest, AFullStopEmptiesTheDisplayAndCoversTheTrackInformationAg
         EXPECT_EQ(slide->duration, std::chrono::duration_cast<Clock::duration>(1s));
         EXPECT_EQ(app->vwTrackInfo()->alpha(), 0);
     });
-    EXPECT_EQ(app->ShownCoverId(), "");
+    EXPECT_EQ(driver->Run([&] { return app->ShownCoverId(); }), "");
 }
 
 // A stop before any track was shown has no track information to cover: the queue view keeps its
