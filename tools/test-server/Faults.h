@@ -56,7 +56,7 @@ public:
     // Called by a stream body that reached the stall point: waits until the stall is released or
     // the server stops. Returns false when the server stops.
     bool Stall();
-    // Waits until at least count streams wait in Stall(); false after the time-out.
+    // Waits until at least count streams wait in Stall(); false after the time-out (real time).
     bool AwaitStalled(int count, long long timeoutMs);
     int Stalled() const;
 
