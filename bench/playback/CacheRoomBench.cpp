@@ -126,7 +126,7 @@ void MakeRoomIn10000Files(benchmark::State& state)
             runs,
             [&] {
                 return Timed(folder, 10000,
-                    [&] { deleted = MakeCacheRoom(folder.audio, 1, NeededBytes).size(); });
+                    [&] { deleted = MakeCacheRoom(folder.audio, 1, NeededBytes).evicted.size(); });
             },
             [&] {
                 return Timed(folder, 10000, [&] {

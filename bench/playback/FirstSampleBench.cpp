@@ -37,13 +37,37 @@ namespace {
 
 constexpr std::size_t WavHeaderBytes = 44;
 
-fs::path TemporaryFolder()
-{
-    std::string pattern = (fs::temp_directory_path() / "calyxo-first-sample-XXXXXX").string();
-    if (!mkdtemp(pattern.data()))
-        throw std::runtime_error("no temporary folder");
-    return pattern;
-}
+// A temporary folder, removed with everything in it.
+struct TemporaryFolder {
+    fs::path path = Make();
+
+    ~TemporaryFolder()
+    {
+        std::error_code error;
+        fs::remove_all(path, error);
+    }
+
+    static fs::path Make()
+    {
+        std::string pattern = (fs::temp_directory_path() / "calyxo-first-sample-XXXXXX").string();
+        if (!mkdtemp(pattern.data()))
+            throw std::runtime_error("no temporary folder");
+        return pattern;
+    }
+};
+
+// The fixture music server, ended however the benchmark leaves.
+struct ServerProcess {
+    pid_t pid = -1;
+
+    ~ServerProcess()
+    {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            bench::Reap(pid);
+        }
+    }
+};
 
 // The time of the first bytes that reach a pipe after Arm.
 class PipeWatch {
@@ -104,10 +128,12 @@ private:
 };
 
 struct Fixture {
-    fs::path folder = TemporaryFolder();
+    // Members end in reverse order, also when the constructor fails: the server before its folder.
+    TemporaryFolder temporary;
+    const fs::path& folder = temporary.path;
     // Never freed: its reader runs to the end of the program.
     PipeWatch& sink = *new PipeWatch;
-    pid_t server = -1;
+    ServerProcess server;
     std::string baseUrl;
     std::shared_ptr<AppDelegate> app;
     std::shared_ptr<NavItem> song;
@@ -126,7 +152,7 @@ struct Fixture {
         app = std::make_shared<AppDelegate>();
         app->serverAddress = baseUrl;
         app->userName = "bench";
-        app->encodedPassword = EncodePassword("secret");
+        app->encodedPassword = EncodedPasswordField("secret");
         app->cacheLimitGb = 1;
         FindSong();
         streamUrl = IdRequestAddress(StreamRequestTemplate, app->Account(), song->id);
@@ -137,7 +163,7 @@ struct Fixture {
         int out[2];
         if (pipe(out) != 0)
             throw std::runtime_error("no pipe");
-        server = bench::Spawn({ CALYXO_TEST_SERVER, "--library", (folder / "library").string(),
+        server.pid = bench::Spawn({ CALYXO_TEST_SERVER, "--library", (folder / "library").string(),
                                   "--generate", "1", "--user", "bench", "--password", "secret" },
             out[1]);
         close(out[1]);
@@ -161,19 +187,9 @@ struct Fixture {
             body.append(chunk, n);
         auto songs = platform::XmlDocument::Parse(body).Root().Select("//*[local-name()='song']");
         if (songs.empty())
-            throw std::runtime_error("the fixture server gave no song");
+            throw std::runtime_error("the fixture server gave no song: " + body.substr(0, 300));
         song = std::make_shared<NavItem>(songs[0].Attribute("title").value_or("song"),
             songs[0].Attribute("id").value_or(""));
-    }
-
-    ~Fixture()
-    {
-        if (server > 0) {
-            kill(server, SIGTERM);
-            bench::Reap(server);
-        }
-        std::error_code error;
-        fs::remove_all(folder, error);
     }
 
     // The stream worker feeding a new player, as a play request starts it, until the sink

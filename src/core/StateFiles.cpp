@@ -222,7 +222,12 @@ void SaveQueue(
     const std::vector<std::shared_ptr<NavItem>>& queue, const std::filesystem::path& fileName)
 {
     try {
-        WriteFile(queue, fileName);
+        // A queue may be long: its text goes to the file as it is made, never whole in memory.
+        auto path = RequirePath(fileName);
+        KeepUnreadable(path);
+        platform::WriteFileAtomically(path, [&](const platform::FilePieces& write) {
+            platform::XmlSerializer::Write(queue, write);
+        });
     } catch (...) {
     }
 }

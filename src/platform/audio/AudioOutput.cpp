@@ -91,6 +91,15 @@ bool AudioOutput::WaitForWake()
     return !shuttingDown;
 }
 
+bool AudioOutput::WaitForWakeUntil(Clock::time_point deadline)
+{
+    std::unique_lock lock(mutex);
+    sinkWaiting.store(true);
+    Clock::WaitUntil(woken, lock, deadline, [&] { return wakePending.exchange(false) || shuttingDown; });
+    sinkWaiting.store(false);
+    return !shuttingDown;
+}
+
 bool AudioOutput::ShuttingDown()
 {
     std::lock_guard lock(mutex);

@@ -2,6 +2,8 @@
 
 // Private to the audio folder: the mixer between the output queues and the sink.
 
+#include "platform/foundation/Clock.h"
+
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
@@ -71,6 +73,8 @@ public:
     bool AnyPlaying();
     // Waits until Wake or Shutdown; returns false once shut down.
     bool WaitForWake();
+    // The same, giving up at the deadline.
+    bool WaitForWakeUntil(Clock::time_point deadline);
     bool ShuttingDown();
 
 private:

@@ -12,15 +12,55 @@
 #include <cstring>
 #include <list>
 #include <mutex>
+#include <new>
+#include <sys/mman.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace platform {
 
 namespace {
 
+    // A buffer's bytes, mapped straight from the kernel and untouched until first written. A
+    // player allocates all its buffers before its first sample: from the heap, every buffer
+    // would cost a system call to grow the heap and a page fault for the header written in
+    // front of it.
+    class BufferStorage {
+    public:
+        explicit BufferStorage(std::size_t capacity)
+            : bytes(RoundUpToPages(capacity))
+            , base(::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0))
+        {
+            if (base == MAP_FAILED)
+                throw std::bad_alloc();
+        }
+        ~BufferStorage() { ::munmap(base, bytes); }
+        BufferStorage(const BufferStorage&) = delete;
+        BufferStorage& operator=(const BufferStorage&) = delete;
+
+        void* Data() const { return base; }
+
+    private:
+        static std::size_t RoundUpToPages(std::size_t n)
+        {
+            static const std::size_t page = std::size_t(::sysconf(_SC_PAGESIZE));
+            return (n + page - 1) / page * page;
+        }
+
+        std::size_t bytes;
+        void* base;
+    };
+
     struct BufferEntry : AudioQueueBuffer {
-        std::unique_ptr<std::uint8_t[]> storage;
+        explicit BufferEntry(std::uint32_t capacity)
+            : storage(capacity)
+        {
+            audioData = storage.Data();
+            audioDataBytesCapacity = capacity;
+        }
+
+        BufferStorage storage;
         // All below guarded by the owning queue's mutex.
         BufferEntry* next = nullptr;
         bool enqueued = false; // from the enqueue until its completion callback is called
@@ -416,12 +456,7 @@ bool AudioQueue::IsPlaying()
 
 AudioStatus AudioQueue::Allocate(std::uint32_t capacity, AudioQueueBufferRef* outBuffer)
 {
-    auto entry = std::make_unique<BufferEntry>();
-    // Left uninitialised: a player allocates all its buffers up front, and zeroing them would
-    // touch every page before the first one is filled.
-    entry->storage = std::make_unique_for_overwrite<std::uint8_t[]>(capacity);
-    entry->audioData = entry->storage.get();
-    entry->audioDataBytesCapacity = capacity;
+    auto entry = std::make_unique<BufferEntry>(capacity);
     *outBuffer = entry.get();
     std::lock_guard lock(mutex);
     buffers.push_back(std::move(entry));

@@ -116,7 +116,16 @@ namespace {
                     continue;
                 }
                 std::size_t given = output.Mix(samples.get(), PeriodFrames);
-                if (wav && given > 0)
+                if (given == 0) {
+                    // Playing but nothing decoded yet (a start, an underrun): a period waited
+                    // out here would hold the first samples back by up to its length, so the
+                    // decoder's next announcement ends the wait.
+                    if (!output.WaitForWakeUntil(Clock::now() + period))
+                        return;
+                    deadline = Clock::now();
+                    continue;
+                }
+                if (wav)
                     wav->Write(samples.get(), given);
                 output.Commit();
                 deadline += period;

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <utility>
 
 namespace platform {
 
@@ -72,6 +74,8 @@ TextLayout::TextLayout(std::string_view text, const UIFont& font, const Options&
 
 TextLayout::~TextLayout()
 {
+    if (drawnOptions)
+        cairo_font_options_destroy(drawnOptions);
     g_object_unref(layout);
     g_object_unref(context);
 }
@@ -135,7 +139,19 @@ void TextLayout::Draw(cairo_t* cr, CGPoint topLeft) const
 {
     // Text never becomes part of the caller's path.
     detail::KeepPath keep(cr);
-    pango_cairo_update_layout(cr, layout);
+    cairo_matrix_t matrix;
+    cairo_get_matrix(cr, &matrix);
+    const double transform[4] = { matrix.xx, matrix.yx, matrix.xy, matrix.yy };
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_surface_get_font_options(cairo_get_target(cr), options);
+    if (!drawnOptions || !cairo_font_options_equal(options, drawnOptions)
+        || !std::equal(std::begin(transform), std::end(transform), std::begin(drawnTransform))) {
+        pango_cairo_update_layout(cr, layout);
+        std::copy(std::begin(transform), std::end(transform), std::begin(drawnTransform));
+        std::swap(options, drawnOptions);
+    }
+    if (options)
+        cairo_font_options_destroy(options);
     const int kept = KeptLines();
     PangoLayoutIter* iter = pango_layout_get_iter(layout);
     int line = 0;

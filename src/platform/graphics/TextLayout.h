@@ -7,6 +7,7 @@
 #include <string_view>
 
 typedef struct _cairo cairo_t;
+typedef struct _cairo_font_options cairo_font_options_t;
 typedef struct _PangoLayout PangoLayout;
 typedef struct _PangoContext PangoContext;
 
@@ -58,6 +59,11 @@ private:
     PangoLayout* layout = nullptr;
     double heightLimit = 0; // 0: unbounded
     int linesLimit = 0; // 0: unbounded
+    // What the context was last matched to for drawing: the transform without its offset and
+    // the target's font options. Matching it again marks the layout changed, which lays it out
+    // anew, so that is done only when one of them differs.
+    mutable double drawnTransform[4] = { 0, 0, 0, 0 };
+    mutable cairo_font_options_t* drawnOptions = nullptr;
 };
 
 } // namespace platform

@@ -62,6 +62,12 @@ namespace {
 
 void WriteFileAtomically(const std::filesystem::path& path, std::string_view contents)
 {
+    WriteFileAtomically(path, [&](const FilePieces& write) { write(contents); });
+}
+
+void WriteFileAtomically(
+    const std::filesystem::path& path, const std::function<void(const FilePieces& write)>& produce)
+{
     std::filesystem::path folder = path.parent_path();
     if (folder.empty())
         folder = ".";
@@ -76,7 +82,7 @@ void WriteFileAtomically(const std::filesystem::path& path, std::string_view con
         Fail("cannot create a file in " + folder.filename().string(), errno);
 
     try {
-        WriteAll(fd, contents, name);
+        produce([&](std::string_view piece) { WriteAll(fd, piece, name); });
         if (::fsync(fd) != 0)
             Fail("cannot flush " + name, errno);
         int closed = ::close(fd);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string_view>
 
 namespace platform {
@@ -15,6 +16,11 @@ namespace platform {
 // readable and writable by its owner only. Safe from any thread; two writers of the same path
 // at once end with one of the two contents.
 void WriteFileAtomically(const std::filesystem::path& path, std::string_view contents);
+// The same, for contents made piece by piece: produce is called once and hands each piece, in
+// order, to the function it is given. What produce throws fails the write before the rename.
+using FilePieces = std::function<void(std::string_view)>;
+void WriteFileAtomically(
+    const std::filesystem::path& path, const std::function<void(const FilePieces& write)>& produce);
 
 // Removes the temporary files that writes of `path` killed before their rename left in its
 // folder; other files are left alone. Call it only while no write of `path` runs. Fails with

@@ -11,8 +11,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <iterator>
+#include <unistd.h>
 
 namespace platform {
 
@@ -44,20 +46,42 @@ namespace detail {
     void ParseEvents(
         std::string_view bytes, const xmlSAXHandler& handlers, XmlEventContext& context)
     {
-        InitializeXml();
-        if (bytes.empty())
-            throw Failure(FailureKind::Format, "XML document is empty");
         if (bytes.size() > XmlDocument::MaxDocumentBytes)
             throw Failure(FailureKind::Format,
                 "XML document is larger than " + std::to_string(XmlDocument::MaxDocumentBytes)
                     + " bytes");
+        ParseEvents(
+            [&](char* buffer, std::size_t capacity) {
+                std::size_t n = std::min(capacity, bytes.size());
+                std::memcpy(buffer, bytes.data(), n);
+                bytes.remove_prefix(n);
+                return n;
+            },
+            handlers, context);
+    }
+
+    void ParseEvents(
+        const XmlPieces& pieces, const xmlSAXHandler& handlers, XmlEventContext& context)
+    {
+        InitializeXml();
+        // Fed piece by piece, so neither the parser nor this holds a copy of the whole text.
+        constexpr std::size_t PieceBytes = 64 * 1024;
+        auto piece = std::make_unique_for_overwrite<char[]>(PieceBytes);
+        std::size_t n = pieces(piece.get(), PieceBytes);
+        if (n == 0)
+            throw Failure(FailureKind::Format, "XML document is empty");
+        std::size_t total = n;
+        auto tooLarge = [] {
+            return Failure(FailureKind::Format,
+                "XML document is larger than " + std::to_string(XmlDocument::MaxDocumentBytes)
+                    + " bytes");
+        };
 
         XmlErrorCapture errors;
-        // Fed piece by piece, so the parser never holds a copy of the whole text.
         // The first bytes come with the context, which tells the encoding from them.
-        std::size_t head = std::min<std::size_t>(4, bytes.size());
-        xmlParserCtxtPtr parser = xmlCreatePushParserCtxt(
-            nullptr, nullptr, bytes.data(), static_cast<int>(head), nullptr);
+        std::size_t head = std::min<std::size_t>(4, n);
+        xmlParserCtxtPtr parser
+            = xmlCreatePushParserCtxt(nullptr, nullptr, piece.get(), static_cast<int>(head), nullptr);
         if (!parser)
             throw Failure(FailureKind::Format, errors.Describe("XML document cannot be parsed"));
         // The context's own handler block, so freeing the context frees what it allocated.
@@ -73,20 +97,39 @@ namespace detail {
         parser->userData = &context;
         context.parser = parser;
         xmlCtxtUseOptions(parser, ParseOptions);
-
-        constexpr std::size_t PieceBytes = 64 * 1024;
-        for (std::size_t at = head;; at += PieceBytes) {
-            std::size_t n = std::min(PieceBytes, bytes.size() - at);
-            bool last = at + n == bytes.size();
-            if (xmlParseChunk(parser, bytes.data() + at, static_cast<int>(n), last ? 1 : 0) != 0
-                || last || parser->disableSAX)
-                break;
+        struct FreesParser {
+            xmlParserCtxtPtr parser;
+            XmlEventContext& context;
+            ~FreesParser()
+            {
+                context.parser = nullptr;
+                xmlFreeDoc(parser->myDoc);
+                parser->myDoc = nullptr;
+                xmlFreeParserCtxt(parser);
+            }
+        };
+        bool wellFormed = false;
+        {
+            FreesParser frees { parser, context };
+            const char* at = piece.get() + head;
+            n -= head;
+            for (;;) {
+                if (n > 0 && xmlParseChunk(parser, at, static_cast<int>(n), 0) != 0)
+                    break;
+                if (parser->disableSAX)
+                    break;
+                n = pieces(piece.get(), PieceBytes);
+                at = piece.get();
+                total += n;
+                if (total > XmlDocument::MaxDocumentBytes)
+                    throw tooLarge();
+                if (n == 0) {
+                    xmlParseChunk(parser, nullptr, 0, 1);
+                    break;
+                }
+            }
+            wellFormed = parser->wellFormed != 0 && parser->nsWellFormed != 0;
         }
-        bool wellFormed = parser->wellFormed != 0 && parser->nsWellFormed != 0;
-        context.parser = nullptr;
-        xmlFreeDoc(parser->myDoc);
-        parser->myDoc = nullptr;
-        xmlFreeParserCtxt(parser);
 
         if (context.doctype)
             throw Failure(
@@ -201,6 +244,39 @@ std::string XmlDocument::ReadFileBytes(const std::filesystem::path& path)
         throw Failure(FailureKind::Io, "cannot read " + path.filename().string());
     return bytes;
 }
+
+namespace detail {
+
+    XmlFile::XmlFile(const std::filesystem::path& path)
+        : name(path.filename().string())
+    {
+        std::error_code error;
+        auto size = std::filesystem::file_size(path, error);
+        if (error)
+            throw Failure(FailureKind::Io, "cannot read " + name + ": " + error.message());
+        if (size > XmlDocument::MaxDocumentBytes)
+            throw Failure(FailureKind::Format,
+                "XML document is larger than " + std::to_string(XmlDocument::MaxDocumentBytes)
+                    + " bytes");
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            throw Failure(FailureKind::Io, "cannot read " + name);
+    }
+
+    XmlFile::~XmlFile() { ::close(fd); }
+
+    std::size_t XmlFile::Read(char* buffer, std::size_t capacity)
+    {
+        for (;;) {
+            ssize_t n = ::read(fd, buffer, capacity);
+            if (n >= 0)
+                return std::size_t(n);
+            if (errno != EINTR)
+                throw Failure(FailureKind::Io, "cannot read " + name);
+        }
+    }
+
+} // namespace detail
 
 XmlDocument XmlDocument::Load(const XmlNavigator& element)
 {

@@ -6,6 +6,8 @@
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
 
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -79,6 +81,27 @@ struct XmlEventContext {
 // calls `handlers` (element starts and ends, texts; SAX2) with `context`. Fails as Parse does,
 // unless a handler stopped the parser.
 void ParseEvents(std::string_view bytes, const xmlSAXHandler& handlers, XmlEventContext& context);
+
+// Puts the document's next bytes into buffer, at most capacity of them; 0 at its end.
+using XmlPieces = std::function<std::size_t(char* buffer, std::size_t capacity)>;
+// The same, for a document given piece by piece; what the pieces throw ends the parse.
+void ParseEvents(const XmlPieces& pieces, const xmlSAXHandler& handlers, XmlEventContext& context);
+
+// A file read piece by piece (Read fits XmlPieces), failing with Io and Format as
+// XmlDocument::ReadFileBytes does.
+class XmlFile {
+public:
+    explicit XmlFile(const std::filesystem::path& path);
+    ~XmlFile();
+    XmlFile(const XmlFile&) = delete;
+    XmlFile& operator=(const XmlFile&) = delete;
+
+    std::size_t Read(char* buffer, std::size_t capacity);
+
+private:
+    std::string name;
+    int fd = -1;
+};
 
 // A libxml2 buffer, freed with xmlFree, as text.
 std::string TakeXmlString(xmlChar* text);

@@ -98,9 +98,16 @@ namespace {
     // Writes the text of a document straight from the records, laid out exactly as libxml2's
     // indented dump lays out the tree of elements and texts they make, without building that
     // tree: saving a long queue then costs about the size of its text.
+    //
+    // Given a sink, the text goes to it in pieces of about PieceBytes as it is made, so a long
+    // queue is never held whole.
     class DocumentText {
     public:
-        DocumentText() { out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"; }
+        explicit DocumentText(const XmlSerializer::TextPieces* sink = nullptr)
+            : sink(sink)
+        {
+            out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+        }
 
         void Record(std::string_view name, ConstRecordRef record, int depth)
         {
@@ -117,7 +124,19 @@ namespace {
             return std::move(out);
         }
 
+        void Finish()
+        {
+            out += '\n';
+            (*sink)(out);
+            out.clear();
+        }
+
     private:
+        static constexpr std::size_t PieceBytes = 64 * 1024;
+
+        // Where the text stands, counting what went to the sink.
+        std::size_t Position() const { return handedOut + out.size(); }
+
         // An element holding only elements: each child on a line of its own, indented by depth;
         // without children an empty-element tag.
         template <typename Children>
@@ -125,12 +144,13 @@ namespace {
         {
             out += '<';
             out += name;
-            std::size_t before = out.size();
+            std::size_t before = Position();
             out += '>';
-            std::size_t opened = out.size();
+            std::size_t opened = Position();
             children();
-            if (out.size() == opened) {
-                out.resize(before);
+            // Nothing went to the sink meanwhile: only a written child hands text out.
+            if (Position() == opened) {
+                out.resize(before - handedOut);
                 out += "/>";
                 return;
             }
@@ -159,6 +179,14 @@ namespace {
                 std::size_t before = out.size();
                 NewLine(depth);
                 Record(name, item, depth);
+                if (sink) {
+                    if (out.size() >= PieceBytes) {
+                        (*sink)(out);
+                        handedOut += out.size();
+                        out.clear();
+                    }
+                    continue;
+                }
                 // Room for the rest at the first element's size and a margin, so a long list
                 // is not copied again and again as the text grows.
                 if (i == 0 && size > 1)
@@ -219,7 +247,9 @@ namespace {
             out += '>';
         }
 
+        const XmlSerializer::TextPieces* sink;
         std::string out;
+        std::size_t handedOut = 0; // bytes already given to the sink
     };
 
     void ReadMembers(const XmlNavigator& element, RecordRef record);
@@ -313,13 +343,17 @@ namespace {
 
         void Run(std::string_view text)
         {
-            xmlSAXHandler handlers {};
-            handlers.startElementNs = &StreamingRead::OnStart;
-            handlers.endElementNs = &StreamingRead::OnEnd;
-            handlers.characters = &StreamingRead::OnText;
-            handlers.ignorableWhitespace = &StreamingRead::OnText;
-            handlers.cdataBlock = &StreamingRead::OnText;
-            detail::ParseEvents(text, handlers, *this);
+            detail::ParseEvents(text, Handlers(), *this);
+            if (failure)
+                std::rethrow_exception(failure);
+        }
+
+        void Run(const std::filesystem::path& path)
+        {
+            detail::XmlFile file(path);
+            detail::ParseEvents(
+                [&](char* buffer, std::size_t capacity) { return file.Read(buffer, capacity); },
+                Handlers(), *this);
             if (failure)
                 std::rethrow_exception(failure);
         }
@@ -347,6 +381,17 @@ namespace {
             const MemberDescription* member; // Value
             int depth = 0; // Value and Skipped: elements open inside it
         };
+
+        static xmlSAXHandler Handlers()
+        {
+            xmlSAXHandler handlers {};
+            handlers.startElementNs = &StreamingRead::OnStart;
+            handlers.endElementNs = &StreamingRead::OnEnd;
+            handlers.characters = &StreamingRead::OnText;
+            handlers.ignorableWhitespace = &StreamingRead::OnText;
+            handlers.cdataBlock = &StreamingRead::OnText;
+            return handlers;
+        }
 
         static StreamingRead& From(void* context) { return *static_cast<StreamingRead*>(context); }
 
@@ -475,6 +520,22 @@ std::string XmlSerializer::WriteList(ConstRecordListRef list)
     return text.Take();
 }
 
+void XmlSerializer::WriteRecord(ConstRecordRef record, const TextPieces& write)
+{
+    if (record.IsNothing())
+        throw Failure(FailureKind::ArgumentNone, "no record to write");
+    DocumentText text(&write);
+    text.Record(record.Type().Name(), record, 0);
+    text.Finish();
+}
+
+void XmlSerializer::WriteList(ConstRecordListRef list, const TextPieces& write)
+{
+    DocumentText text(&write);
+    text.List(ListElementName(list.ElementType()), list, 0);
+    text.Finish();
+}
+
 void XmlSerializer::ReadRecord(const XmlNavigator& element, RecordRef record)
 {
     if (record.IsNothing())
@@ -488,6 +549,18 @@ void XmlSerializer::ReadRecord(std::string_view text, RecordRef record)
     if (record.IsNothing())
         throw Failure(FailureKind::ArgumentNone, "no record to read into");
     StreamingRead(record.Type().Name(), record, nullptr).Run(text);
+}
+
+void XmlSerializer::ReadRecordFile(const std::filesystem::path& path, RecordRef record)
+{
+    if (record.IsNothing())
+        throw Failure(FailureKind::ArgumentNone, "no record to read into");
+    StreamingRead(record.Type().Name(), record, nullptr).Run(path);
+}
+
+void XmlSerializer::ReadListFile(const std::filesystem::path& path, RecordListRef list)
+{
+    StreamingRead(ListElementName(list.ElementType()), {}, &list).Run(path);
 }
 
 void XmlSerializer::ReadList(const XmlNavigator& element, RecordListRef list)

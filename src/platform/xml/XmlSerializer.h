@@ -5,6 +5,7 @@
 #include "platform/xml/XmlDocument.h"
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -41,6 +42,11 @@ public:
 
     static std::string WriteRecord(ConstRecordRef record);
     static std::string WriteList(ConstRecordListRef list);
+    // The same text handed to write in pieces, in order, as it is made: a long list is never
+    // held whole.
+    using TextPieces = std::function<void(std::string_view)>;
+    static void WriteRecord(ConstRecordRef record, const TextPieces& write);
+    static void WriteList(ConstRecordListRef list, const TextPieces& write);
 
     static void ReadRecord(const XmlNavigator& element, RecordRef record);
     static void ReadRecord(std::string_view text, RecordRef record);
@@ -60,6 +66,16 @@ public:
     {
         return WriteList(RecordListOf(list));
     }
+    template <DescribedRecord T> static void Write(const T& record, const TextPieces& write)
+    {
+        WriteRecord(RecordOf(record), write);
+    }
+    template <typename List>
+    requires detail::RecordListTraits<List>::value
+    static void Write(const List& list, const TextPieces& write)
+    {
+        WriteList(RecordListOf(list), write);
+    }
 
     // A T from its parameterless constructor, filled from the document or text. A text is read
     // as it is parsed, without building its document.
@@ -74,10 +90,18 @@ public:
     }
 
     // A T read from a file's text. Fails with Io when the file cannot be read, else as Read.
+    // The file is read as it is parsed, a piece at a time.
     template <typename T> static T ReadFile(const std::filesystem::path& path)
     {
-        return Read<T>(std::string_view(XmlDocument::ReadFileBytes(path)));
+        T value {};
+        if constexpr (detail::RecordListTraits<T>::value)
+            ReadListFile(path, RecordListOf(value));
+        else
+            ReadRecordFile(path, RecordOf(value));
+        return value;
     }
+    static void ReadRecordFile(const std::filesystem::path& path, RecordRef record);
+    static void ReadListFile(const std::filesystem::path& path, RecordListRef list);
 
 private:
     static XmlNavigator Element(const XmlDocument& document) { return document.Root(); }

@@ -3,6 +3,9 @@
 #include <atomic>
 #include <cstdlib>
 #include <new>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <vector>
 
 // Counts every operator new in the process while counting is on.
 namespace {
@@ -48,4 +51,30 @@ TEST(AudioQueueAllocation, SteadyPlaybackAllocatesNothing)
     ASSERT_EQ(platform::AudioQueueStart(player.queue), 0);
     EXPECT_TRUE(player.WaitUntil([&] { return completed.load() > 220; }));
     EXPECT_EQ(allocations.load(), 0);
+}
+
+// A player allocates all its buffers before its first sample; none of their pages may be made
+// resident (zeroed, or written by a heap header) until a buffer is filled.
+TEST(AudioQueueAllocation, BuffersTakeNoMemoryUntilFilled)
+{
+    TempFolder folder;
+    ParsedStream stream = Parse(ReadFile(MakeFixture(folder, Fixture::Cbr128Stereo, 0.5).mp3), 16384);
+    QueuePlayer player(stream, 128, 48);
+    const std::uintptr_t page = std::uintptr_t(sysconf(_SC_PAGESIZE));
+    std::vector<unsigned char> residency;
+    std::size_t residentPages = 0;
+    for (platform::AudioQueueBufferRef buffer : player.buffers) {
+        auto start = reinterpret_cast<std::uintptr_t>(buffer->audioData) / page * page;
+        auto end = reinterpret_cast<std::uintptr_t>(buffer->audioData) + buffer->audioDataBytesCapacity;
+        residency.assign((end - start + page - 1) / page, 0);
+        ASSERT_EQ(mincore(reinterpret_cast<void*>(start), end - start, residency.data()), 0);
+        for (unsigned char r : residency)
+            residentPages += r & 1;
+    }
+    EXPECT_EQ(residentPages, 0u);
+
+    // Filled, they play as before.
+    player.EnqueueAll();
+    ASSERT_EQ(platform::AudioQueueStart(player.queue), 0);
+    EXPECT_TRUE(player.WaitForCompletions(1));
 }

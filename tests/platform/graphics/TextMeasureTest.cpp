@@ -213,5 +213,37 @@ namespace {
         }
     }
 
+    // Frames draw the same texts again and again, each on a new cairo context: a layout is laid
+    // out anew only when the scale or the target's font options change, not for every draw.
+    TEST(TextLayout, DrawingAgainAtTheSameScaleKeepsTheLayout)
+    {
+        const UIFontRef font = UIFont::systemFontOfSize(17);
+        TextLayout::Options options;
+        options.width = 200;
+        TextLayout layout(Caption, *font, options);
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 640, 400);
+        auto draw = [&](double scale, CGPoint at) {
+            cairo_t* cr = cairo_create(surface);
+            cairo_scale(cr, scale, scale);
+            layout.Draw(cr, at);
+            cairo_destroy(cr);
+        };
+        // Held, so a layout made anew cannot reuse the old line's memory.
+        auto line = [&] { return pango_layout_line_ref(pango_layout_get_line(layout.Pango(), 0)); };
+
+        draw(2, { 10, 10 });
+        PangoLayoutLine* first = line();
+        draw(2, { 30, 50 });
+        PangoLayoutLine* again = line();
+        EXPECT_EQ(again, first);
+        draw(1, { 10, 10 });
+        PangoLayoutLine* rescaled = line();
+        EXPECT_NE(rescaled, first);
+        pango_layout_line_unref(first);
+        pango_layout_line_unref(again);
+        pango_layout_line_unref(rescaled);
+        cairo_surface_destroy(surface);
+    }
+
 } // namespace
 } // namespace platform

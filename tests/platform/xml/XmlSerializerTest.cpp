@@ -6,6 +6,8 @@
 
 #include <bit>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <limits>
 #include <memory>
 #include <string>
@@ -365,4 +367,59 @@ TEST(XmlSerializer, ReadingATextGivesWhatReadingItsDocumentGives)
     }
     // The first case, spelled out.
     EXPECT_EQ(XmlSerializer::Read<Settings>(texts[0]).note, "ab<c>&\xE2\x98\xBA" "def");
+}
+
+// A long list goes to its writer in pieces and is read from its file a piece at a time; either
+// way the text and the records are those of the whole text.
+TEST(XmlSerializer, ALongListIsWrittenAndReadInPiecesAsAWholeText)
+{
+    Entries entries;
+    for (int i = 0; i < 4000; ++i)
+        entries.push_back(MakeEntry("id" + std::to_string(i), i % 3 == 0, i * 1000003LL,
+            "Title <" + std::to_string(i) + "> & " + std::string(std::size_t(i % 40), 'x')));
+    const std::string whole = XmlSerializer::Write(entries);
+
+    std::vector<std::string> pieces;
+    XmlSerializer::Write(entries, [&](std::string_view piece) { pieces.emplace_back(piece); });
+    std::string joined;
+    for (const std::string& piece : pieces) {
+        // About a piece's worth each, never the whole text at once.
+        EXPECT_LT(piece.size(), std::size_t(80 * 1024));
+        joined += piece;
+    }
+    EXPECT_GT(pieces.size(), 4u);
+    EXPECT_EQ(joined, whole);
+    std::string one;
+    XmlSerializer::Write(*entries[0], [&](std::string_view piece) { one += piece; });
+    EXPECT_EQ(one, XmlSerializer::Write(*entries[0]));
+
+    auto path = std::filesystem::path(testing::TempDir()) / "calyxo-xml-long-list.xml";
+    std::ofstream(path, std::ios::binary) << whole;
+    Entries read = XmlSerializer::ReadFile<Entries>(path);
+    ASSERT_EQ(read.size(), entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        ExpectSameEntry(*read[i], *entries[i]);
+
+    auto fails = [&](const std::string& contents, FailureKind kind) {
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << contents;
+        try {
+            XmlSerializer::ReadFile<Entries>(path);
+            ADD_FAILURE() << contents.size() << " bytes read";
+        } catch (const Failure& failure) {
+            EXPECT_EQ(failure.Kind(), kind);
+        }
+    };
+    // Broken after its first pieces, cut short, empty.
+    std::string broken = whole;
+    broken.replace(broken.size() / 2, 9, "<Entry><<");
+    fails(broken, FailureKind::Format);
+    fails(whole.substr(0, whole.size() - 20), FailureKind::Format);
+    fails("", FailureKind::Format);
+    std::filesystem::remove(path);
+    try {
+        XmlSerializer::ReadFile<Entries>(path);
+        ADD_FAILURE() << "a missing file read";
+    } catch (const Failure& failure) {
+        EXPECT_EQ(failure.Kind(), FailureKind::Io);
+    }
 }
