@@ -150,9 +150,7 @@ struct Fixture {
         platform::RunLoop::Main().PostAndWait([] {});
 
         app = std::make_shared<AppDelegate>();
-        app->serverAddress = baseUrl;
-        app->userName = "bench";
-        app->encodedPassword = EncodedPasswordField("secret");
+        app->SetAccount({ baseUrl, "bench", EncodedPasswordField("secret") });
         app->cacheLimitGb = 1;
         FindSong();
         streamUrl = IdRequestAddress(StreamRequestTemplate, app->Account(), song->id);

@@ -209,11 +209,12 @@ public:
     std::shared_ptr<GeneralAlertDelegate> generalAlertDelegate;
     std::shared_ptr<GeneralAlertDelegate> certificateAlertDelegate;
 
-    // The selected server profile as every request uses it. Written on the main thread at launch
-    // and when the settings form closes; request workers read it.
-    std::string serverAddress;
-    std::string userName;
-    std::string encodedPassword;
+    // The selected server profile as every request uses it: serverAddress, userName and
+    // encodedPassword. Written at launch and when the settings form closes; a worker takes one
+    // copy at its start and uses only that, so a settings change mid-fetch never mixes two
+    // servers. Any thread.
+    ServerAccount Account() const;
+    void SetAccount(ServerAccount account);
 
     // Cover id of the cover image now on screen; the cover loader skips an equal id. Main thread
     // only: the loads compare it and set it there when their image arrives.
@@ -306,13 +307,12 @@ public:
     // ---- Each further subject adds its declarations below, in a block of its own ----
 
     // ---- Server requests and the index fetch (AppDelegateIndex.cpp) ----
-    // The connection values every request carries, as they stand now. Any thread.
-    ServerAccount Account() const;
-    // The common road of an XML reply (see LoadXmlReply). When the server's certificate needs
-    // the user's word, raises the certificate question and answers CertificateQuestion; the
-    // caller then ends without showing anything else. A worker thread.
-    XmlReply LoadServerReply(
-        const std::string& requestAddress, std::optional<platform::XmlDocument> cached);
+    // The common road of an XML reply to the account's server (see LoadXmlReply). When the
+    // server's certificate needs the user's word, raises the certificate question and answers
+    // CertificateQuestion; the caller then ends without showing anything else. A worker thread.
+    XmlReply LoadServerReply(const ServerAccount& account, const std::string& requestAddress,
+        std::optional<platform::XmlDocument> cached,
+        const std::shared_ptr<const platform::CancellationSignal>& abandon = nullptr);
 
     // The index button: the busy state on, then the index worker. Main thread.
     void OnArtistsClicked();
@@ -332,7 +332,7 @@ public:
     // The now-playing button of the index level: back to the queue screen.
     void OnNowPlayingClicked();
 
-    // The last index worker started; the next one waits until it has ended.
+    // The last index worker started: only it hands its entries to indexItems.
     std::shared_ptr<platform::BackgroundWorker> indexWorker;
 
     // ---- Certificate trust (AppDelegateTrust.cpp) ----
@@ -363,7 +363,7 @@ public:
     // refused for that host the question offers nothing to accept. Fails (Format) when
     // serverAddress is no absolute address, before anything is shown. Any thread but one holding
     // a monitor.
-    void ShowCertificateAlert();
+    void ShowCertificateAlert(const std::string& serverAddress);
 
     // ---- Queue screen (AppDelegateQueue.cpp) ----
     // Gives the queue table a new data source, reloads it and scrolls the current entry to the
@@ -674,6 +674,8 @@ public:
     void OnQueueAllRandomClicked(const platform::Ref<platform::Object>& sender);
 
 private:
+    mutable std::mutex accountMutex;
+    ServerAccount account; // guarded by accountMutex
     std::string shownCoverId { NoCoverShownId }; // main thread
     int coverFetchesInFlight = 0; // main thread
 };

@@ -21,16 +21,25 @@ using namespace platform;
 
 ServerAccount AppDelegate::Account() const
 {
-    return ServerAccount { serverAddress, userName, encodedPassword };
+    std::lock_guard lock(accountMutex);
+    return account;
 }
 
-XmlReply AppDelegate::LoadServerReply(
-    const std::string& requestAddress, std::optional<XmlDocument> cached)
+void AppDelegate::SetAccount(ServerAccount account)
 {
-    XmlReply reply = LoadXmlReply(serverAddress, requestAddress, std::move(cached),
-        [] { return certificateAccepted.load(); });
+    std::lock_guard lock(accountMutex);
+    this->account = std::move(account);
+}
+
+XmlReply AppDelegate::LoadServerReply(const ServerAccount& account,
+    const std::string& requestAddress, std::optional<XmlDocument> cached,
+    const std::shared_ptr<const CancellationSignal>& abandon)
+{
+    XmlReply reply = LoadXmlReply(
+        account.serverAddress, requestAddress, std::move(cached),
+        [] { return certificateAccepted.load(); }, abandon);
     if (reply.outcome == XmlReplyOutcome::CertificateQuestion)
-        ShowCertificateAlert();
+        ShowCertificateAlert(account.serverAddress);
     return reply;
 }
 
@@ -46,13 +55,7 @@ void AppDelegate::OnArtistsClicked()
         auto worker = BackgroundWorker::Create();
         worker->SetWorkerSupportsCancellation(true);
         std::weak_ptr<AppDelegate> weakSelf = SharedAs<AppDelegate>();
-        // A fetch started after a cancel must not empty indexItems while the cancelled one
-        // still fills it.
-        // A worker that is gone has ended (a running one keeps itself alive).
-        std::weak_ptr<BackgroundWorker> previous = indexWorker;
-        worker->AddDoWork([weakSelf, previous](BackgroundWorker& self, auto& args) {
-            if (auto running = previous.lock())
-                running->WaitUntilEnded();
+        worker->AddDoWork([weakSelf](BackgroundWorker& self, auto& args) {
             if (auto app = weakSelf.lock())
                 app->FetchArtistIndex(self, args);
         });
@@ -74,13 +77,31 @@ void AppDelegate::FetchArtistIndex(
     AutoreleasePool pool;
     try {
         ReplyContext context { worker.shared_from_this(), std::nullopt };
-        indexItems.clear();
+        // Filled here and handed to indexItems on the main thread, so a fetch started after a
+        // cancel never has to wait for the abandoned one to stop touching the list.
+        std::vector<std::shared_ptr<NavItem>> entries;
+        // A later fetch owns indexItems (and the screen) once it has started.
+        auto handOver = [&](bool show) {
+            RunLoop::Main().PostAndWait([&] {
+                if (indexWorker.get() != &worker)
+                    return;
+                indexItems = std::move(entries);
+                if (show)
+                    ShowArtistIndexList(context);
+            });
+        };
+        handOver(false);
 
-        std::string address = serverAddress;
-        std::string request = RequestAddress(IndexRequestTemplate, Account());
+        const ServerAccount account = Account();
+        std::string request = RequestAddress(IndexRequestTemplate, account);
         std::filesystem::path folder = DocumentsFolder() / AnswerCacheFolder;
 
-        XmlReply reply = LoadServerReply(request, ReadCachedIndexAnswer(folder, address));
+        XmlReply reply = LoadServerReply(account, request,
+            ReadCachedIndexAnswer(folder, account.serverAddress), worker.Cancellation());
+        if (worker.CancellationPending()) {
+            args.Cancel = true;
+            return;
+        }
         if (reply.outcome == XmlReplyOutcome::CertificateQuestion)
             return;
         if (reply.outcome == XmlReplyOutcome::NoAnswer) {
@@ -98,8 +119,8 @@ void AppDelegate::FetchArtistIndex(
         auto stamps = selection.Select(IndexStampQuery);
         if (!stamps.empty()) {
             try {
-                WriteIndexAnswer(
-                    folder, address, stamps.front().Value(), reply.document->OuterXml());
+                WriteIndexAnswer(folder, account.serverAddress, stamps.front().Value(),
+                    reply.document->OuterXml());
             } catch (const Failure&) {
                 // The list is shown without a cached copy.
             }
@@ -107,12 +128,13 @@ void AppDelegate::FetchArtistIndex(
 
         for (const XmlNavigator& name : selection.Select(IndexEntryNamesQuery)) {
             if (worker.CancellationPending()) {
+                handOver(false);
                 args.Cancel = true;
                 return;
             }
-            indexItems.push_back(std::make_shared<NavItem>(name.Value()));
+            entries.push_back(std::make_shared<NavItem>(name.Value()));
         }
-        RunLoop::Main().PostAndWait([&] { ShowArtistIndexList(context); });
+        handOver(true);
     } catch (...) {
         // The fetch ends without a list; the completion leaves the busy state.
     }
@@ -162,9 +184,10 @@ void AppDelegate::ShowIndexErrorAlert(const ReplyContext& context)
     std::optional<std::string> message = ServerErrorText(*context.reply, ErrorMessageQuery);
     if (!message)
         return;
-    auto alert = std::make_shared<UIAlertView>(std::string(AlertTitle), *message,
-        std::make_shared<GeneralAlertDelegate>(*this, AlertKind::ServerError),
-        std::string(DismissButtonTitle), std::vector<std::string> {});
+    auto alert
+        = std::make_shared<UIAlertView>(std::string(AlertTitle), ServerTextForAlert(*message),
+            std::make_shared<GeneralAlertDelegate>(*this, AlertKind::ServerError),
+            std::string(DismissButtonTitle), std::vector<std::string> {});
     alert->show();
 }
 

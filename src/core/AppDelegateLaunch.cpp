@@ -43,14 +43,12 @@ bool AppDelegate::didFinishLaunchingWithOptions(const Ref<UIApplication>&, const
     }
 
     ServerProfile profile = SelectedProfile(*settings);
-    serverAddress = AddressWithoutTrailingSlash(profile.address);
-    userName = profile.userName;
     maxQueueLength = QueueLengthFromSetting(settings->maxQueueLength);
     restoreQueue = settings->restoreQueue;
     cacheLimitGb = CacheLimitGbFromSetting(settings->cacheLimitGb);
     markCachedTracks = settings->markCachedTracks;
     pauseOnRouteChange = settings->pauseOnRouteChange;
-    encodedPassword = EncodedPasswordField(profile.password);
+    SetAccount(AccountOfProfile(profile));
 
     WireControl(btnNowPlaying2(), UIControlEventTouchUpInside, &AppDelegate::ToggleSongInfoPanel);
     ApplyButtonImages();

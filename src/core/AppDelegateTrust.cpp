@@ -74,7 +74,7 @@ void AppDelegate::TrustCertificate(const TrustedCertificate& entry)
     certificateAccepted = true;
 }
 
-void AppDelegate::ShowCertificateAlert()
+void AppDelegate::ShowCertificateAlert(const std::string& serverAddress)
 {
     std::string host = HostOf(serverAddress);
     RunLoop::Main().PostAndWait([&] {

@@ -1,5 +1,6 @@
 #include "core/SettingsConversions.h"
 
+#include "core/PasswordEncoding.h"
 #include "platform/foundation/Numbers.h"
 
 #include <algorithm>
@@ -12,6 +13,12 @@ std::int32_t QueueLengthFromSetting(float maxQueueLength)
 std::int64_t CacheLimitGbFromSetting(float cacheLimitGb)
 {
     return std::clamp(platform::TruncateToInt64(cacheLimitGb), -MaxCacheLimitGb, MaxCacheLimitGb);
+}
+
+ServerAccount AccountOfProfile(const ServerProfile& profile)
+{
+    return ServerAccount { AddressWithoutTrailingSlash(profile.address), profile.userName,
+        EncodedPasswordField(profile.password) };
 }
 
 std::string AddressWithoutTrailingSlash(std::string_view address)

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "core/RequestScheme.h"
+#include "core/ServerProfile.h"
+
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -25,3 +28,7 @@ std::int64_t CacheLimitGbFromSetting(float cacheLimitGb);
 // The address as requests use it: without the trailing slash a user may type, since requests
 // append "/rest/...".
 std::string AddressWithoutTrailingSlash(std::string_view address);
+
+// The profile as requests use it: its address without the trailing slash and its password in
+// the encoded form.
+ServerAccount AccountOfProfile(const ServerProfile& profile);

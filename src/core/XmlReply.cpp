@@ -13,13 +13,15 @@ bool IsSecureAddress(std::string_view serverAddress)
 }
 
 XmlReply LoadXmlReply(std::string_view serverAddress, const std::string& requestAddress,
-    std::optional<platform::XmlDocument> cached, const std::function<bool()>& certificateAccepted)
+    std::optional<platform::XmlDocument> cached, const std::function<bool()>& certificateAccepted,
+    const std::shared_ptr<const platform::CancellationSignal>& abandon)
 {
     XmlReply reply;
     reply.document = std::move(cached);
     try {
         platform::HttpRequest request(requestAddress);
         request.SetTimeout(platform::XmlReplyTimeout);
+        request.SetAbandonSignal(abandon);
         reply.document = platform::XmlDocument::Parse(
             platform::LoadBody(request, platform::XmlReplyLimitBytes));
         if (certificateAccepted && IsSecureAddress(serverAddress) && !certificateAccepted()) {

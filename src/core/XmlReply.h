@@ -1,9 +1,11 @@
 #pragma once
 
+#include "platform/foundation/CancellationSignal.h"
 #include "platform/xml/XmlDocument.h"
 #include "platform/xml/XmlSelection.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,14 +30,16 @@ struct XmlReply {
     std::optional<platform::XmlDocument> document;
 };
 
-// Asks for requestAddress and parses the reply. A parsed reply replaces `cached`. When the
-// connection's certificate was refused, or the server address is secure and
-// certificateAccepted() (read after the request; an empty function skips this test) is false,
-// the outcome is the certificate
-// question even with a cached answer. Any other failure of the request or the parse is dropped
-// in favour of `cached`. Blocks; never call it on the main thread. Never fails.
+// Asks for requestAddress and parses the reply, which must come whole within the request
+// time-out. A parsed reply replaces `cached`. When the connection's certificate was refused, or
+// the server address is secure and certificateAccepted() (read after the request; an empty
+// function skips this test) is false, the outcome is the certificate question even with a cached
+// answer. Any other failure of the request or the parse, a time-out and a set abandon signal
+// included, is dropped in favour of `cached`. Blocks; never call it on the main thread. Never
+// fails.
 XmlReply LoadXmlReply(std::string_view serverAddress, const std::string& requestAddress,
-    std::optional<platform::XmlDocument> cached, const std::function<bool()>& certificateAccepted);
+    std::optional<platform::XmlDocument> cached, const std::function<bool()>& certificateAccepted,
+    const std::shared_ptr<const platform::CancellationSignal>& abandon = nullptr);
 
 // The reply prepared for the prefixed queries, the prefix bound to its own root's namespace.
 platform::XmlSelection SelectReply(const platform::XmlDocument& reply);

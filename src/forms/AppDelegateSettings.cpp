@@ -155,9 +155,7 @@ void AppDelegate::OnSettingsClosed(const Ref<Object>&)
         settingsBinding->CollectValues();
 
         ServerProfile profile = SelectedProfile(*settings);
-        serverAddress = AddressWithoutTrailingSlash(profile.address);
-        userName = profile.userName;
-        encodedPassword = EncodedPasswordField(profile.password);
+        SetAccount(AccountOfProfile(profile));
         maxQueueLength = QueueLengthFromSetting(settings->maxQueueLength);
         restoreQueue = settings->restoreQueue;
         settings->cacheLimitGb = float(RoundHalfEven(settings->cacheLimitGb, 0));
@@ -171,7 +169,10 @@ void AppDelegate::OnSettingsClosed(const Ref<Object>&)
         SaveSettingsProfiles({ *settings }, SettingsFile);
         RefreshQueueTable(false);
 
-        if (settings->selectedServer != oldSlot || profile.address != oldAddress) {
+        // Compared as requests use them, so only a real change of server clears anything.
+        if (settings->selectedServer != oldSlot
+            || AddressWithoutTrailingSlash(profile.address)
+                != AddressWithoutTrailingSlash(oldAddress)) {
             ClearQueueWithoutConfirmation();
             DeleteCacheFiles(MadeCacheFolder(AnswerCacheFolder), AnswerCachePattern);
         }

@@ -208,6 +208,7 @@ class Download {
 public:
     Download(AppDelegate& app, const Player& streamed, PartialFile& cacheFile)
         : app(app)
+        , account(app.Account())
         , streamed(streamed)
         , cacheFile(cacheFile)
         , chunk(StreamChunkBytes)
@@ -255,7 +256,7 @@ private:
     AttemptEnd Attempt()
     {
         platform::HttpRequest request(
-            IdRequestAddress(StreamRequestTemplate, app.Account(), streamed->item->id));
+            IdRequestAddress(StreamRequestTemplate, account, streamed->item->id));
         request.SetKeepAlive(false);
         request.SetTimeout(StreamRequestTimeout);
         request.SetRange(received, StreamRangeLast);
@@ -341,6 +342,8 @@ private:
     }
 
     AppDelegate& app;
+    // Taken once, so every attempt asks the server the download began with.
+    const ServerAccount account;
     const Player& streamed;
     PartialFile& cacheFile;
     std::vector<std::uint8_t> chunk;

@@ -58,6 +58,41 @@ private:
 
 } // namespace
 
+StreamingPlayback::Event::HandlerId StreamingPlayback::Event::AddHandler(Handler handler)
+{
+    std::lock_guard lock(mutex);
+    auto list = handlers ? std::make_shared<List>(*handlers) : std::make_shared<List>();
+    HandlerId id = nextId++;
+    list->push_back({ id, std::move(handler) });
+    handlers = std::move(list);
+    return id;
+}
+
+void StreamingPlayback::Event::RemoveHandler(HandlerId id)
+{
+    std::lock_guard lock(mutex);
+    if (!handlers)
+        return;
+    auto list = std::make_shared<List>();
+    for (const Entry& entry : *handlers)
+        if (entry.id != id)
+            list->push_back(entry);
+    handlers = std::move(list);
+}
+
+void StreamingPlayback::Event::Raise(const std::shared_ptr<StreamingPlayback>& sender) const
+{
+    std::shared_ptr<const List> snapshot;
+    {
+        std::lock_guard lock(mutex);
+        snapshot = handlers;
+    }
+    if (!snapshot)
+        return;
+    for (const Entry& entry : *snapshot)
+        entry.handler(sender);
+}
+
 StreamingPlayback::StreamingPlayback()
     : StreamingPlayback(false)
 {
@@ -131,12 +166,14 @@ void StreamingPlayback::MarkEndOfData()
         // Lets the owner restart a queue it paused when the data ran out.
         PacketsDecoded.Raise(self);
     } catch (...) {
+        // A failing handler must not keep the track from ending below.
     }
     // Nothing left to complete, so no completion would end the track.
     if (buffersEnqueued <= 0) {
         try {
             EndOfTrack();
         } catch (...) {
+            // Called from the stream worker's end of data, which has no one to report to.
         }
     }
 }
@@ -232,6 +269,7 @@ void StreamingPlayback::RaiseAfterUnlock(PendingEvent what)
         else
             Finished.Raise(self);
     } catch (...) {
+        // A handler's failure is its own; the player's state is already settled.
     }
 }
 
@@ -248,15 +286,14 @@ void StreamingPlayback::Shutdown(bool disposing)
         endReached = true;
         stopping = true;
         if (AudioQueueRef queue = outputQueue) {
+            // Muted once, before anything can reach the sink: nothing sets the volume again.
             AudioQueueSetParameter(queue, AudioQueueParamVolume, ShutdownVolume);
             // Started, muted, so the stop hands back every queued buffer.
             if (paused)
                 AudioQueueStart(queue);
-            AudioQueueSetParameter(queue, AudioQueueParamVolume, ShutdownVolume);
             if (buffersReady && packetsFilled > 0 && !inUse[std::size_t(fillBufferIndex)])
                 EnqueueBufferLocked();
             AudioQueueStop(queue);
-            AudioQueueSetParameter(queue, AudioQueueParamVolume, ShutdownVolume);
         }
     }
     // Wakes a feeder waiting for a free buffer.
@@ -327,6 +364,7 @@ void StreamingPlayback::OnPropertyFound(void* client, AudioFileStreamID, AudioPr
     try {
         static_cast<StreamingPlayback*>(client)->ReadyToProducePackets();
     } catch (...) {
+        // Nothing may unwind through the parser's C callback; without a queue no sound follows.
     }
 }
 
@@ -384,6 +422,7 @@ void StreamingPlayback::OnPacketDecoded(void* client, std::uint32_t, std::uint32
         static_cast<StreamingPlayback*>(client)->HandlePackets(
             static_cast<const std::uint8_t*>(data), packetCount, descriptions);
     } catch (...) {
+        // Nothing may unwind through the parser's C callback; these packets are lost.
     }
 }
 
@@ -462,6 +501,7 @@ void StreamingPlayback::OnOutputCompleted(void* token, AudioQueueRef, AudioQueue
     try {
         self->BufferCompleted(buffer);
     } catch (...) {
+        // Nothing may unwind into the output thread, which serves every other queue too.
     }
 }
 

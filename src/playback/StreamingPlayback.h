@@ -40,27 +40,17 @@ public:
     static constexpr float PlayingVolume = 1.0f;
     static constexpr float ShutdownVolume = 0.0f;
 
-    // Every handler gets the player that raised the event.
-    using PlaybackFinishedHandler
-        = std::function<void(const std::shared_ptr<StreamingPlayback>& sender)>;
-    using PlaybackStartedHandler
-        = std::function<void(const std::shared_ptr<StreamingPlayback>& sender)>;
-    using PacketsDecodedHandler
-        = std::function<void(const std::shared_ptr<StreamingPlayback>& sender)>;
-    using BuffersDrainedHandler
-        = std::function<void(const std::shared_ptr<StreamingPlayback>& sender)>;
+    // Every event's handlers get the player that raised it.
+    using Handler = std::function<void(const std::shared_ptr<StreamingPlayback>& sender)>;
 
-    // A list of handlers. Adding and removing take the player's subscription lock; raising calls
-    // a snapshot of the list taken under it, outside it, so a handler may subscribe or unsubscribe
-    // and raising allocates nothing.
-    template <typename Handler> class Event {
+    // A list of handlers. Adding and removing take the event's own lock; raising calls a snapshot
+    // of the list taken under it, outside it, so a handler may subscribe or unsubscribe and raising
+    // allocates nothing.
+    class Event {
     public:
         using HandlerId = std::uint64_t;
 
-        explicit Event(std::mutex& subscriptionMutex)
-            : mutex(subscriptionMutex)
-        {
-        }
+        Event() = default;
         Event(const Event&) = delete;
         Event& operator=(const Event&) = delete;
 
@@ -77,7 +67,7 @@ public:
         };
         using List = std::vector<Entry>;
 
-        std::mutex& mutex;
+        mutable std::mutex mutex;
         std::shared_ptr<const List> handlers; // replaced, never changed, under mutex
         HandlerId nextId = 1; // guarded by mutex
     };
@@ -141,6 +131,56 @@ public:
     };
     FillPosition Fill() const;
 
+    // Fields other parts of the program read. Each says which lock guards it or which thread
+    // writes it; the atomics may be read from any thread.
+
+    // Written at construction and by nothing else until the release worker closes it.
+    platform::AudioFileStreamID fileStream = nullptr;
+    // Set on the feeding thread when the stream's format is known; null before, and again once
+    // the release freed the queue. Written under the buffer lock.
+    std::atomic<platform::AudioQueueRef> outputQueue { nullptr };
+    // The entry this player plays; set by its owner before the player is handed to other
+    // threads, then only read. Null in a placeholder.
+    std::shared_ptr<NavItem> item;
+
+    // Each event's handler list is guarded by the event's own lock.
+    Event Finished;
+    Event Started;
+    Event PacketsDecoded;
+    Event BuffersDrained;
+
+    // Written by the player under the buffer lock:
+    std::atomic<bool> started { false };
+    std::atomic<bool> stopping { false }; // set through MarkEndOfData and by Shutdown
+    std::atomic<bool> paused { false };
+    std::atomic<bool> feedEnded { false }; // set through EndFeed; from the start in a placeholder
+    // Set under the buffer lock, or claimed without it by the one end of the track that goes on.
+    std::atomic<bool> endReached { false };
+    // Counted up under the buffer lock as buffers are queued, down without it as they complete on
+    // the queue's thread; reset by the release.
+    std::atomic<int> buffersEnqueued { 0 };
+    // Set once, by the first Shutdown, before it takes the buffer lock.
+    std::atomic<bool> disposed { false };
+    // Set by the release worker once everything is freed.
+    std::atomic<bool> cleanedUp { false };
+
+    // Kept by the owner for its displays and its choice of what plays; the player itself only
+    // reads holdPaused. Written by the owner from whichever thread makes, takes over, shows or
+    // stops the player.
+    std::atomic<bool> holdPaused { false };
+    std::atomic<int> positionSeconds { 0 };
+    std::atomic<int> durationSeconds { 0 };
+    std::atomic<float> progress { 0.0f };
+    // Set by the stream worker once the whole track is in the cache (or came from it).
+    std::atomic<bool> fullyCached { false };
+    // Its track could not be fetched (nothing, or too little for a track, arrived). Set by the
+    // stream worker before the controller hears of the end of the player.
+    std::atomic<bool> fetchFailed { false };
+    // The owner let this player go: stopped it, moved the shown entry away from it or put another
+    // player in its slot, or already moved on at its end. A Finished it raises after that is not
+    // the end of the current entry. Written and read by the owner under its slot lock.
+    std::atomic<bool> dismissed { false };
+
 private:
     struct ReleasedResources {
         platform::AudioQueueRef queue = nullptr;
@@ -168,120 +208,28 @@ private:
     void RaiseAfterUnlock(PendingEvent what);
     void ReleaseQueueResources();
 
-public:
-    // Fields in their order. Those other parts of the program read are public; each says which
-    // lock guards it or which thread writes it.
+    // The buffer lock. It is held while calling the output queue, so it is taken before the
+    // queue's own lock and inside playerSlotsMutex (the lock order beside playerSlotsMutex in
+    // core/AppDelegate.h), and it is never held while an event is raised.
+    mutable std::mutex bufferMutex;
+    // A buffer completed, the player was shut down, or a feeder left.
+    std::condition_variable bufferFreed;
 
-    // Written at construction and by nothing else until the release worker closes it.
-    platform::AudioFileStreamID fileStream = nullptr;
-    // Set on the feeding thread when the stream's format is known; null before, and again once
-    // the release freed the queue. Written under the buffer lock.
-    std::atomic<platform::AudioQueueRef> outputQueue { nullptr };
-
-private:
-    // Guarded by bufferMutex, the buffer lock: the ring, its flags and the fill state below.
+    // Guarded by bufferMutex: the ring of buffers, its flags and the fill state.
     std::array<platform::AudioQueueBufferRef, BufferCount> buffers {};
     std::array<bool, BufferCount> inUse {};
     bool buffersReady = false; // all BufferCount buffers allocated and not yet released
+    std::array<platform::AudioStreamPacketDescription, PacketDescriptionCount>
+        packetDescriptions {}; // described packets of the fill buffer
+    int bytesFilled = 0;
+    int fillBufferIndex = 0;
+    int packetsFilled = 0;
+    int feedersRunning = 0; // FeedBytes calls in progress
 
-public:
-    // The entry this player plays; set by its owner before the player is handed to other
-    // threads, null in a placeholder.
-    std::shared_ptr<NavItem> item;
-
-private:
     mutable std::mutex statusMutex;
     std::string statusText { BufferPlaceholder }; // guarded by statusMutex
 
-    // Guarded by bufferMutex; described packets of the fill buffer.
-    std::array<platform::AudioStreamPacketDescription, PacketDescriptionCount>
-        packetDescriptions {};
-
-    std::mutex subscriptionMutex;
-
-public:
-    Event<PlaybackFinishedHandler> Finished { subscriptionMutex };
-    Event<PlaybackStartedHandler> Started { subscriptionMutex };
-    Event<PacketsDecodedHandler> PacketsDecoded { subscriptionMutex };
-    Event<BuffersDrainedHandler> BuffersDrained { subscriptionMutex };
-
-    std::atomic<bool> started { false };
-    std::atomic<int> positionSeconds { 0 };
-    std::atomic<int> durationSeconds { 0 };
-    std::atomic<float> progress { 0.0f };
-    std::atomic<bool> fullyCached { false };
-    // Its track could not be fetched (nothing, or too little for a track, arrived). Set by the
-    // stream worker before the controller hears of the end of the player.
-    std::atomic<bool> fetchFailed { false };
-
-private:
-    int bytesFilled = 0; // guarded by bufferMutex
-    int fillBufferIndex = 0; // guarded by bufferMutex
-    int packetsFilled = 0; // guarded by bufferMutex
-
-public:
-    std::atomic<bool> holdPaused { false };
-    std::atomic<int> buffersEnqueued { 0 };
-    std::atomic<bool> endReached { false };
-    // Set through MarkEndOfData and by Shutdown.
-    std::atomic<bool> stopping { false };
-    std::atomic<bool> paused { false };
-    std::atomic<bool> disposed { false };
-    std::atomic<bool> cleanedUp { false };
-    // Set through EndFeed, under the buffer lock.
-    std::atomic<bool> feedEnded { false };
-    // The owner let this player go: stopped it, moved the shown entry away from it or put another
-    // player in its slot, or already moved on at its end. A Finished it raises after that is not
-    // the end of the current entry. Written and read by the owner under its slot lock.
-    std::atomic<bool> dismissed { false };
-
-private:
-    // Taken inside playerSlotsMutex and outside the output queue's mutex (the lock order beside
-    // playerSlotsMutex in core/AppDelegate.h).
-    mutable std::mutex bufferMutex;
-    std::condition_variable
-        bufferFreed; // a buffer completed, the player was shut down, or a feeder left
-    int feedersRunning = 0; // FeedBytes calls in progress; guarded by bufferMutex
-    // Names this player to its queue's callbacks, which may outlive it by a moment. Set once under
-    // bufferMutex; the destructor reads it alone.
+    // Names this player to its queue's callbacks, which may outlive it by a moment. Set once on
+    // the feeding thread under the buffer lock; read again only by the destructor.
     std::uint64_t callbackToken = 0;
 };
-
-template <typename Handler>
-typename StreamingPlayback::Event<Handler>::HandlerId StreamingPlayback::Event<Handler>::AddHandler(
-    Handler handler)
-{
-    std::lock_guard lock(mutex);
-    auto list = handlers ? std::make_shared<List>(*handlers) : std::make_shared<List>();
-    HandlerId id = nextId++;
-    list->push_back({ id, std::move(handler) });
-    handlers = std::move(list);
-    return id;
-}
-
-template <typename Handler> void StreamingPlayback::Event<Handler>::RemoveHandler(HandlerId id)
-{
-    std::lock_guard lock(mutex);
-    if (!handlers)
-        return;
-    auto list = std::make_shared<List>();
-    for (const Entry& entry : *handlers)
-        if (entry.id != id)
-            list->push_back(entry);
-    handlers = std::move(list);
-}
-
-template <typename Handler>
-void StreamingPlayback::Event<Handler>::Raise(
-    const std::shared_ptr<StreamingPlayback>& sender) const
-{
-    std::shared_ptr<const List> snapshot;
-    {
-        std::lock_guard lock(mutex);
-        snapshot = handlers;
-    }
-    if (!snapshot)
-        return;
-    for (const Entry& entry : *snapshot)
-        entry.handler(sender);
-}

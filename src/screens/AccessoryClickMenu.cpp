@@ -163,6 +163,7 @@ void AccessoryClickMenu::RunMenuAction(BackgroundWorker&, BackgroundWorker::DoWo
     AutoreleasePool pool;
     args.Result = args.Argument;
     walkedFolders.clear();
+    account = app->Account();
     AddChosenItem();
 }
 
@@ -205,12 +206,12 @@ void AccessoryClickMenu::AddChosenItem()
         }
         if (item->isPlaylist) {
             std::optional<fs::path> file
-                = ListAnswerFile(PlaylistAnswerFormat, app->serverAddress, item->id);
+                = ListAnswerFile(PlaylistAnswerFormat, account.serverAddress, item->id);
             std::optional<XmlDocument> cached;
             if (file)
                 cached = ReadListAnswer(*file);
-            XmlReply reply = app->LoadServerReply(
-                IdRequestAddress(PlaylistEntriesRequestTemplate, app->Account(), item->id),
+            XmlReply reply = app->LoadServerReply(account,
+                IdRequestAddress(PlaylistEntriesRequestTemplate, account, item->id),
                 std::move(cached));
             if (reply.outcome != XmlReplyOutcome::Answer)
                 return;
@@ -258,16 +259,16 @@ void AccessoryClickMenu::AddRecursively(const std::shared_ptr<NavItem>& entry)
         if (kind == ListKind::Index && !indexLookupDone) {
             // Index entries carry only their title: their children are found in the index.
             indexLookupDone = true;
-            request = RequestAddress(IndexRequestTemplate, app->Account());
+            request = RequestAddress(IndexRequestTemplate, account);
             query = std::string(IndexEntryChildrenQueryStart) + XPathStringLiteral(entry->title)
                 + std::string(IndexEntryChildrenQueryEnd);
         } else {
             if (!walkedFolders.insert(entry->id).second)
                 return;
-            request = IdRequestAddress(FolderRequestTemplate, app->Account(), entry->id);
+            request = IdRequestAddress(FolderRequestTemplate, account, entry->id);
             query = std::string(FolderChildrenQuery);
         }
-        XmlReply reply = app->LoadServerReply(request, std::nullopt);
+        XmlReply reply = app->LoadServerReply(account, request, std::nullopt);
         if (reply.outcome != XmlReplyOutcome::Answer)
             return;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/RequestScheme.h"
 #include "platform/foundation/BackgroundWorker.h"
 #include "platform/ui/UIAlertView.h"
 #include "platform/ui/UITableView.h"
@@ -75,6 +76,8 @@ public:
     // Folders this walk has asked for: a server whose folders contain each other would otherwise
     // be walked without end. The add worker's thread.
     std::set<std::string> walkedFolders;
+    // The server this walk asks, taken once at its start. The add worker's thread.
+    ServerAccount account;
 
 private:
     // Whether the queue holds its maximum or more. Takes the queue lock.

@@ -4,6 +4,10 @@
 // case (ASCII letters only, the same in every locale), so each question's acting button has a
 // key that is its title folded, and the other button's title must never fold to that key.
 
+#include "platform/foundation/Text.h"
+
+#include <cstddef>
+#include <string>
 #include <string_view>
 
 inline constexpr std::string_view AlertTitle = "Calyxo";
@@ -38,6 +42,14 @@ inline constexpr std::string_view RemoveFromCacheTitle = "Remove from Cache";
 // Around the queue's maximum length, in decimal.
 inline constexpr std::string_view QueueFullMessageStart = "The queue is full: it holds at most ";
 inline constexpr std::string_view QueueFullMessageEnd = " songs.";
+
+// Text from the server (an error message, an entry's title) as an alert shows it: cut to at
+// most MaxServerTextCodePoints, ending in "…", so a hostile server can't flood the screen.
+inline constexpr std::size_t MaxServerTextCodePoints = 500;
+inline std::string ServerTextForAlert(std::string_view text)
+{
+    return platform::CutToCodePoints(text, MaxServerTextCodePoints);
+}
 
 // Whether key is title with its ASCII letters in lower case.
 constexpr bool IsFoldedTitle(std::string_view key, std::string_view title)

@@ -62,13 +62,14 @@ void AppDelegate::FetchPlaylists(BackgroundWorker& worker, BackgroundWorker::DoW
         // A list of its own per fetch: an earlier level may still show the last one.
         auto items = std::make_shared<std::vector<std::shared_ptr<NavItem>>>();
 
+        const ServerAccount account = Account();
         std::optional<std::filesystem::path> file
-            = ListAnswerFile(PlaylistsCacheFileFormat, serverAddress, {});
+            = ListAnswerFile(PlaylistsCacheFileFormat, account.serverAddress, {});
         std::optional<XmlDocument> cached;
         if (file)
             cached = ReadListAnswer(*file);
-        XmlReply reply
-            = LoadServerReply(RequestAddress(PlaylistsRequestTemplate, Account()), std::move(cached));
+        XmlReply reply = LoadServerReply(
+            account, RequestAddress(PlaylistsRequestTemplate, account), std::move(cached));
         if (reply.outcome == XmlReplyOutcome::CertificateQuestion)
             return;
         if (reply.outcome == XmlReplyOutcome::NoAnswer) {

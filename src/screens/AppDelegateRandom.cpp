@@ -121,8 +121,10 @@ void AppDelegate::FetchRandomPlaylist(BackgroundWorker&, BackgroundWorker::DoWor
             if (!value.empty())
                 AppendParameter(parameters, RandomPrefixes[i], value);
         }
+        const ServerAccount account = Account();
         FetchSongList(
-            *this, ParametersRequestAddress(RandomSongsRequestTemplate, Account(), parameters),
+            *this, account,
+            ParametersRequestAddress(RandomSongsRequestTemplate, account, parameters),
             RandomSongsQuery, [this] { ShowRandomPlaylistAlert(); },
             [this](SongList songs) { ShowRandomPlaylistResults(std::move(songs)); },
             [this](SongList songs) {

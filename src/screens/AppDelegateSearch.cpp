@@ -101,8 +101,9 @@ void AppDelegate::FetchSearchResults(BackgroundWorker&, BackgroundWorker::DoWork
             if (!Trim(text).empty())
                 AppendParameter(parameters, prefix, text);
         }
+        const ServerAccount account = Account();
         FetchSongList(
-            *this, ParametersRequestAddress(SearchRequestTemplate, Account(), parameters),
+            *this, account, ParametersRequestAddress(SearchRequestTemplate, account, parameters),
             SearchResultsQuery, [this] { ShowSearchNoAnswerAlert(); },
             [this](SongList songs) { ShowSearchResults(std::move(songs)); },
             [this](SongList songs) {
@@ -158,7 +159,7 @@ void AppDelegate::ShowSearchNoAnswerAlert()
 
 void AppDelegate::ShowServerErrorAlert(const std::string& message)
 {
-    auto alert = std::make_shared<UIAlertView>(std::string(AlertTitle), message,
+    auto alert = std::make_shared<UIAlertView>(std::string(AlertTitle), ServerTextForAlert(message),
         std::make_shared<GeneralAlertDelegate>(*this, AlertKind::ServerError),
         std::string(DismissButtonTitle), std::vector<std::string> {});
     alert->show();

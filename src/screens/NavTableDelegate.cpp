@@ -66,6 +66,7 @@ void NavTableDelegate::didSelectRowAtIndexPath(
     try {
         tableView->deselectRowAtIndexPath(indexPath, true);
     } catch (...) {
+        // A row left highlighted is all that is lost.
     }
 }
 
@@ -91,6 +92,8 @@ std::optional<NSIndexPath> NavTableDelegate::willSelectRowAtIndexPath(
             worker->RunWorkerAsync(indexPath);
         }
     } catch (...) {
+        // A row gone meanwhile, or a fetch that could not start: the level stays usable.
+        RestoreBusyState();
     }
     return indexPath;
 }
@@ -138,11 +141,12 @@ void NavTableDelegate::FetchFolder(BackgroundWorker&, BackgroundWorker::DoWorkEv
         // A list of its own per fetch: the level the last one went to may still be alive.
         auto found = std::make_shared<std::vector<std::shared_ptr<NavItem>>>();
 
+        const ServerAccount account = app->Account();
         std::optional<XmlDocument> answer;
         std::string query;
         if (kind == ListKind::Index) {
             answer = ReadCachedIndexAnswer(
-                DocumentsFolder() / AnswerCacheFolder, app->serverAddress);
+                DocumentsFolder() / AnswerCacheFolder, account.serverAddress);
             if (!answer) {
                 RunLoop::Main().PostAndWait([this] { RestoreBusyState(); });
                 return;
@@ -151,13 +155,12 @@ void NavTableDelegate::FetchFolder(BackgroundWorker&, BackgroundWorker::DoWorkEv
                 + std::string(IndexEntryChildrenQueryEnd);
         } else if (kind == ListKind::Folder) {
             std::optional<std::filesystem::path> file
-                = ListAnswerFile(FolderAnswerFormat, app->serverAddress, entry->id);
+                = ListAnswerFile(FolderAnswerFormat, account.serverAddress, entry->id);
             std::optional<XmlDocument> cached;
             if (file)
                 cached = ReadListAnswer(*file);
-            XmlReply reply = app->LoadServerReply(
-                IdRequestAddress(FolderRequestTemplate, app->Account(), entry->id),
-                std::move(cached));
+            XmlReply reply = app->LoadServerReply(account,
+                IdRequestAddress(FolderRequestTemplate, account, entry->id), std::move(cached));
             if (reply.outcome == XmlReplyOutcome::CertificateQuestion) {
                 RunLoop::Main().PostAndWait([this] { RestoreBusyState(); });
                 return;
@@ -228,6 +231,7 @@ void NavTableDelegate::accessoryButtonTappedForRowWithIndexPath(
         bool cached = cell && cell->tag() == CachedSongTag;
         RunLoop::Main().PostAndWait([&] { ShowRowMenu(entry, indexPath, cached); });
     } catch (...) {
+        // A row gone meanwhile, or a menu that cannot be shown: the tap does nothing.
     }
 }
 
@@ -238,8 +242,8 @@ void NavTableDelegate::ShowRowMenu(
     std::vector<std::string> buttons { std::string(PlayNowTitle), std::string(AddToQueueTitle) };
     if (cached)
         buttons.emplace_back(RemoveFromCacheTitle);
-    auto alert = std::make_shared<UIAlertView>(std::string(AlertTitle), entry->title, menu,
-        std::string(CancelButtonTitle), std::move(buttons));
+    auto alert = std::make_shared<UIAlertView>(std::string(AlertTitle),
+        ServerTextForAlert(entry->title), menu, std::string(CancelButtonTitle), std::move(buttons));
     alert->show();
 }
 

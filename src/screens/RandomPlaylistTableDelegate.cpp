@@ -61,8 +61,8 @@ void RandomPlaylistTableDelegate::ShowRandomRowMenu(
     // The cells of this list never mark a cached song, so removing from the cache is not offered.
     menu = std::make_shared<AccessoryClickMenu>(
         app, entry, screen.lock(), ListKind::RandomList, indexPath);
-    auto alert = std::make_shared<UIAlertView>(std::string(AlertTitle), entry->title, menu,
-        std::string(CancelButtonTitle),
+    auto alert = std::make_shared<UIAlertView>(std::string(AlertTitle),
+        ServerTextForAlert(entry->title), menu, std::string(CancelButtonTitle),
         std::vector<std::string> { std::string(PlayNowTitle), std::string(AddToQueueTitle) });
     alert->show();
 }

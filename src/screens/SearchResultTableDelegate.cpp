@@ -69,8 +69,9 @@ void SearchResultTableDelegate::accessoryButtonTappedForRowWithIndexPath(
             return;
         std::shared_ptr<NavItem> entry
             = app->searchResults[static_cast<std::size_t>(indexPath.row)];
-        auto alert = std::make_shared<UIAlertView>(std::string(AlertTitle), entry->title,
-            std::make_shared<AccessoryClickMenu>(*app, entry), std::string(CancelButtonTitle),
+        auto alert = std::make_shared<UIAlertView>(std::string(AlertTitle),
+            ServerTextForAlert(entry->title), std::make_shared<AccessoryClickMenu>(*app, entry),
+            std::string(CancelButtonTitle),
             std::vector<std::string> { std::string(PlayNowTitle), std::string(AddToQueueTitle) });
         alert->show();
     } catch (...) {

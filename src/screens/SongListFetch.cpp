@@ -34,11 +34,12 @@ std::string FailureMessage(const XmlNavigator& element)
 
 } // namespace
 
-void FetchSongList(AppDelegate& app, const std::string& requestAddress, std::string_view songsQuery,
+void FetchSongList(AppDelegate& app, const ServerAccount& account,
+    const std::string& requestAddress, std::string_view songsQuery,
     const std::function<void()>& noAnswer, const std::function<void(SongList)>& show,
     const std::function<void(SongList)>& keepRead)
 {
-    XmlReply reply = app.LoadServerReply(requestAddress, std::nullopt);
+    XmlReply reply = app.LoadServerReply(account, requestAddress, std::nullopt);
     if (reply.outcome == XmlReplyOutcome::CertificateQuestion)
         return;
     if (reply.outcome == XmlReplyOutcome::NoAnswer) {

@@ -94,8 +94,7 @@ protected:
     // Raises the question as a fetch worker does, off the main thread.
     ShownQuestion Ask(const std::string& serverAddress)
     {
-        app->serverAddress = serverAddress;
-        app->ShowCertificateAlert();
+        app->ShowCertificateAlert(serverAddress);
         return driver->Run([] {
             Ref<UIAlertView> alert = UIAlertView::VisibleAlert();
             ShownQuestion shown { alert->message().value_or(""), {} };
@@ -272,9 +271,8 @@ TEST_F(CertificateQuestionTest, DecliningChangesNothing)
 
 TEST_F(CertificateQuestionTest, AddressWithoutHostShowsNothing)
 {
-    app->serverAddress = "localhost:4747";
     try {
-        app->ShowCertificateAlert();
+        app->ShowCertificateAlert("localhost:4747");
         ADD_FAILURE() << "an address without a scheme raised the question";
     } catch (const Failure& failure) {
         EXPECT_EQ(failure.Kind(), FailureKind::Format);

@@ -113,10 +113,10 @@ TEST_F(LaunchTest, FirstStartUsesTheDefaultsAndShowsAnEmptyQueueWithNothingToPla
     };
     Seen seen = driver->Run([&] {
         auto& c = *controller;
-        return Seen { c.serverAddress, c.userName, c.encodedPassword, c.maxQueueLength,
-            c.cacheLimitGb.load(), c.restoreQueue, c.markCachedTracks, c.pauseOnRouteChange,
-            c.currentIndex.load(), c.playState.load(), c.startDelayTimer.Enabled(),
-            c.startDelayTimer.AutoReset() };
+        return Seen { c.Account().serverAddress, c.Account().userName, c.Account().encodedPassword,
+            c.maxQueueLength, c.cacheLimitGb.load(), c.restoreQueue, c.markCachedTracks,
+            c.pauseOnRouteChange, c.currentIndex.load(), c.playState.load(),
+            c.startDelayTimer.Enabled(), c.startDelayTimer.AutoReset() };
     });
     EXPECT_EQ(seen.serverAddress, DefaultServerAddress);
     EXPECT_EQ(seen.userName, DefaultServerUserName);
@@ -191,8 +191,8 @@ TEST_F(LaunchTest, SavedStateIsLoadedAndTheSelectedProfileCopied)
     };
     Seen seen = driver->Run([&] {
         auto& c = *controller;
-        return Seen { c.serverAddress, c.userName, c.encodedPassword, c.markCachedTracks,
-            c.pauseOnRouteChange };
+        return Seen { c.Account().serverAddress, c.Account().userName, c.Account().encodedPassword,
+            c.markCachedTracks, c.pauseOnRouteChange };
     });
     EXPECT_EQ(seen.serverAddress, "http://music.example:8080");
     EXPECT_EQ(seen.userName, "anna");
@@ -214,8 +214,8 @@ TEST_F(LaunchTest, AnUnreadableSettingsRecordSelectsTheDefaultProfileNotTheFirst
     <maxQueueLength>42</maxQueueLength>)"));
     Launch();
     auto [address, user, length] = driver->Run([&] {
-        return std::tuple(
-            controller->serverAddress, controller->userName, controller->maxQueueLength.load());
+        return std::tuple(controller->Account().serverAddress, controller->Account().userName,
+            controller->maxQueueLength.load());
     });
     EXPECT_EQ(address, DefaultServerAddress);
     EXPECT_EQ(user, DefaultServerUserName);

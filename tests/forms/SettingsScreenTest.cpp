@@ -191,9 +191,9 @@ TEST_F(SettingsScreen, ClosingAppliesTheEditsAndSavesThemWithoutThePassword)
     BackToQueue();
 
     driver->Run([&] {
-        EXPECT_EQ(app->serverAddress, "https://new.example:4443");
-        EXPECT_EQ(app->userName, "cara");
-        EXPECT_EQ(app->encodedPassword, EncodedPasswordField("n3w-s3cret"));
+        EXPECT_EQ(app->Account().serverAddress, "https://new.example:4443");
+        EXPECT_EQ(app->Account().userName, "cara");
+        EXPECT_EQ(app->Account().encodedPassword, EncodedPasswordField("n3w-s3cret"));
         EXPECT_EQ(app->maxQueueLength, 42);
         EXPECT_EQ(app->cacheLimitGb, 2); // 2.5 rounds to the even neighbour
         EXPECT_FALSE(app->markCachedTracks);
@@ -248,6 +248,12 @@ TEST_F(SettingsScreen, OnlyAChangeOfTheServerInUseClearsTheQueueAndTheIndexAnswe
                 RowAs<TextEntryElement>(RowAs<FormRoot>(root, 0, 0), 0, 1)->Text = "http://x";
             },
             false },
+        { "the trailing slash of the address in use, which requests drop anyway",
+            [](const auto& root) {
+                RowAs<TextEntryElement>(RowAs<FormRoot>(root, 0, 1), 0, 1)->Text
+                    = "http://two.example:4040";
+            },
+            false },
         { "another slot with the same address",
             [](const auto& root) {
                 RowAs<TextEntryElement>(RowAs<FormRoot>(root, 0, 2), 0, 1)->Text
@@ -274,9 +280,9 @@ TEST_F(SettingsScreen, OnlyAChangeOfTheServerInUseClearsTheQueueAndTheIndexAnswe
     }
     driver->Run([&] {
         // The third slot is in use now, with its own (default) account.
-        EXPECT_EQ(app->serverAddress, "http://two.example:4040");
-        EXPECT_EQ(app->userName, DefaultServerUserName);
-        EXPECT_EQ(app->encodedPassword, EncodedPasswordField(""));
+        EXPECT_EQ(app->Account().serverAddress, "http://two.example:4040");
+        EXPECT_EQ(app->Account().userName, DefaultServerUserName);
+        EXPECT_EQ(app->Account().encodedPassword, EncodedPasswordField(""));
     });
 }
 

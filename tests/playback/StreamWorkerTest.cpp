@@ -214,9 +214,7 @@ protected:
         });
         ASSERT_TRUE(app);
         driver->Run([&] {
-            app->serverAddress = address;
-            app->userName = "tester";
-            app->encodedPassword = EncodedSecret;
+            app->SetAccount({ address, "tester", EncodedSecret });
             app->cacheLimitGb = cacheLimitGb;
         });
     }

@@ -393,7 +393,7 @@ TEST_F(BrowseListTest, AnEmptyFolderPushesAnEmptyLevel)
 TEST_F(BrowseListTest, AnIndexEntryFindsItsArtistsInTheCachedIndexByItsTitle)
 {
     Launch();
-    const std::string address = driver->Run([&] { return app->serverAddress; });
+    const std::string address = driver->Run([&] { return app->Account().serverAddress; });
     auto name = IndexAnswerFileName(address, "1");
     ASSERT_TRUE(name);
     fs::create_directories(home / AnswerCacheFolder);
@@ -832,7 +832,9 @@ TEST_F(BrowseListTest, FoldersThatContainThemselvesAreWalkedOnce)
         R"(</directory></r>)"));
     folder.contentType = "text/xml";
     loop.Serve("/rest/getMusicDirectory.view", folder);
-    driver->Run([&] { app->serverAddress = loop.Url(""); });
+    driver->Run([&] {
+        app->SetAccount({ loop.Url(""), app->Account().userName, app->Account().encodedPassword });
+    });
 
     PushLevel({ Entry("A", "a", true) });
     OpenMenu(0);

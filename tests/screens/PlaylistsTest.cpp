@@ -74,7 +74,9 @@ protected:
 
     void UseAddress(const std::string& address)
     {
-        driver->Run([&] { app->serverAddress = address; });
+        driver->Run([&] {
+            app->SetAccount({ address, app->Account().userName, app->Account().encodedPassword });
+        });
     }
 
     // Clicks the playlists button and waits until its fetch has ended.

@@ -423,7 +423,10 @@ TEST_F(RandomListScreenTest, FailingRepliesShowTheirAlertAndLeaveTheFormUsable)
     }
 
     // A server that is not there at all.
-    driver->Run([&] { app->serverAddress = "http://127.0.0.1:1"; });
+    driver->Run([&] {
+        app->SetAccount(
+            { "http://127.0.0.1:1", app->Account().userName, app->Account().encodedPassword });
+    });
     Request({ "", "", "", "5" });
     EXPECT_EQ(AlertMessage(), std::string(RandomListNoAnswerMessage));
     EXPECT_TRUE(driver->AnswerAlert(std::string(DismissButtonTitle)));
@@ -436,7 +439,10 @@ TEST_F(RandomListScreenTest, AnUnacceptedCertificateRaisesOnlyTheQuestion)
     options.https = true;
     fixtures::TestServer secure(options);
     AppDelegate::InstallCertificateValidation();
-    driver->Run([&] { app->serverAddress = secure.BaseUrl(); });
+    driver->Run([&] {
+        app->SetAccount(
+            { secure.BaseUrl(), app->Account().userName, app->Account().encodedPassword });
+    });
     OpenRandomList();
     Request({ "", "", "", "5" });
     auto message = AlertMessage();

@@ -303,7 +303,10 @@ TEST_F(SearchScreenTest, AnUnacceptedCertificateRaisesOnlyTheQuestion)
     options.https = true;
     fixtures::TestServer secure(options);
     AppDelegate::InstallCertificateValidation();
-    driver->Run([&] { app->serverAddress = secure.BaseUrl(); });
+    driver->Run([&] {
+        app->SetAccount(
+            { secure.BaseUrl(), app->Account().userName, app->Account().encodedPassword });
+    });
     OpenSearch();
     Search({ "x", "", "" });
     auto message = AlertMessage();
@@ -357,7 +360,10 @@ TEST_F(SearchScreenTest, FailingRepliesShowTheirAlertAndLeaveTheFormUsable)
 TEST_F(SearchScreenTest, HostileRepliesEndInAClearOutcome)
 {
     nettest::LoopbackServer hostile;
-    driver->Run([&] { app->serverAddress = hostile.Url(""); });
+    driver->Run([&] {
+        app->SetAccount(
+            { hostile.Url(""), app->Account().userName, app->Account().encodedPassword });
+    });
     OpenSearch();
     struct Case {
         const char* name;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -148,6 +149,14 @@ TEST_F(Faults, WholeReplyFaultsHitOnlyTheNamedOperations)
     EXPECT_EQ(ErrorCode(refused), "50");
     EXPECT_EQ(refused.Select("/*/s:error/@message").size(), 1u);
     EXPECT_EQ(Status(Fetch(server.Address("random", ""))), "ok");
+
+    // A long error text: that many lines of 39 bytes, with several-byte characters in each.
+    server.Set("long-error=1000");
+    auto flood = Fetch(server.Address("search", "&title=dawn"));
+    std::string message = flood.Select("/*/s:error/@message").front().Value();
+    EXPECT_EQ(message.size(), 39'000u);
+    EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1000);
+    EXPECT_TRUE(message.starts_with("line 000000000 of the error: \u00e9\u20ac\U0001F3B5\n"));
 }
 
 TEST_F(Faults, NoLengthSendsBodiesWithoutContentLength)

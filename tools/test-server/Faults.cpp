@@ -17,8 +17,8 @@ namespace {
     constexpr std::array<std::string_view, 8> FlagNames { "ignore-range", "no-stamp",
         "upper-status", "no-status", "folder-cycle", "cover-not-image", "stream-xml",
         "bits-per-second" };
-    constexpr std::array<std::string_view, 7> ValueNames { "delay-ms", "stall-after", "drop-after",
-        "answer-500", "malformed", "refuse", "no-length" };
+    constexpr std::array<std::string_view, 9> ValueNames { "delay-ms", "stall-after", "drop-after",
+        "answer-500", "malformed", "refuse", "no-length", "trickle", "long-error" };
 
     long long ParseCount(std::string_view name, std::string_view value)
     {
@@ -83,6 +83,8 @@ namespace {
             return &switches.refuse;
         if (name == "no-length")
             return &switches.noLength;
+        if (name == "trickle")
+            return &switches.trickle;
         return nullptr;
     }
 
@@ -129,6 +131,10 @@ void Faults::Set(std::string_view name, std::string_view value)
         switches.dropAfter = ParseCount(name, value);
         return;
     }
+    if (name == "long-error") {
+        switches.longError = ParseCount(name, value);
+        return;
+    }
     throw Failure(FailureKind::Format, "no fault switch is named '" + std::string(name) + "'");
 }
 
@@ -151,6 +157,8 @@ void Faults::Release(std::string_view name)
         ++stallGeneration;
     } else if (name == "drop-after") {
         switches.dropAfter.reset();
+    } else if (name == "long-error") {
+        switches.longError = 0;
     } else {
         throw Failure(FailureKind::Format, "no fault switch is named '" + std::string(name) + "'");
     }
@@ -181,6 +189,13 @@ bool Faults::Stall()
     changed.notify_all();
     changed.wait(lock, [&] { return stopping || stallGeneration != generation; });
     --stalled;
+    return !stopping;
+}
+
+bool Faults::TrickleWait()
+{
+    std::unique_lock lock(mutex);
+    Clock::WaitFor(changed, lock, std::chrono::seconds(1), [&] { return stopping; });
     return !stopping;
 }
 

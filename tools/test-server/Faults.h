@@ -22,6 +22,8 @@ struct FaultSwitches {
     std::bitset<OperationCount> malformed; // their XML replies are cut in half
     std::bitset<OperationCount> refuse; // they answer with a failed reply (code 50)
     std::bitset<OperationCount> noLength; // their bodies are sent chunked, without Content-Length
+    std::bitset<OperationCount> trickle; // their XML bodies come one byte a second
+    long long longError = 0; // failed replies carry a message of this many lines instead
     bool ignoreRange = false; // streams answer 200 with the whole file whatever the Range
     bool noStamp = false; // the index has no lastModified
     bool upperStatus = false; // status="OK" / "FAILED"
@@ -56,6 +58,8 @@ public:
     // Called by a stream body that reached the stall point: waits until the stall is released or
     // the server stops. Returns false when the server stops.
     bool Stall();
+    // Waits one second between the bytes of a trickled body; false when the server stops.
+    bool TrickleWait();
     // Waits until at least count streams wait in Stall(); false after the time-out (real time).
     bool AwaitStalled(int count, long long timeoutMs);
     int Stalled() const;

@@ -29,6 +29,8 @@ fault switches (also settable at /control/set?NAME=VALUE, released at /control/r
   --malformed OPS      their XML replies are cut in half
   --refuse OPS         they answer with a failed reply (code 50)
   --no-length OPS      their bodies are sent chunked, without Content-Length
+  --trickle OPS        their XML bodies come one byte a second (CALYXO_TIME_SCALE speeds it up)
+  --long-error N       failed replies carry a message of N lines (39 bytes each) instead
   --ignore-range  --no-stamp  --upper-status  --no-status  --folder-cycle  --cover-not-image
   --stream-xml  --bits-per-second
 OPS: comma-separated operation names (index, folder, playlists, playlist, search, random, stream,

@@ -2,6 +2,7 @@
 
 #include "XmlText.h"
 
+#include <cstdio>
 #include <map>
 
 namespace testserver {
@@ -82,9 +83,18 @@ namespace {
 std::string FailedReply(ErrorCode code, std::string_view message, const FaultSwitches& switches)
 {
     auto xml = Begin(false, switches);
-    xml.Empty("error",
-        { { "code", std::to_string(static_cast<int>(code)) },
-            { "message", std::string(message) } });
+    std::string text(message);
+    if (switches.longError > 0) {
+        // Lines of 39 bytes with characters of two, three and four bytes in them.
+        text.clear();
+        char line[64];
+        for (long long i = 0; i < switches.longError; ++i) {
+            std::snprintf(
+                line, sizeof line, "line %09lld of the error: \u00e9\u20ac\U0001F3B5\n", i);
+            text += line;
+        }
+    }
+    xml.Empty("error", { { "code", std::to_string(static_cast<int>(code)) }, { "message", text } });
     return End(xml);
 }
 

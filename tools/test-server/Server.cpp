@@ -106,6 +106,7 @@ namespace {
         std::size_t length = 0;
         std::optional<long long> stallAfter;
         std::optional<long long> dropAfter;
+        bool trickle = false;
         bool stalled = false;
     };
 
@@ -114,6 +115,11 @@ namespace {
     {
         if (body.dropAfter && static_cast<long long>(offset) >= *body.dropAfter)
             return false;
+        if (body.trickle) {
+            if (offset > 0 && !faults.TrickleWait())
+                return false;
+            return sink.write(body.bytes->data() + body.start + offset, 1);
+        }
         if (body.stallAfter && !body.stalled
             && static_cast<long long>(offset) >= *body.stallAfter) {
             body.stalled = true;
@@ -334,14 +340,15 @@ void Server::SendXml(Operation operation, std::string body, const FaultSwitches&
     if (switches.malformed[index])
         body.resize(body.size() / 2); // the root is never closed
     response.status = 200;
-    if (!switches.noLength[index]) {
+    if (!switches.noLength[index] && !switches.trickle[index]) {
         response.set_content(body, XmlType);
         return;
     }
     auto state = std::make_shared<BodyState>();
     state->bytes = std::make_shared<std::string>(std::move(body));
     state->length = state->bytes->size();
-    SetBody(state, true, XmlType, faults, response);
+    state->trickle = switches.trickle[index];
+    SetBody(state, switches.noLength[index], XmlType, faults, response);
 }
 
 void Server::SendStream(const Song& song, const std::string& rangeHeader,

@@ -1,20 +1,18 @@
 #include "platform/audio/AudioQueue.h"
 
 #include "platform/audio/AudioOutput.h"
+#include "platform/audio/AudioRuntime.h"
+#include "platform/audio/DecodedRing.h"
 #include "platform/foundation/RunLoop.h"
 
 #include <mpg123.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <condition_variable>
-#include <cstring>
-#include <list>
 #include <mutex>
 #include <new>
 #include <sys/mman.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -78,6 +76,12 @@ namespace {
     constexpr long FeedPoolBlocks = 4;
     constexpr long FeedBlockBytes = 64 * 1024;
 
+    // A stream may change its rate from one frame to the next, and the decoder resamples every
+    // frame to the device's rate: the most frames one decoded frame can give is the most samples
+    // a frame holds at the lowest MPEG rate.
+    constexpr std::size_t MostSamplesPerFrame = 1152;
+    constexpr std::size_t LowestStreamRate = 8000;
+
     bool IsMpegFormat(std::uint32_t id)
     {
         return id == AudioFormatMPEGLayer1 || id == AudioFormatMPEGLayer2 || id == AudioFormatMPEGLayer3;
@@ -85,8 +89,8 @@ namespace {
 
 } // namespace
 
-struct AudioQueue final : AudioMixSource {
-    AudioQueue(const AudioStreamBasicDescription& format, AudioQueueOutputCallback callback, void* userData, AudioOutput& output);
+struct AudioQueue final : AudioRuntime::Queue {
+    AudioQueue(AudioQueueOutputCallback callback, void* userData, AudioOutput& output);
     ~AudioQueue();
 
     bool HasDecoder() const { return decoder != nullptr; }
@@ -96,26 +100,27 @@ struct AudioQueue final : AudioMixSource {
     bool IsPlaying() override;
 
     // The queue's thread: completions and decoding until disposed.
-    void Run();
+    void Run() override;
 
     AudioStatus Allocate(std::uint32_t capacity, AudioQueueBufferRef* outBuffer);
     AudioStatus Enqueue(AudioQueueBuffer* buffer, std::uint32_t packetCount, const AudioStreamPacketDescription* descriptions);
     AudioStatus SetVolume(float value);
     void Start();
     void Pause();
-    void Discard(bool stop);
+    void Stop();
+    void Flush();
     AudioStatus Free(AudioQueueBuffer* buffer);
-    void MarkDisposed();
+    void MarkDisposed() override;
 
 private:
     enum class State { Idle, Playing, Paused };
 
     bool HeadReadyLocked() const;
+    // Marks every queued buffer discarded and drops the decoded audio and the decoding in flight.
+    void DiscardQueuedLocked();
     BufferEntry* FindLocked(AudioQueueBuffer* buffer) const;
-    std::size_t SpaceLocked() const { return ringFrames - std::size_t(framesWritten - framesPlayed); }
-    bool WantsDecodeLocked() const { return decodeCursor && SpaceLocked() >= maxFrameOutput; }
+    bool WantsDecodeLocked() const { return decodeCursor && ring.Space() >= maxFrameOutput; }
     void DecodeStepLocked(std::unique_lock<std::mutex>& lock);
-    void AppendLocked(const std::int16_t* samples, std::size_t frames);
     void ResetDecoder();
     // Tells the output that decoded audio waits; an output that drained sleeps until then.
     void AnnounceLocked(std::unique_lock<std::mutex>& lock);
@@ -129,9 +134,7 @@ private:
     AudioOutput& output;
     const std::size_t channels;
     mpg123_handle* decoder = nullptr; // used by the queue's thread only, once running
-    std::size_t maxFrameOutput = 0; // device frames one MPEG frame can decode to, with room to spare
-    std::size_t ringFrames = 0; // a power of two
-    std::unique_ptr<std::int16_t[]> ring; // decoded audio in device format; positions below
+    const std::size_t maxFrameOutput; // device frames any MPEG frame can decode to, with room to spare
 
     std::mutex mutex;
     std::condition_variable changed; // wakes the queue's thread
@@ -143,124 +146,27 @@ private:
     bool threadWaiting = false;
     bool unannounced = false; // audio was decoded since the output was last woken
     std::uint64_t generation = 0; // advanced by stop and flush, so decoding in flight is dropped
-    std::uint64_t framesWritten = 0;
-    std::uint64_t framesPlayed = 0; // taken by the mixer
-    std::uint64_t framesCommitted = 0; // played by the sink; completions follow this
+    DecodedRing ring; // its read position is what the mixer took
+    std::uint64_t framesCommitted = 0; // ring position played by the sink; completions follow this
     BufferEntry* head = nullptr; // enqueued buffers, in order
     BufferEntry* tail = nullptr;
     BufferEntry* decodeCursor = nullptr; // first buffer not yet decoded
     std::vector<std::unique_ptr<BufferEntry>> buffers;
 };
 
-namespace {
-
-    // Owns every queue's thread and the process's output. Threads of disposed queues free their
-    // queue themselves and are joined later; at exit every thread is ended and joined before the
-    // output goes.
-    class AudioRuntime {
-    public:
-        static AudioRuntime& Get()
-        {
-            static AudioRuntime runtime;
-            return runtime;
-        }
-
-        ~AudioRuntime()
-        {
-            std::vector<AudioQueue*> live;
-            {
-                std::lock_guard lock(mutex);
-                for (Slot& slot : slots)
-                    if (slot.queue)
-                        live.push_back(slot.queue);
-            }
-            for (AudioQueue* queue : live)
-                Retire(queue);
-            std::lock_guard lock(mutex);
-            for (Slot& slot : slots)
-                if (slot.thread.joinable())
-                    slot.thread.join();
-            slots.clear();
-            output.reset();
-        }
-
-        AudioOutput& Output(AudioDeviceFormat firstFormat)
-        {
-            std::lock_guard lock(mutex);
-            if (!output)
-                output = AudioOutput::Create(firstFormat);
-            return *output;
-        }
-
-        void Launch(AudioQueue* queue)
-        {
-            std::lock_guard lock(mutex);
-            ReapLocked();
-            Slot& slot = slots.emplace_back();
-            slot.queue = queue;
-            slot.thread = std::thread([queue, &slot] {
-                queue->Run();
-                delete queue;
-                slot.done.store(true);
-            });
-        }
-
-        void Retire(AudioQueue* queue)
-        {
-            output->RemoveSource(queue);
-            {
-                std::lock_guard lock(mutex);
-                for (Slot& slot : slots)
-                    if (slot.queue == queue)
-                        slot.queue = nullptr;
-                ReapLocked();
-            }
-            // Last touch: the queue's thread may free it as soon as this returns.
-            queue->MarkDisposed();
-        }
-
-    private:
-        struct Slot {
-            std::thread thread;
-            std::atomic<bool> done { false };
-            AudioQueue* queue = nullptr; // while not disposed
-        };
-
-        void ReapLocked()
-        {
-            for (auto it = slots.begin(); it != slots.end();) {
-                if (it->done.load()) {
-                    it->thread.join();
-                    it = slots.erase(it);
-                } else {
-                    ++it;
-                }
-            }
-        }
-
-        std::mutex mutex;
-        std::list<Slot> slots; // guarded by mutex; a list, so a slot stays put for its thread
-        std::unique_ptr<AudioOutput> output; // made once, under mutex; then read freely
-    };
-
-} // namespace
-
-AudioQueue::AudioQueue(const AudioStreamBasicDescription& format, AudioQueueOutputCallback callback, void* userData, AudioOutput& output)
+AudioQueue::AudioQueue(AudioQueueOutputCallback callback, void* userData, AudioOutput& output)
     : callback(callback)
     , userData(userData)
     , output(output)
     , channels(std::size_t(output.Format().channels))
+    , maxFrameOutput(MostSamplesPerFrame * std::size_t(output.Format().sampleRate) / LowestStreamRate + 64)
+    // Room for four of the largest frames keeps the decoder a few frames ahead of the mixer.
+    , ring(std::max<std::size_t>(16384, 4 * maxFrameOutput), channels)
 {
     static std::once_flag initOnce;
     std::call_once(initOnce, [] { mpg123_init(); });
 
     AudioDeviceFormat device = output.Format();
-    std::size_t streamRate = std::size_t(format.sampleRate);
-    maxFrameOutput = 1152 * std::size_t(device.sampleRate) / streamRate + 64;
-    ringFrames = 16384;
-    while (ringFrames < 4 * maxFrameOutput)
-        ringFrames *= 2;
-    ring = std::make_unique<std::int16_t[]>(ringFrames * channels);
     buffers.reserve(128);
 
     int error = MPG123_OK;
@@ -364,7 +270,7 @@ void AudioQueue::DecodeStepLocked(std::unique_lock<std::mutex>& lock)
                 return;
             if (fed != MPG123_OK) {
                 entry->decoded = true;
-                entry->endMark = framesWritten;
+                entry->endMark = ring.WritePosition();
                 decodeCursor = entry->next;
                 resetPending = true;
                 return;
@@ -383,29 +289,19 @@ void AudioQueue::DecodeStepLocked(std::unique_lock<std::mutex>& lock)
     if (result == MPG123_OK || result == MPG123_NEW_FORMAT) {
         if (bytes == 0)
             return;
-        AppendLocked(reinterpret_cast<const std::int16_t*>(audio), bytes / (sizeof(std::int16_t) * channels));
+        ring.Write(reinterpret_cast<const std::int16_t*>(audio), bytes / (sizeof(std::int16_t) * channels));
         unannounced = true;
-        if (framesWritten - framesPlayed >= AnnounceFrames)
+        if (ring.QueuedFrames() >= AnnounceFrames)
             AnnounceLocked(lock);
         return;
     }
     // Either the buffer is used up, or its data is too damaged to go on; a fresh decoder then
     // starts with the next buffer.
     entry->decoded = true;
-    entry->endMark = framesWritten;
+    entry->endMark = ring.WritePosition();
     decodeCursor = entry->next;
     if (result != MPG123_NEED_MORE)
         resetPending = true;
-}
-
-void AudioQueue::AppendLocked(const std::int16_t* samples, std::size_t frames)
-{
-    frames = std::min(frames, SpaceLocked());
-    std::size_t start = std::size_t(framesWritten & (ringFrames - 1));
-    std::size_t first = std::min(frames, ringFrames - start);
-    std::memcpy(ring.get() + start * channels, samples, first * channels * sizeof *samples);
-    std::memcpy(ring.get(), samples + first * channels, (frames - first) * channels * sizeof *samples);
-    framesWritten += frames;
 }
 
 void AudioQueue::ResetDecoder()
@@ -419,21 +315,12 @@ std::size_t AudioQueue::MixInto(std::int32_t* mix, std::size_t frames, float mas
     std::lock_guard lock(mutex);
     if (state != State::Playing)
         return 0;
-    std::size_t n = std::min(frames, std::size_t(framesWritten - framesPlayed));
+    std::size_t n = ring.MixInto(mix, frames, volume * masterGain);
     if (n == 0)
         return 0;
-    float gain = volume * masterGain;
-    std::size_t start = std::size_t(framesPlayed & (ringFrames - 1));
-    for (std::size_t i = 0; i < n; ++i) {
-        const std::int16_t* frame = ring.get() + ((start + i) & (ringFrames - 1)) * channels;
-        std::int32_t* out = mix + i * channels;
-        for (std::size_t c = 0; c < channels; ++c)
-            out[c] += gain == 1.0f ? frame[c] : std::int32_t(std::lrint(float(frame[c]) * gain));
-    }
-    framesPlayed += n;
     // The decoder is woken once half the ring is free, so it refills in bursts instead of
     // waking for every frame the mixer takes.
-    if (threadWaiting && decodeCursor && SpaceLocked() >= ringFrames / 2)
+    if (threadWaiting && decodeCursor && ring.Space() >= ring.CapacityFrames() / 2)
         changed.notify_one();
     return n;
 }
@@ -441,9 +328,9 @@ std::size_t AudioQueue::MixInto(std::int32_t* mix, std::size_t frames, float mas
 void AudioQueue::Committed()
 {
     std::lock_guard lock(mutex);
-    if (framesCommitted == framesPlayed)
+    if (framesCommitted == ring.ReadPosition())
         return;
-    framesCommitted = framesPlayed;
+    framesCommitted = ring.ReadPosition();
     if (threadWaiting && HeadReadyLocked())
         changed.notify_one();
 }
@@ -500,10 +387,10 @@ AudioStatus AudioQueue::Enqueue(AudioQueueBuffer* buffer, std::uint32_t packetCo
 
 AudioStatus AudioQueue::SetVolume(float value)
 {
-    if (std::isnan(value))
+    if (!(value >= 0.0f && value <= 1.0f)) // NaN included
         return AudioStatusInvalidArgument;
     std::lock_guard lock(mutex);
-    volume = std::clamp(value, 0.0f, 1.0f);
+    volume = value;
     return AudioStatusOk;
 }
 
@@ -526,18 +413,29 @@ void AudioQueue::Pause()
         state = State::Paused;
 }
 
-void AudioQueue::Discard(bool stop)
+void AudioQueue::DiscardQueuedLocked()
 {
-    std::lock_guard lock(mutex);
     for (BufferEntry* entry = head; entry; entry = entry->next)
         entry->discarded = true;
     decodeCursor = nullptr;
     ++generation;
     resetPending = true;
-    framesPlayed = framesCommitted = framesWritten;
-    if (stop)
-        state = State::Idle;
+    ring.Clear();
+    framesCommitted = ring.ReadPosition();
     changed.notify_one();
+}
+
+void AudioQueue::Stop()
+{
+    std::lock_guard lock(mutex);
+    DiscardQueuedLocked();
+    state = State::Idle;
+}
+
+void AudioQueue::Flush()
+{
+    std::lock_guard lock(mutex);
+    DiscardQueuedLocked();
 }
 
 AudioStatus AudioQueue::Free(AudioQueueBuffer* buffer)
@@ -573,7 +471,7 @@ AudioStatus AudioQueueNewOutput(const AudioStreamBasicDescription* format, Audio
 
     AudioRuntime& runtime = AudioRuntime::Get();
     AudioOutput& output = runtime.Output(AudioDeviceFormat { int(format->sampleRate), int(format->channelsPerFrame) });
-    auto* queue = new AudioQueue(*format, callback, userData, output);
+    auto* queue = new AudioQueue(callback, userData, output);
     if (!queue->HasDecoder()) {
         delete queue;
         return AudioStatusNoDecoder;
@@ -641,7 +539,7 @@ AudioStatus AudioQueueStop(AudioQueueRef queue)
 {
     if (!queue)
         return AudioStatusInvalidHandle;
-    queue->Discard(true);
+    queue->Stop();
     return AudioStatusOk;
 }
 
@@ -649,7 +547,7 @@ AudioStatus AudioQueueFlush(AudioQueueRef queue)
 {
     if (!queue)
         return AudioStatusInvalidHandle;
-    queue->Discard(false);
+    queue->Flush();
     return AudioStatusOk;
 }
 

@@ -54,7 +54,8 @@ AudioStatus AudioQueueAllocateBuffer(AudioQueueRef queue, std::uint32_t capacity
 AudioStatus AudioQueueEnqueueBuffer(AudioQueueRef queue, AudioQueueBufferRef buffer, std::uint32_t packetCount,
     const AudioStreamPacketDescription* packetDescriptions);
 
-// Only the volume, clamped to 0.0-1.0; it applies to samples played from now on.
+// Only the volume (0.0 to 1.0; a value outside, or NaN, fails with AudioStatusInvalidArgument and
+// changes nothing); it applies to samples played from now on.
 AudioStatus AudioQueueSetParameter(AudioQueueRef queue, AudioQueueParameterId parameter, float value);
 
 // Only the magic cookie, accepted and ignored: MP3 needs none.

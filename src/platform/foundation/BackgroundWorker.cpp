@@ -37,6 +37,7 @@ void BackgroundWorker::RunWorkerAsync(std::any argument)
     if (busy.exchange(true))
         throw Failure(FailureKind::InvalidOperation, "the worker is already running");
     cancellationPending = false;
+    cancellation = supportsCancellation ? std::make_shared<CancellationSignal>() : nullptr;
     auto self = shared_from_this();
     ThreadPool::Run([self, argument = std::move(argument)]() mutable { self->RunOnThisThread(std::move(argument)); });
 }
@@ -46,6 +47,8 @@ void BackgroundWorker::CancelAsync()
     if (!supportsCancellation)
         throw Failure(FailureKind::InvalidOperation, "the worker does not support cancellation");
     cancellationPending = true;
+    if (auto signal = cancellation.load())
+        signal->Cancel();
 }
 
 void BackgroundWorker::RunOnThisThread(std::any argument)

@@ -1,8 +1,9 @@
 #pragma once
 
-#include <any>
+#include "platform/foundation/CancellationSignal.h"
 #include "platform/foundation/Clock.h"
 
+#include <any>
 #include <atomic>
 #include <condition_variable>
 #include <exception>
@@ -61,6 +62,9 @@ public:
     // Fails with InvalidOperation when the worker does not support cancellation.
     void CancelAsync();
     bool CancellationPending() const { return cancellationPending; }
+    // The current run's signal, set by CancelAsync, for work that blocks in a wait the flag
+    // can't end (a network transfer); nothing when the worker does not support cancellation.
+    std::shared_ptr<const CancellationSignal> Cancellation() const { return cancellation.load(); }
     // Busy from RunWorkerAsync until the last completion handler has returned.
     bool IsBusy() const { return busy; }
 
@@ -77,6 +81,7 @@ private:
     std::vector<CompletedHandler> completedHandlers; // guarded by handlersMutex
     std::atomic<bool> supportsCancellation { false };
     std::atomic<bool> cancellationPending { false };
+    std::atomic<std::shared_ptr<CancellationSignal>> cancellation; // a new one per run
     std::mutex endMutex;
     std::condition_variable ended;
     std::atomic<bool> busy { false }; // written under endMutex

@@ -294,4 +294,23 @@ std::string Format(std::string_view format, const std::vector<std::string>& args
     return out;
 }
 
+std::string CutToCodePoints(std::string_view text, std::size_t limit)
+{
+    if (limit == 0)
+        return {};
+    // Byte offsets where the limit-th and the (limit + 1)-th code points begin.
+    std::size_t count = 0;
+    std::size_t keep = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80)
+            continue; // inside a code point
+        ++count;
+        if (count == limit)
+            keep = i;
+        if (count > limit)
+            return std::string(text.substr(0, keep)) + "\u2026";
+    }
+    return std::string(text);
+}
+
 } // namespace platform

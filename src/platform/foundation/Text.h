@@ -43,6 +43,11 @@ struct IgnoreAsciiCaseLess {
     }
 };
 
+// The UTF-8 text cut to at most limit code points: a longer one keeps its first limit - 1 code
+// points, cut between two of them, followed by the ellipsis "…". Reads no further into the text
+// than the cut. A limit of 0 gives the empty text.
+std::string CutToCodePoints(std::string_view text, std::size_t limit);
+
 // Case mapping by the process locale (LC_ALL / LC_CTYPE / LANG of the environment; C.UTF-8 when
 // that names no installed locale), one code point at a time: a letter without a single-letter
 // counterpart stays as it is.

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "platform/foundation/CancellationSignal.h"
 #include "platform/foundation/Clock.h"
 #include "platform/net/HttpLimits.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -19,6 +21,7 @@ class HttpResponse;
 //   Timeout  - no complete response head within the request time-out (connecting included).
 //   Network  - name look-up, connection, TLS or protocol failure.
 //   Network as HttpStatusFailure - status 400 or above, only when SetFailOnErrorStatus(true).
+//   Cancelled - the abandon signal was set (also while its response's body is read).
 // Failure texts name the host and path, never the query (it carries credentials).
 //
 // A request may be used from any thread; the response it returns is driven by the thread that
@@ -47,6 +50,13 @@ public:
     void SetFailOnErrorStatus(bool fail) { failOnErrorStatus = fail; }
     bool FailOnErrorStatus() const { return failOnErrorStatus; }
 
+    // Once the signal is set, every wait of the request and of its response ends at once.
+    void SetAbandonSignal(std::shared_ptr<const CancellationSignal> signal)
+    {
+        abandon = std::move(signal);
+    }
+    const std::shared_ptr<const CancellationSignal>& AbandonSignal() const { return abandon; }
+
     // Sends the request and blocks until the response head has arrived (redirects followed,
     // never from https to http). The body is then read from the returned response.
     HttpResponse GetResponse() const;
@@ -58,6 +68,7 @@ private:
     Clock::duration timeout = XmlReplyTimeout;
     bool keepAlive = true;
     bool failOnErrorStatus = false;
+    std::shared_ptr<const CancellationSignal> abandon;
 };
 
 } // namespace platform

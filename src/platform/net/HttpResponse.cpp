@@ -34,6 +34,7 @@ std::int64_t HttpResponse::FirstByteOffset() const { return Use(transfer).firstB
 std::optional<std::int64_t> HttpResponse::TotalSize() const { return Use(transfer).totalSize; }
 
 void HttpResponse::SetReadTimeout(Clock::duration timeout) { Use(transfer).readTimeout = timeout; }
+void HttpResponse::SetDeadline(Clock::time_point deadline) { Use(transfer).deadline = deadline; }
 
 std::size_t HttpResponse::Read(void* buffer, std::size_t capacity)
 {
@@ -75,9 +76,11 @@ std::string ReadWholeBody(HttpResponse& response, std::size_t limit)
 
 std::string LoadBody(const HttpRequest& request, std::size_t limit)
 {
+    auto deadline = Clock::Now() + request.Timeout();
     HttpRequest failing = request;
     failing.SetFailOnErrorStatus(true);
     HttpResponse response = failing.GetResponse();
+    response.SetDeadline(deadline);
     return ReadWholeBody(response, limit);
 }
 

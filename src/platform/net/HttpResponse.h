@@ -44,11 +44,15 @@ public:
 
     // Longest wait for the next body bytes in Read (program time).
     void SetReadTimeout(Clock::duration timeout);
+    // The instant by which the whole body must have arrived; Read fails (Timeout) at it however
+    // steadily bytes come in.
+    void SetDeadline(Clock::time_point deadline);
 
     // Copies up to capacity body bytes into buffer and returns how many; 0 only at the end of
     // the body. Blocks until at least one byte arrived. Throws a Failure: Timeout when nothing
-    // arrived within the read time-out, Network when the connection broke or the body was cut
-    // short, InvalidOperation after Close.
+    // arrived within the read time-out or the deadline passed, Network when the connection broke
+    // or the body was cut short, Cancelled once the request's abandon signal is set,
+    // InvalidOperation after Close.
     std::size_t Read(void* buffer, std::size_t capacity);
 
     // Ends the transfer and frees its connection (an unfinished one is closed, not pooled).
@@ -74,7 +78,8 @@ private:
 std::string ReadWholeBody(HttpResponse& response, std::size_t limit);
 
 // Sends the request with failing error statuses and reads its whole body (see ReadWholeBody);
-// used for XML replies and cover images.
+// used for XML replies and cover images. The request's time-out bounds the whole exchange, body
+// included, so a server that trickles its reply can't hold the caller longer.
 std::string LoadBody(const HttpRequest& request, std::size_t limit);
 
 } // namespace platform

@@ -180,24 +180,34 @@ void HttpTransfer::NoteFinishedLocked()
     }
 }
 
-void HttpTransfer::Step(Clock::time_point deadline)
+void HttpTransfer::ThrowIfAbandoned() const
 {
-    auto until = Clock::ToReal(deadline);
-    if (timerDue && *timerDue < until)
-        until = *timerDue;
+    if (request.AbandonSignal() && request.AbandonSignal()->IsCancelled())
+        throw Failure(FailureKind::Cancelled, "the request to " + shownAddress + " was abandoned");
+}
+
+void HttpTransfer::Step(Clock::time_point until)
+{
+    ThrowIfAbandoned();
+    auto realUntil = Clock::ToReal(until);
+    if (timerDue && *timerDue < realUntil)
+        realUntil = *timerDue;
     auto wait
-        = std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now())
+        = std::chrono::ceil<std::chrono::milliseconds>(realUntil - std::chrono::steady_clock::now())
               .count();
-    for (auto& watched : sockets)
-        watched.revents = 0;
+    // The abandon signal is watched last, beside curl's sockets.
+    std::vector<pollfd> watching = sockets;
+    if (request.AbandonSignal())
+        watching.push_back(pollfd { request.AbandonSignal()->WaitHandle(), POLLIN, 0 });
     std::vector<pollfd> ready;
-    if (poll(sockets.data(), sockets.size(),
+    if (poll(watching.data(), watching.size(),
             static_cast<int>(std::clamp<decltype(wait)>(wait, 0, INT_MAX)))
         > 0) {
-        for (const auto& watched : sockets)
-            if (watched.revents != 0)
-                ready.push_back(watched);
+        for (std::size_t i = 0; i < sockets.size(); ++i)
+            if (watching[i].revents != 0)
+                ready.push_back(watching[i]);
     }
+    ThrowIfAbandoned();
 
     std::lock_guard lock(net_detail::CurlLock());
     int running = 0;
@@ -351,12 +361,16 @@ std::size_t HttpTransfer::Read(void* buffer, std::size_t capacity)
         curl_easy_pause(easy, CURLPAUSE_CONT);
         NoteFinishedLocked();
     }
-    auto deadline = Clock::Now() + readTimeout;
+    auto readDeadline = Clock::Now() + readTimeout;
+    auto until = deadline ? std::min(readDeadline, *deadline) : readDeadline;
     while (targetFilled == 0 && pending.empty() && !finished) {
-        if (Clock::Now() >= deadline)
+        if (deadline && Clock::Now() >= *deadline)
+            throw Failure(FailureKind::Timeout,
+                "the reply of " + shownAddress + " did not come whole within the time-out");
+        if (Clock::Now() >= readDeadline)
             throw Failure(
                 FailureKind::Timeout, "no data from " + shownAddress + " within the read time-out");
-        Step(deadline);
+        Step(until);
     }
     if (targetFilled > 0)
         return targetFilled;

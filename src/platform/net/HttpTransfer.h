@@ -37,6 +37,7 @@ public:
     std::int64_t firstByteOffset = 0;
     std::optional<std::int64_t> totalSize;
     Clock::duration readTimeout;
+    std::optional<Clock::time_point> deadline; // of the whole body
 
 private:
     static std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* self);
@@ -47,8 +48,10 @@ private:
     static int OnTimer(CURLM* multi, long timeoutMs, void* self);
 
     // One round: waits (without the curl lock) for the sockets curl watches or its timer, never
-    // past deadline, then lets curl act on what happened.
-    void Step(Clock::time_point deadline);
+    // past until, then lets curl act on what happened. Fails (Cancelled) once the request's
+    // abandon signal is set.
+    void Step(Clock::time_point until);
+    void ThrowIfAbandoned() const;
     void NoteFinishedLocked();
     void CloseLocked();
     [[noreturn]] void ThrowResult();

@@ -1,6 +1,7 @@
 #include "platform/ui/UIAlertView.h"
 
 #include "platform/foundation/Failure.h"
+#include "platform/foundation/Text.h"
 #include "platform/graphics/TextMeasure.h"
 #include "platform/runtime/ClassInfo.h"
 #include "platform/ui/UIScreen.h"
@@ -17,6 +18,10 @@ namespace {
     constexpr CGFloat AlertWidth = 284;
     constexpr CGFloat AlertPadding = 16;
     constexpr CGFloat AlertButtonHeight = 44;
+    // Room kept free above and below an alert; its backdrop reaches beyond its edges.
+    constexpr CGFloat AlertScreenMargin = 20;
+    // More code points than ever fit an alert; a longer message is cut before it is measured.
+    constexpr std::size_t MaxMeasuredCodePoints = 4096;
 
     // Main thread.
     std::shared_ptr<UIAlertView> shownAlert;
@@ -120,8 +125,9 @@ void UIAlertView::Present()
     // The delegate may have dismissed it already.
     if (shownAlert.get() != this)
         return;
-    CGSize size = sizeThatFits(CGSizeMake(1, 1));
     CGRect screen = UIScreen::mainScreen().bounds();
+    FitMessageOnScreen(screen.size.height - 2 * AlertScreenMargin);
+    CGSize size = sizeThatFits(CGSizeMake(1, 1));
     setFrame(CGRectMake((screen.size.width - size.width) / 2,
         (screen.size.height - size.height) / 2, size.width, size.height));
     setHidden(false);
@@ -150,6 +156,28 @@ void UIAlertView::dismissWithClickedButtonIndex(int index, bool)
         waitingAlerts.pop_front();
         shownAlert->Present();
     }
+}
+
+void UIAlertView::FitMessageOnScreen(CGFloat maxHeight)
+{
+    if (!alertMessage || alertMessage->empty())
+        return;
+    const std::string whole = CutToCodePoints(*alertMessage, MaxMeasuredCodePoints);
+    alertMessage = whole;
+    if (sizeThatFits(CGSizeMake(1, 1)).height <= maxHeight)
+        return;
+    // The longest cut that fits, found by halving: at least the ellipsis alone.
+    std::size_t fits = 1;
+    std::size_t tooLong = MaxMeasuredCodePoints + 1;
+    while (tooLong - fits > 1) {
+        std::size_t middle = fits + (tooLong - fits) / 2;
+        alertMessage = CutToCodePoints(whole, middle);
+        if (sizeThatFits(CGSizeMake(1, 1)).height <= maxHeight)
+            fits = middle;
+        else
+            tooLong = middle;
+    }
+    alertMessage = CutToCodePoints(whole, fits);
 }
 
 CGSize UIAlertView::sizeThatFits(CGSize) const

@@ -65,6 +65,9 @@ public:
 
 private:
     void Present();
+    // Cuts the message, ending in "…", until the alert is at most maxHeight tall, so its buttons
+    // stay on screen.
+    void FitMessageOnScreen(CGFloat maxHeight);
 
     std::optional<std::string> alertTitle;
     std::optional<std::string> alertMessage;

@@ -82,3 +82,24 @@ TEST(AudioQueueVolume, QueueAndOutputVolumeScaleTheSamples)
         recorded = all.samples.size();
     }
 }
+
+// A stream may drop to a much lower rate part-way (here from 44.1 kHz stereo to 8 kHz mono). Each
+// low-rate frame is resampled to several times a stream frame's length, and all of it is played.
+TEST(AudioQueueDecode, AStreamThatDropsItsRatePlaysAllOfBothParts)
+{
+    TempFolder folder;
+    FixtureFiles high = MakeFixture(folder, Fixture::Cbr128Stereo, 1.0);
+    FixtureFiles low = MakeFixture(folder, Fixture::Mpeg25At8k, 2.0);
+    ParsedStream stream = Parse(ReadFile(high.mp3), 16384);
+    ParsedStream tail = Parse(ReadFile(low.mp3), 16384);
+    ASSERT_FALSE(tail.packets.empty());
+    stream.packets.insert(stream.packets.end(), tail.packets.begin(), tail.packets.end());
+    double highFrames = double(ReferenceDecode(folder, high.clean).samples.size()) / 2;
+    double lowFrames = double(ReferenceDecode(folder, low.clean).samples.size());
+
+    Pcm played = PlayIntoWav(folder, stream);
+    ASSERT_EQ(played.rate, 44100);
+    ASSERT_EQ(played.channels, 2);
+    double expected = highFrames + lowFrames * 44100 / 8000;
+    EXPECT_NEAR(double(played.samples.size()) / 2, expected, expected * 0.01);
+}

@@ -2,6 +2,8 @@
 
 #include "platform/foundation/RunLoop.h"
 
+#include <cmath>
+
 using namespace audiotest;
 using platform::Clock;
 
@@ -107,6 +109,45 @@ TEST_F(AudioQueueThreading, StopCompletesEveryEnqueuedBufferAndWakesAWaitingFeed
     for (int i = 0; i < 8; ++i) {
         EXPECT_EQ(player.completions[std::size_t(i)].buffer, i);
         EXPECT_NE(player.completions[std::size_t(i)].thread, std::this_thread::get_id());
+    }
+}
+
+// Stop and flush both hand back every queued buffer; only a flush keeps the queue playing (or
+// paused), so what is queued after it plays without another start.
+TEST_F(AudioQueueThreading, StopIdlesTheQueueWhileFlushKeepsItsState)
+{
+    enum class Discard { Stop, Flush };
+    struct Case {
+        const char* name;
+        bool pauseFirst;
+        Discard discard;
+        bool playsOnWithoutStart;
+    } cases[] = {
+        { "stop", false, Discard::Stop, false },
+        { "flush while playing", false, Discard::Flush, true },
+        { "flush while paused", true, Discard::Flush, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QueuePlayer player(*stream, 6, 4);
+        player.refill = false;
+        player.EnqueueAll();
+        ASSERT_EQ(platform::AudioQueueStart(player.queue), 0);
+        if (c.pauseFirst) {
+            ASSERT_EQ(platform::AudioQueuePause(player.queue), 0);
+        }
+        ASSERT_EQ(c.discard == Discard::Stop ? platform::AudioQueueStop(player.queue) : platform::AudioQueueFlush(player.queue), 0);
+        ASSERT_TRUE(player.WaitUntilDrained());
+        ASSERT_EQ(player.CompletionCount(), 6u);
+
+        player.FillAndEnqueue(0);
+        if (c.playsOnWithoutStart) {
+            EXPECT_TRUE(player.WaitForCompletions(7));
+            continue;
+        }
+        EXPECT_FALSE(player.WaitForCompletions(7, 500ms));
+        ASSERT_EQ(platform::AudioQueueStart(player.queue), 0);
+        EXPECT_TRUE(player.WaitForCompletions(7));
     }
 }
 
@@ -290,6 +331,12 @@ TEST_F(AudioQueueThreading, RefusesBadCalls)
     platform::AudioQueueBuffer stranger;
     EXPECT_EQ(platform::AudioQueueEnqueueBuffer(player.queue, &stranger, 0, nullptr), platform::AudioStatusInvalidHandle);
     EXPECT_EQ(platform::AudioQueueSetParameter(player.queue, 2, 1.0f), platform::AudioStatusUnknownProperty);
+    for (float volume : { -0.01f, 1.01f, std::nanf("") })
+        EXPECT_EQ(platform::AudioQueueSetParameter(player.queue, platform::AudioQueueParamVolume, volume),
+            platform::AudioStatusInvalidArgument)
+            << volume;
+    for (float volume : { 0.0f, 1.0f })
+        EXPECT_EQ(platform::AudioQueueSetParameter(player.queue, platform::AudioQueueParamVolume, volume), 0) << volume;
     EXPECT_EQ(platform::AudioQueueSetProperty(player.queue, platform::AudioQueuePropertyMagicCookie, "ab", 2), 0);
 
     platform::AudioStreamBasicDescription pcm = stream->format;

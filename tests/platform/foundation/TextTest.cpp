@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <string>
+#include <vector>
 
 using platform::Failure;
 using platform::FailureKind;
@@ -126,4 +128,23 @@ TEST(Text, FormatFailures)
     EXPECT_EQ(kind("{x}", { "a" }), FailureKind::Format);
     EXPECT_EQ(kind("{}", { "a" }), FailureKind::Format);
     EXPECT_EQ(kind("{0:0.0}", { "a" }), FailureKind::Format);
+}
+
+TEST(Text, CutToCodePointsEndsAtACodePointWithAnEllipsis)
+{
+    struct Case {
+        std::string text;
+        std::size_t limit;
+        std::string cut;
+    };
+    for (const Case& c : std::vector<Case> {
+             { "abc", 3, "abc" }, // as long as the limit: whole
+             { "abcd", 3, "ab\u2026" },
+             { "\u00e9\u00e9\u00e9\u00e9", 3, "\u00e9\u00e9\u2026" }, // two-byte characters
+             { "a\u20ac\U0001F3B5b", 3, "a\u20ac\u2026" }, // three- and four-byte characters
+             { "\U0001F3B5\U0001F3B5", 1, "\u2026" },
+             { "abc", 0, "" },
+             { "", 5, "" },
+         })
+        EXPECT_EQ(platform::CutToCodePoints(c.text, c.limit), c.cut) << c.text << " " << c.limit;
 }

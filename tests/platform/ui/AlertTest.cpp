@@ -1,4 +1,5 @@
 #include "platform/ui/UIAlertView.h"
+#include "platform/ui/UIScreen.h"
 #include "platform/ui/testing/UITestDriver.h"
 
 #include <gtest/gtest.h>
@@ -77,3 +78,41 @@ TEST(Alerts, ButtonsAreNumberedFromTheCancelButtonAndOutsideIndexesFail)
 }
 
 } // namespace
+
+TEST(Alerts, AMessageTooTallForTheScreenIsCutSoTheButtonsStayOnIt)
+{
+    UITestDriver driver;
+    struct Case {
+        const char* what;
+        std::string message;
+        bool cut;
+    };
+    std::string lines;
+    for (int i = 0; i < 500; ++i)
+        lines += "\u00e9\n";
+    for (const Case& c : std::vector<Case> {
+             { "a short message", "The server did not answer.", false },
+             { "five hundred lines", lines, true },
+             { "a megabyte without a break", std::string(1 << 20, 'w'), true },
+         }) {
+        SCOPED_TRACE(c.what);
+        driver.Run([&] {
+            auto alert = std::make_shared<UIAlertView>("Title", c.message,
+                std::make_shared<UIAlertViewDelegate>(), "OK", std::vector<std::string> {});
+            alert->show();
+            CGRect screen = UIScreen::mainScreen().bounds();
+            CGRect frame = alert->frame();
+            EXPECT_GE(frame.origin.y, screen.origin.y);
+            EXPECT_LE(frame.origin.y + frame.size.height, screen.origin.y + screen.size.height);
+            std::string shown = alert->message().value_or("");
+            if (c.cut) {
+                EXPECT_TRUE(shown.ends_with("\u2026"));
+                EXPECT_TRUE(c.message.starts_with(shown.substr(0, shown.size() - 3)));
+                EXPECT_GT(shown.size(), 3u) << "more than the ellipsis fits";
+            } else {
+                EXPECT_EQ(shown, c.message);
+            }
+            alert->dismissWithClickedButtonIndex(0, false);
+        });
+    }
+}

@@ -104,9 +104,8 @@ protected:
         });
         ASSERT_TRUE(app);
         driver->Run([&] {
-            app->serverAddress = server->BaseUrl();
-            app->userName = server->Options().user;
-            app->encodedPassword = server->EncodedPassword();
+            app->SetAccount(
+                { server->BaseUrl(), server->Options().user, server->EncodedPassword() });
             app->cacheLimitGb = 0;
         });
     }

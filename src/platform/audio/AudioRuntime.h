@@ -1,0 +1,64 @@
+#pragma once
+
+#include "platform/audio/AudioOutput.h"
+
+#include <atomic>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace platform {
+
+// Owns every output queue's thread and the process's one output. A disposed queue's thread frees
+// its queue itself and is joined later, when the next queue is launched or retired; at exit every
+// queue is retired and every thread joined before the output goes.
+//
+// Threads: every member may be called from any thread, including from a queue's own thread.
+// Locks: its own mutex, held to make the output, to change the slots and, at exit, to join the
+// threads; never while it calls a queue or takes a queue out of the output.
+class AudioRuntime {
+public:
+    // What the runtime runs: a queue mixed into the output, with a thread body.
+    class Queue : public AudioMixSource {
+    public:
+        virtual ~Queue() = default;
+        // The queue's thread until MarkDisposed; the runtime deletes the queue when it returns.
+        virtual void Run() = 0;
+        // Makes Run return once what it is doing (a running callback) is done.
+        virtual void MarkDisposed() = 0;
+    };
+
+    static AudioRuntime& Get();
+
+    ~AudioRuntime();
+    AudioRuntime(const AudioRuntime&) = delete;
+    AudioRuntime& operator=(const AudioRuntime&) = delete;
+
+    // The output, made on the first call in firstFormat; later formats are ignored.
+    AudioOutput& Output(AudioDeviceFormat firstFormat);
+
+    // Runs the queue on a thread of its own; the queue belongs to that thread from now on.
+    void Launch(Queue* queue);
+
+    // Takes the queue out of the output and ends its thread. Returns at once; the queue is freed
+    // on its thread, perhaps before this returns, so the caller may not touch it afterwards.
+    void Retire(Queue* queue);
+
+private:
+    AudioRuntime() = default;
+
+    struct Slot {
+        std::thread thread;
+        std::atomic<bool> done { false };
+        Queue* queue = nullptr; // while not retired
+    };
+
+    void ReapLocked();
+
+    std::mutex mutex;
+    std::list<Slot> slots; // guarded by mutex; a list, so a slot stays put for its thread
+    std::unique_ptr<AudioOutput> output; // made once, under mutex; then read freely
+};
+
+} // namespace platform
