@@ -13,6 +13,7 @@
 #include "screens/Alerts.h"
 #include "screens/GeneralAlertDelegate.h"
 
+#include <mutex>
 #include <optional>
 
 using namespace platform;
@@ -60,7 +61,11 @@ void AppDelegate::InstallCertificateValidation()
 {
     HttpConnectionManager::SetMaxIdleTime(MaxIdleTimeMs);
     HttpConnectionManager::SetCheckCertificateRevocationList(true);
-    HttpConnectionManager::AddServerCertificateValidationCallback(&ValidateServerCertificate);
+    // The callback list is the process's: a second launch in one process must not add it again.
+    static std::once_flag added;
+    std::call_once(added, [] {
+        HttpConnectionManager::AddServerCertificateValidationCallback(&ValidateServerCertificate);
+    });
 }
 
 void AppDelegate::TrustCertificate(const TrustedCertificate& entry)

@@ -14,3 +14,9 @@ std::optional<std::string> RefusedCertificates::For(std::string_view host) const
         return std::nullopt;
     return found->second;
 }
+
+void RefusedCertificates::Clear()
+{
+    std::lock_guard guard(lock);
+    byHost.clear();
+}

@@ -15,6 +15,8 @@ public:
     void Record(const std::string& host, std::string certificateText);
     // The text form last refused for host, or nothing when none was.
     std::optional<std::string> For(std::string_view host) const;
+    // Forgets every refusal, as a new run of the program starts with none (tests run several).
+    void Clear();
 
 private:
     mutable std::mutex lock;

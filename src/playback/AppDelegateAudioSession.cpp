@@ -83,14 +83,17 @@ void AppDelegate::SetUpAudioSession()
     }
     // The session's settings change nothing on this system, and playback goes on without them:
     // their statuses are not a reason to fail the launch.
-    AudioSessionInitialize(&OnInterruption, &target);
+    const bool first = AudioSessionInitialize(&OnInterruption, &target) == AudioStatusOk;
     const std::uint32_t category = AudioSessionCategoryMediaPlayback;
     AudioSessionSetProperty(AudioSessionPropertyAudioCategory, sizeof category, &category);
     const std::uint32_t routeOverride = AudioSessionOverrideAudioRouteNone;
     AudioSessionSetProperty(
         AudioSessionPropertyOverrideAudioRoute, sizeof routeOverride, &routeOverride);
-    AudioSessionAddPropertyListener(
-        AudioSessionPropertyAudioRouteChange, &OnPropertyChanged, &target);
+    // The session keeps its listeners for the process: a later set-up (another launch in one
+    // process) finds them in place, and a second one would handle every route change twice.
+    if (first)
+        AudioSessionAddPropertyListener(
+            AudioSessionPropertyAudioRouteChange, &OnPropertyChanged, &target);
 }
 
 void AppDelegate::OnAudioRouteChanged(std::uint32_t, std::uint32_t, const void*)

@@ -335,8 +335,9 @@ void StreamingPlayback::ReleaseQueueResources()
         AudioFileStreamClose(resources.parser);
     if (resources.queue)
         AudioQueueDispose(resources.queue);
-    cleanedUp = true;
+    // The line first: whoever sees cleanedUp may count on the console having it.
     ConsoleLine(ReleasedLine);
+    cleanedUp = true;
 }
 
 std::string StreamingPlayback::StatusText() const

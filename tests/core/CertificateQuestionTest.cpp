@@ -52,6 +52,10 @@ protected:
     void SetUp() override
     {
         TemporaryDocuments::SetUp();
+        // The trust state is the process's; this test starts with nothing trusted or refused.
+        AppDelegate::UpdateTrustedCertificates([](auto& list) { list.clear(); });
+        AppDelegate::refusedCertificates().Clear();
+        AppDelegate::certificateAccepted = false;
         AppDelegate::InstallCertificateValidation();
         app = std::make_shared<AppDelegate>();
         driver = std::make_unique<UITestDriver>();
@@ -60,6 +64,7 @@ protected:
     void TearDown() override
     {
         driver.reset();
+        HttpConnectionManager::SetExtraTrustedCertificatesFileForTests("");
         TemporaryDocuments::TearDown();
     }
 

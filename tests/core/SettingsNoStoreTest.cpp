@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+#include <string>
+
 namespace {
 
 class SettingsWithoutStore : public TemporaryDocuments { };
@@ -59,8 +62,12 @@ TEST_F(SettingsWithoutStore, LegacyFileIsReadAndLeftAsItIs)
     EXPECT_EQ(ReadText(documents / SettingsFile), LegacySettingsFile);
     EXPECT_NE(console.find("left as it is"), std::string::npos) << console;
     EXPECT_EQ(console.find("cl34r"), std::string::npos) << console;
-    // The store's own line about memory, and ours.
-    EXPECT_EQ(std::count(console.begin(), console.end(), '\n'), 2) << console;
+    // Ours is the one line besides the store's own about memory, which comes once per run.
+    std::istringstream lines(console);
+    int ours = 0;
+    for (std::string line; std::getline(lines, line);)
+        ours += line.find("in memory") == std::string::npos;
+    EXPECT_EQ(ours, 1) << console;
 }
 
 } // namespace

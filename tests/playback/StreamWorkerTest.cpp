@@ -196,6 +196,7 @@ protected:
             EXPECT_EQ(driver->Terminate(), 0);
         }
         driver.reset();
+        recording.reset();
         server.reset();
         loopback.reset();
         std::error_code error;
@@ -253,6 +254,7 @@ protected:
     std::optional<nettest::LoopbackServer> loopback;
     std::unique_ptr<UITestDriver> driver;
     std::shared_ptr<AppDelegate> app;
+    std::optional<audiotest::RecordedOutput> recording; // closed once the program has ended
 };
 
 // With a bound of 0 the tracks stream, the cache stays as it was and nothing is fetched ahead:
@@ -296,7 +298,7 @@ TEST_P(CachedTrack, PlaysFromTheFileFromTheChunkOfItsStartFraction)
 {
     audiotest::TempFolder folder;
     fs::path wav = folder / "played.wav";
-    setenv("CALYXO_AUDIO", ("wav:" + wav.string()).c_str(), 1);
+    recording.emplace(wav);
     playertest::Bytes mp3 = audiotest::ReadFile(playertest::MakeNarrowFrameMp3(folder, 60.0));
     fs::create_directories(Cache());
     audiotest::WriteFile(Cache() / "cached-track", mp3);

@@ -28,14 +28,6 @@ void Release(StreamingPlayback& player)
 
 std::size_t PacketCount(const Bytes& mp3) { return audiotest::Parse(mp3, 16384).packets.size(); }
 
-// Plays into a WAV file of its own; every case runs in a process of its own.
-path RecordInto(const TempFolder& folder)
-{
-    path wav = folder / "played.wav";
-    setenv("CALYXO_AUDIO", ("wav:" + wav.string()).c_str(), 1);
-    return wav;
-}
-
 // Runs the feeding of a player on a thread of its own and tells how far it got.
 class Feeder {
 public:
@@ -77,7 +69,8 @@ class WholeTrack : public testing::TestWithParam<WholeTrackCase> { };
 TEST_P(WholeTrack, PlaysEverySampleAndEndsOnce)
 {
     TempFolder folder;
-    path wav = RecordInto(folder);
+    path wav = folder / "played.wav";
+    audiotest::RecordedOutput recording(wav);
     audiotest::FixtureFiles files
         = audiotest::MakeFixture(folder, GetParam().fixture, GetParam().seconds);
     Bytes mp3 = audiotest::ReadFile(files.mp3);
@@ -400,7 +393,8 @@ TEST(StreamingPlayback, ShutdownTwiceReleasesOnce)
 TEST(StreamingPlayback, ShutdownOfAPausedPlayerStopsItMuted)
 {
     TempFolder folder;
-    path wav = RecordInto(folder);
+    path wav = folder / "played.wav";
+    audiotest::RecordedOutput recording(wav);
     // Long enough that a loaded machine still pauses it well before its end (seconds of real time
     // at the tests' time scale), and short enough that all of it fits into the ring at once.
     Bytes mp3

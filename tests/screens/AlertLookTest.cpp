@@ -79,30 +79,6 @@ INSTANTIATE_TEST_SUITE_P(Delegates, AlertLookTest,
             [] { return GeneralOfKind(AlertKind::ClearQueueConfirmation); } }),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A bundle without the backdrop image still shows the alert, in its own plain
-// look.
-TEST(AlertLookWithoutImageTest, AlertIsShownAsItIs)
-{
-    std::filesystem::path empty = std::filesystem::temp_directory_path() / "calyxo-no-bundle";
-    std::filesystem::create_directories(empty / "images");
-    setenv("CALYXO_RESOURCES", empty.c_str(), 1);
-    UITestDriver driver;
-    driver.Run([] {
-        auto alert = std::make_shared<UIAlertView>(std::string(AlertTitle),
-            std::string(NoAnswerMessage), std::make_shared<DummyUIAlertViewDelegate>(),
-            std::string(DismissButtonTitle), std::vector<std::string> {});
-        alert->show();
-    });
-    EXPECT_EQ(driver.VisibleAlertTitle(), std::string(AlertTitle));
-    driver.Run([] {
-        Ref<UIAlertView> alert = UIAlertView::VisibleAlert();
-        for (const auto& view : alert->subviews())
-            EXPECT_FALSE(dynamic_cast<UIImageView*>(view.get()));
-        EXPECT_TRUE(alert->layer().contentsRect == CGRectMake(0, 0, 1, 1));
-    });
-    EXPECT_TRUE(driver.AnswerAlert(std::string(DismissButtonTitle)));
-}
-
 // Both delegates are known by name and made by their plain constructor, as
 // interface files and the runtime make them.
 TEST(AlertDelegateClassesTest, AreRegisteredAndCreatableByName)

@@ -25,6 +25,9 @@ protected:
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         home = pattern;
         setenv("CALYXO_HOME", home.c_str(), 1);
+        // The trust state is the process's; each case starts with nothing trusted.
+        AppDelegate::UpdateTrustedCertificates([](auto& list) { list.clear(); });
+        AppDelegate::certificateAccepted = false;
         app = std::make_shared<AppDelegate>();
         std::lock_guard lock(app->queue->monitor);
         for (const char* title : { "One", "Two", "Three" })

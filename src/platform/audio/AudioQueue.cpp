@@ -566,4 +566,6 @@ AudioStatus AudioQueueDispose(AudioQueueRef queue)
     return AudioStatusOk;
 }
 
+bool AudioQueueCloseOutputForTests() { return AudioRuntime::Get().CloseOutput(); }
+
 } // namespace platform

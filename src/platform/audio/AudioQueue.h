@@ -83,4 +83,9 @@ AudioStatus AudioQueueFreeBuffer(AudioQueueRef queue, AudioQueueBufferRef buffer
 // handle is unusable afterwards.
 AudioStatus AudioQueueDispose(AudioQueueRef queue);
 
+// Tests only: closes the process's output once every queue has been disposed (waiting up to 10 s
+// for that), so the next queue opens a new one, reading CALYXO_AUDIO again and taking its format.
+// False, and nothing closed, when a queue is still live after the wait.
+bool AudioQueueCloseOutputForTests();
+
 } // namespace platform

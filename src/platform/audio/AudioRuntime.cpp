@@ -1,5 +1,7 @@
 #include "platform/audio/AudioRuntime.h"
 
+#include <algorithm>
+#include <chrono>
 #include <vector>
 
 namespace platform {
@@ -60,8 +62,30 @@ void AudioRuntime::Retire(Queue* queue)
                 slot.queue = nullptr;
         ReapLocked();
     }
+    retired.notify_all();
     // Last touch: the queue's thread may free it as soon as this returns.
     queue->MarkDisposed();
+}
+
+bool AudioRuntime::CloseOutput()
+{
+    std::list<Slot> ended;
+    std::unique_ptr<AudioOutput> closed;
+    {
+        std::unique_lock lock(mutex);
+        auto noneLive = [&] {
+            return std::none_of(
+                slots.begin(), slots.end(), [](const Slot& slot) { return slot.queue; });
+        };
+        if (!retired.wait_for(lock, std::chrono::seconds(10), noneLive))
+            return false;
+        // Every thread left only runs to its end; none may touch the output once it goes.
+        ended.splice(ended.end(), slots);
+        closed = std::move(output);
+    }
+    for (Slot& slot : ended)
+        slot.thread.join();
+    return true;
 }
 
 void AudioRuntime::ReapLocked()

@@ -3,6 +3,7 @@
 #include "platform/audio/AudioOutput.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -45,6 +46,10 @@ public:
     // on its thread, perhaps before this returns, so the caller may not touch it afterwards.
     void Retire(Queue* queue);
 
+    // Tests only: closes the output once no queue lives (waiting up to 10 s), so the next queue
+    // opens a new one. False, and nothing closed, when a queue still lives after the wait.
+    bool CloseOutput();
+
 private:
     AudioRuntime() = default;
 
@@ -57,8 +62,10 @@ private:
     void ReapLocked();
 
     std::mutex mutex;
+    std::condition_variable retired; // with mutex: a slot's queue was retired
     std::list<Slot> slots; // guarded by mutex; a list, so a slot stays put for its thread
-    std::unique_ptr<AudioOutput> output; // made once, under mutex; then read freely
+    // Made under mutex, then read freely while a queue lives; closed only when none does.
+    std::unique_ptr<AudioOutput> output;
 };
 
 } // namespace platform

@@ -173,4 +173,18 @@ void OutputDeviceRemoved()
         RaiseRouteChange(AudioRouteSpeaker);
 }
 
+void AudioSessionResetForTests()
+{
+    SessionState& s = TheSession();
+    std::lock_guard lock(s.mutex);
+    s.initialised = false;
+    s.interruptionListener = nullptr;
+    s.interruptionData = nullptr;
+    s.category = 0;
+    s.routeOverride = AudioSessionOverrideAudioRouteNone;
+    s.route = AudioRouteSpeaker;
+    s.addedOutputs = 0;
+    s.routeListeners.clear();
+}
+
 } // namespace platform

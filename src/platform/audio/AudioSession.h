@@ -54,4 +54,8 @@ void RaiseInterruption(std::uint32_t state);
 void OutputDeviceAdded();
 void OutputDeviceRemoved();
 
+// Tests only: the session as a new process finds it (not initialised, no listeners, no category
+// or override, the speaker route, no added device). Listeners already posted still run.
+void AudioSessionResetForTests();
+
 } // namespace platform

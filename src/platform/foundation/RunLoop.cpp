@@ -86,6 +86,12 @@ bool RunLoop::IsRunning() const
     return state == State::Running;
 }
 
+void RunLoop::WaitUntilRunning() const
+{
+    std::unique_lock lock(mutex);
+    stateChanged.wait(lock, [&] { return state == State::Running; });
+}
+
 void RunLoop::Wake()
 {
     std::shared_ptr<RunLoopWaiter> current;
@@ -241,6 +247,7 @@ void RunLoop::Run()
         std::lock_guard lock(mutex);
         state = State::Running;
     }
+    stateChanged.notify_all();
     for (;;) {
         Action action;
         std::optional<Clock::time_point> deadline;
@@ -288,6 +295,22 @@ void RunLoop::Stop()
     for (auto& wait : failed)
         wait->Finish(false, nullptr);
     Wake();
+}
+
+void RunLoop::DiscardPending()
+{
+    std::deque<Entry> dropped;
+    std::multimap<Clock::time_point, std::pair<TimerId, Action>> droppedTimers;
+    {
+        std::lock_guard lock(mutex);
+        dropped.swap(posted);
+        droppedTimers.swap(timers);
+        timerDue.clear();
+    }
+    // Outside the lock: what the actions hold may post as it goes.
+    for (auto& entry : dropped)
+        if (entry.wait)
+            entry.wait->Finish(false, nullptr);
 }
 
 void RunLoop::ReportEscapedFailure(std::string_view context, std::exception_ptr failure)

@@ -3,6 +3,7 @@
 #include "platform/foundation/Clock.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <exception>
@@ -44,6 +45,14 @@ public:
     // have not run yet fail.
     void Stop();
     bool IsRunning() const;
+    // Blocks until a thread has entered Run() and the loop has not stopped since. For a harness
+    // that runs the loop on a thread of its own: after a Stop(), a post-and-wait fails until the
+    // loop runs again, so it waits for this first.
+    void WaitUntilRunning() const;
+    // Drops every posted action and timer that has not run (a waiting poster fails as after
+    // Stop). For a harness that runs the loop again in the same process, once the thread that ran
+    // it has ended: what one run left behind must not run in the next.
+    void DiscardPending();
 
     // True on the thread that runs (or last ran) the loop.
     static bool IsMainThread();
@@ -96,6 +105,7 @@ private:
     TimerId nextTimerId = 1; // guarded by mutex
     enum class State { NotStarted, Running, Stopped };
     State state = State::NotStarted; // guarded by mutex
+    mutable std::condition_variable stateChanged; // with mutex
     std::shared_ptr<RunLoopWaiter> waiter; // guarded by mutex
     std::shared_ptr<RunLoopWaiter> defaultWaiter;
     std::atomic<std::uint64_t> wakeCount { 0 };

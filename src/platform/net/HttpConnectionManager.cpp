@@ -100,6 +100,12 @@ void HttpConnectionManager::AddServerCertificateValidationCallback(
     validationCallbacks.push_back(std::move(callback));
 }
 
+void HttpConnectionManager::RemoveServerCertificateValidationCallbacksForTests()
+{
+    std::lock_guard lock(settingsMutex);
+    validationCallbacks.clear();
+}
+
 void HttpConnectionManager::SetExtraTrustedCertificatesFileForTests(const std::string& path)
 {
     std::lock_guard lock(settingsMutex);

@@ -65,6 +65,8 @@ public:
     // Tests only: certificates of this PEM file are trusted as roots besides the system store.
     // An empty path removes it.
     static void SetExtraTrustedCertificatesFileForTests(const std::string& path);
+    // Tests only: forgets every callback added, as a new process starts with none.
+    static void RemoveServerCertificateValidationCallbacksForTests();
 };
 
 } // namespace platform

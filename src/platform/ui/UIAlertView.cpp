@@ -204,4 +204,12 @@ Ref<UIAlertView> UIAlertView::VisibleAlert() { return Ref<UIAlertView>(shownAler
 
 int UIAlertView::WaitingAlertCount() { return static_cast<int>(waitingAlerts.size()); }
 
+void UIAlertView::DropAll()
+{
+    CALYXO_ASSERT_MAIN_THREAD();
+    waitingAlerts.clear();
+    if (auto shown = std::move(shownAlert))
+        shown->removeFromSuperview();
+}
+
 } // namespace platform

@@ -62,6 +62,9 @@ public:
     // The alert on screen now, and how many wait behind it.
     static Ref<UIAlertView> VisibleAlert();
     static int WaitingAlertCount();
+    // The interface is going: the shown alert and every waiting one go without a click, and no
+    // delegate hears of it. Main thread.
+    static void DropAll();
 
 private:
     void Present();

@@ -1,5 +1,7 @@
 #include "platform/ui/UIApplication.h"
 
+#include "platform/ui/UIAlertView.h"
+
 #include "platform/foundation/Console.h"
 #include "platform/foundation/Failure.h"
 #include "platform/foundation/RunLoop.h"
@@ -156,6 +158,15 @@ void UIApplication::Terminate()
     }
 }
 
+void UIApplication::ReleaseInterface()
+{
+    CALYXO_ASSERT_MAIN_THREAD();
+    UIAlertView::DropAll();
+    windows.clear();
+    fileObjects.clear();
+    setDelegate(nullptr);
+}
+
 void UIApplication::RequestTermination()
 {
     RunLoop::Main().Post([] {
@@ -208,6 +219,8 @@ int UIApplicationMain(
     bool launchFailed = false;
     RunLoop& loop = RunLoop::Main();
     loop.Post([&] {
+        // A run of its own: an earlier run in this process (a test's) has ended already.
+        app->terminated = false;
         try {
             auto objects = LoadInterfaceFile(MainInterfaceFileName, app.Shared());
             app->KeepObjects(std::move(objects.topLevelObjects));
@@ -246,9 +259,7 @@ int UIApplicationMain(
     // thread that ran the loop.
     app->Terminate();
     // The interface goes while its thread is still the main thread and everything it uses exists.
-    app->windows.clear();
-    app->fileObjects.clear();
-    app->setDelegate(nullptr);
+    app->ReleaseInterface();
     return 0;
 }
 

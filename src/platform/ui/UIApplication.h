@@ -62,6 +62,10 @@ public:
     // Runs applicationWillTerminate: unless it ran already. Main thread.
     void Terminate();
     bool HasTerminated() const { return terminated; }
+    // The interface goes: the windows, the interface file's objects, the delegate and any alert.
+    // Main thread, while everything the interface uses still exists; UIApplicationMain calls it
+    // last, and the test driver at the end of a test that built its own screens.
+    void ReleaseInterface();
 
     UIApplication();
 

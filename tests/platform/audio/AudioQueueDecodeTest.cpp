@@ -8,11 +8,9 @@ using namespace audiotest;
 
 namespace {
 
-// Plays the whole stream through a queue into the WAV sink and returns what was recorded.
-Pcm PlayIntoWav(const TempFolder& folder, const ParsedStream& stream, float volume = 1.0f)
+// Plays the whole stream through a queue into the WAV sink and returns all it has recorded.
+Pcm PlayIntoWav(const fs::path& wav, const ParsedStream& stream, float volume = 1.0f)
 {
-    fs::path wav = folder / "played.wav";
-    setenv("CALYXO_AUDIO", ("wav:" + wav.string()).c_str(), 1);
     {
         QueuePlayer player(stream, 8, 48);
         EXPECT_EQ(platform::AudioQueueSetParameter(player.queue, platform::AudioQueueParamVolume, volume), 0);
@@ -38,7 +36,9 @@ TEST_P(DecodeFixture, PlaysTheReferenceSamples)
     Pcm reference = ReferenceDecode(folder, files.clean);
     ASSERT_GT(reference.samples.size(), 1000u);
 
-    Pcm played = PlayIntoWav(folder, stream);
+    fs::path wav = folder / "played.wav";
+    RecordedOutput recording(wav);
+    Pcm played = PlayIntoWav(wav, stream);
     EXPECT_EQ(played.rate, info.rate);
     EXPECT_EQ(played.channels, info.channels);
     ASSERT_EQ(played.samples.size() + DroppedLeadingSamples, reference.samples.size());
@@ -58,6 +58,8 @@ TEST(AudioQueueVolume, QueueAndOutputVolumeScaleTheSamples)
     FixtureFiles files = MakeFixture(folder, Fixture::Cbr128Stereo, 1.0);
     ParsedStream stream = Parse(ReadFile(files.mp3), 16384);
     Pcm reference = ReferenceDecode(folder, files.clean);
+    fs::path wav = folder / "played.wav";
+    RecordedOutput recording(wav);
     struct Case {
         float queueVolume;
         float outputVolume;
@@ -66,7 +68,7 @@ TEST(AudioQueueVolume, QueueAndOutputVolumeScaleTheSamples)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "queue " << c.queueVolume << ", output " << c.outputVolume);
         platform::OutputVolume::Set(c.outputVolume);
-        Pcm all = PlayIntoWav(folder, stream, c.queueVolume);
+        Pcm all = PlayIntoWav(wav, stream, c.queueVolume);
         ASSERT_EQ(all.samples.size(), recorded + reference.samples.size());
         float gain = c.queueVolume * c.outputVolume;
         int off = 0;
@@ -97,7 +99,9 @@ TEST(AudioQueueDecode, AStreamThatDropsItsRatePlaysAllOfBothParts)
     double highFrames = double(ReferenceDecode(folder, high.clean).samples.size()) / 2;
     double lowFrames = double(ReferenceDecode(folder, low.clean).samples.size());
 
-    Pcm played = PlayIntoWav(folder, stream);
+    fs::path wav = folder / "played.wav";
+    RecordedOutput recording(wav);
+    Pcm played = PlayIntoWav(wav, stream);
     ASSERT_EQ(played.rate, 44100);
     ASSERT_EQ(played.channels, 2);
     double expected = highFrames + lowFrames * 44100 / 8000;

@@ -40,12 +40,15 @@ public:
     MainLoopThread()
         : thread([] { platform::RunLoop::Main().Run(); })
     {
-        platform::RunLoop::Main().PostAndWait([] { });
+        // After another case stopped the loop, a post-and-wait fails until it runs again.
+        platform::RunLoop::Main().WaitUntilRunning();
     }
     ~MainLoopThread()
     {
         platform::RunLoop::Main().Stop();
         thread.join();
+        // Nothing this case left behind runs in the next one's loop.
+        platform::RunLoop::Main().DiscardPending();
     }
 
 private:

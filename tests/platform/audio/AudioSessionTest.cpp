@@ -56,21 +56,32 @@ public:
     MainLoopThread()
         : thread([] { RunLoop::Main().Run(); })
     {
-        RunLoop::Main().PostAndWait([] { });
+        // After another case stopped the loop, a post-and-wait fails until it runs again.
+        RunLoop::Main().WaitUntilRunning();
     }
     ~MainLoopThread()
     {
         RunLoop::Main().Stop();
         thread.join();
+        // Nothing this case left behind runs in the next one's loop.
+        RunLoop::Main().DiscardPending();
     }
 
 private:
     std::thread thread;
 };
 
+// The session is the process's: each case finds it as a new process would, and its listeners,
+// which point into the case, go with it.
+class AudioSession : public testing::Test {
+protected:
+    void SetUp() override { platform::AudioSessionResetForTests(); }
+    void TearDown() override { platform::AudioSessionResetForTests(); }
+};
+
 } // namespace
 
-TEST(AudioSession, ListenersRunPostedOnTheMainThread)
+TEST_F(AudioSession, ListenersRunPostedOnTheMainThread)
 {
     MainLoopThread loop;
     Events events;
@@ -97,7 +108,7 @@ TEST(AudioSession, ListenersRunPostedOnTheMainThread)
         EXPECT_TRUE(main);
 }
 
-TEST(AudioSession, RouteStartsAsSpeakerAndPropertiesAreKept)
+TEST_F(AudioSession, RouteStartsAsSpeakerAndPropertiesAreKept)
 {
     EXPECT_EQ(CurrentRoute(), platform::AudioRouteSpeaker);
     std::uint32_t size = 0;

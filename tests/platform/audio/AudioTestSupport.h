@@ -4,6 +4,7 @@
 // decoder, WAV reading, and collecting a parser's packets.
 
 #include "platform/audio/AudioFileStream.h"
+#include "platform/audio/AudioQueue.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,6 +55,33 @@ public:
     fs::path operator/(const std::string& name) const { return path / name; }
 
     fs::path path;
+};
+
+// While it lives, the process's audio plays into this WAV file. The output is the process's, made
+// by the first queue and kept, so it is closed on the way in and out (every queue of the case
+// disposed first), and the output the case found is restored afterwards.
+class RecordedOutput {
+public:
+    explicit RecordedOutput(const fs::path& wav)
+    {
+        if (const char* was = std::getenv("CALYXO_AUDIO"))
+            previous = was;
+        setenv("CALYXO_AUDIO", ("wav:" + wav.string()).c_str(), 1);
+        EXPECT_TRUE(platform::AudioQueueCloseOutputForTests()) << "a queue of an earlier case lives on";
+    }
+    ~RecordedOutput()
+    {
+        if (previous)
+            setenv("CALYXO_AUDIO", previous->c_str(), 1);
+        else
+            unsetenv("CALYXO_AUDIO");
+        EXPECT_TRUE(platform::AudioQueueCloseOutputForTests()) << "a queue of this case lives on";
+    }
+    RecordedOutput(const RecordedOutput&) = delete;
+    RecordedOutput& operator=(const RecordedOutput&) = delete;
+
+private:
+    std::optional<std::string> previous;
 };
 
 inline void Put16(Bytes& b, std::uint32_t v)

@@ -24,8 +24,8 @@ public:
     MainLoopThread()
         : thread([] { RunLoop::Main().Run(); })
     {
-        // The loop is running once a post-and-wait comes back.
-        RunLoop::Main().PostAndWait([] { });
+        // After another case stopped the loop, a post-and-wait fails until it runs again.
+        RunLoop::Main().WaitUntilRunning();
     }
     ~MainLoopThread() { StopAndJoin(); }
 
@@ -35,6 +35,8 @@ public:
             return;
         RunLoop::Main().Stop();
         thread.join();
+        // Nothing this case left behind runs in the next one's loop.
+        RunLoop::Main().DiscardPending();
     }
 
 private:
@@ -88,13 +90,14 @@ TEST(RunLoop, PostAndWaitOnTheMainThreadRunsInline)
 TEST(RunLoop, FailureInAWaitedActionReachesThePoster)
 {
     MainLoopThread loop;
+    const int escapedBefore = RunLoop::EscapedFailureCount(); // the process's count
     try {
         RunLoop::Main().PostAndWait([] { throw Failure(FailureKind::ArgumentOutOfRange, "row 7"); });
         FAIL() << "the failure was swallowed";
     } catch (const Failure& failure) {
         EXPECT_EQ(failure.Kind(), FailureKind::ArgumentOutOfRange);
     }
-    EXPECT_EQ(RunLoop::EscapedFailureCount(), 0);
+    EXPECT_EQ(RunLoop::EscapedFailureCount(), escapedBefore);
 }
 
 TEST(RunLoop, PostAndWaitToAStoppedLoopFailsAtOnce)
@@ -171,11 +174,12 @@ TEST(RunLoop, ScheduledActionsRunInDueOrderAndCancelledOnesNever)
 TEST(RunLoop, FailureEscapingAPostIsCountedAndTheLoopGoesOn)
 {
     MainLoopThread loop;
+    const int escapedBefore = RunLoop::EscapedFailureCount(); // the process's count
     RunLoop::Main().Post([] { throw Failure("nobody waits for this"); });
     int after = 0;
     RunLoop::Main().PostAndWait([&] { after = 1; });
     EXPECT_EQ(after, 1);
-    EXPECT_EQ(RunLoop::EscapedFailureCount(), 1);
+    EXPECT_EQ(RunLoop::EscapedFailureCount(), escapedBefore + 1);
 }
 
 #ifdef CALYXO_CHECKED

@@ -10,8 +10,6 @@
 
 #include <mutex>
 
-// Each case runs in a process of its own, so the callbacks a case registers are its own.
-
 namespace {
 
 using platform::CertificateBytes;
@@ -69,6 +67,13 @@ private:
 
 class ServerCertificate : public ::testing::Test {
 protected:
+    // The callbacks and the extra roots are the process's; a case's own go with it.
+    void TearDown() override
+    {
+        HttpConnectionManager::RemoveServerCertificateValidationCallbacksForTests();
+        HttpConnectionManager::SetExtraTrustedCertificatesFileForTests("");
+    }
+
     void Register(Recorder& recorder)
     {
         HttpConnectionManager::AddServerCertificateValidationCallback(recorder.Callback());

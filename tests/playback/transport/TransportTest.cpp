@@ -23,6 +23,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -487,12 +488,13 @@ protected:
         if (feeder.joinable())
             feeder.join();
         TransportTest::TearDown();
+        recording.reset();
     }
 
     void LaunchPlaying()
     {
         wav = home->Path() / "played.wav";
-        setenv("CALYXO_AUDIO", ("wav:" + wav.string()).c_str(), 1);
+        recording.emplace(wav);
         mp3 = audiotest::ReadFile(playertest::MakeNarrowFrameMp3(folder, 480.0));
         Launch(3);
         playing = std::make_shared<StreamingPlayback>();
@@ -557,6 +559,7 @@ protected:
 
     audiotest::TempFolder folder;
     fs::path wav;
+    std::optional<audiotest::RecordedOutput> recording; // closed once the program has ended
     playertest::Bytes mp3;
     std::shared_ptr<StreamingPlayback> playing;
     std::thread feeder;

@@ -62,6 +62,8 @@ UITestDriver::UITestDriver()
     : failureBaseline(RunLoop::EscapedFailureCount())
 {
     mainThread = std::thread([] { RunLoop::Main().Run(); });
+    // After another test stopped the loop, a post-and-wait fails until it runs again.
+    RunLoop::Main().WaitUntilRunning();
     Run([] { RegisterPlatformClasses(); });
 }
 
@@ -123,9 +125,17 @@ UITestDriver::~UITestDriver()
         if (running)
             UIApplication::sharedApplication()->RequestTermination();
     } else {
+        // The test's screens go as an application's interface goes at its end.
+        try {
+            Run([] { UIApplication::sharedApplication()->ReleaseInterface(); });
+        } catch (const Failure&) {
+            // The test stopped the loop itself; its screens stay for the process.
+        }
         RunLoop::Main().Stop();
     }
     mainThread.join();
+    // A later test runs the loop again: nothing of this one (a timer, a late post) runs there.
+    RunLoop::Main().DiscardPending();
     int counted = EscapedFailures();
     if (counted != expectedFailures)
         ADD_FAILURE() << "the dispatch caught " << counted
