@@ -8,27 +8,8 @@ namespace platform {
 
 AudioRuntime& AudioRuntime::Get()
 {
-    static AudioRuntime runtime;
-    return runtime;
-}
-
-AudioRuntime::~AudioRuntime()
-{
-    std::vector<Queue*> live;
-    {
-        std::lock_guard lock(mutex);
-        for (Slot& slot : slots)
-            if (slot.queue)
-                live.push_back(slot.queue);
-    }
-    for (Queue* queue : live)
-        Retire(queue);
-    std::lock_guard lock(mutex);
-    for (Slot& slot : slots)
-        if (slot.thread.joinable())
-            slot.thread.join();
-    slots.clear();
-    output.reset();
+    static AudioRuntime* runtime = new AudioRuntime;
+    return *runtime;
 }
 
 AudioOutput& AudioRuntime::Output(AudioDeviceFormat firstFormat)

@@ -12,12 +12,13 @@
 namespace platform {
 
 // Owns every output queue's thread and the process's one output. A disposed queue's thread frees
-// its queue itself and is joined later, when the next queue is launched or retired; at exit every
-// queue is retired and every thread joined before the output goes.
+// its queue itself and is joined later, when the next queue is launched or retired. Never
+// destroyed: a player's release may still run on a worker while the process exits, and it must
+// find its queue and the output alive (the other process-wide objects live on the same way).
 //
 // Threads: every member may be called from any thread, including from a queue's own thread.
-// Locks: its own mutex, held to make the output, to change the slots and, at exit, to join the
-// threads; never while it calls a queue or takes a queue out of the output.
+// Locks: its own mutex, held to make the output and to change the slots; never while it calls a
+// queue or takes a queue out of the output.
 class AudioRuntime {
 public:
     // What the runtime runs: a queue mixed into the output, with a thread body.
@@ -32,7 +33,6 @@ public:
 
     static AudioRuntime& Get();
 
-    ~AudioRuntime();
     AudioRuntime(const AudioRuntime&) = delete;
     AudioRuntime& operator=(const AudioRuntime&) = delete;
 
@@ -52,6 +52,7 @@ public:
 
 private:
     AudioRuntime() = default;
+    ~AudioRuntime() = default;
 
     struct Slot {
         std::thread thread;
