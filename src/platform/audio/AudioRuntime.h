@@ -12,7 +12,7 @@
 namespace platform {
 
 // Owns every output queue's thread and the process's one output. A disposed queue's thread frees
-// its queue itself and is joined later, when the next queue is launched or retired. Never
+// its queue itself and ends; its slot goes when the next queue is launched or retired. Never
 // destroyed: a player's release may still run on a worker while the process exits, and it must
 // find its queue and the output alive (the other process-wide objects live on the same way).
 //
@@ -55,15 +55,14 @@ private:
     ~AudioRuntime() = default;
 
     struct Slot {
-        std::thread thread;
-        std::atomic<bool> done { false };
         Queue* queue = nullptr; // while not retired
+        bool done = false; // its thread freed the queue and touches nothing of ours any more
     };
 
     void ReapLocked();
 
     std::mutex mutex;
-    std::condition_variable retired; // with mutex: a slot's queue was retired
+    std::condition_variable changed; // with mutex: a queue was retired or its thread is done
     std::list<Slot> slots; // guarded by mutex; a list, so a slot stays put for its thread
     // Made under mutex, then read freely while a queue lives; closed only when none does.
     std::unique_ptr<AudioOutput> output;
