@@ -88,6 +88,12 @@ bool AudioRuntime::CloseOutput()
     return true;
 }
 
+bool AudioRuntime::OutputIdle()
+{
+    std::lock_guard lock(mutex);
+    return output && output->SinkWaiting();
+}
+
 void AudioRuntime::ReapLocked()
 {
     for (auto it = slots.begin(); it != slots.end();) {
