@@ -7,6 +7,7 @@
 #include "core/NavContDelegate.h"
 #include "core/SettingsConversions.h"
 #include "core/StateFiles.h"
+#include "fixtures/LaunchedApp.h"
 #include "platform/foundation/Failure.h"
 #include "platform/runtime/ClassInfo.h"
 #include "platform/ui/UIAlertView.h"
@@ -70,12 +71,7 @@ protected:
 
     void Launch()
     {
-        RegisterApplicationClasses();
-        driver = UITestDriver::LaunchApplication({ "calyxo" });
-        ASSERT_FALSE(driver->LaunchFailed());
-        controller = driver->Run([] {
-            return UIApplication::sharedApplication()->delegate().As<AppDelegate>().Shared();
-        });
+        controller = fixtures::LaunchController(driver);
         ASSERT_NE(controller, nullptr);
     }
 

@@ -9,6 +9,8 @@
 #include "core/NavItem.h"
 #include "core/ServerInterface.h"
 #include "core/XmlReply.h"
+#include "fixtures/LaunchedApp.h"
+#include "fixtures/ServerStats.h"
 #include "fixtures/TestServer.h"
 #include "platform/audio/AudioSession.h"
 #include "platform/net/HttpRequest.h"
@@ -68,43 +70,13 @@ void WriteText(const fs::path& path, const std::string& text)
     out << text;
 }
 
-// Waits in real time, so a faster program clock never gives up early.
-bool WaitUntil(const std::function<bool()>& condition, std::chrono::seconds timeout = 90s)
-{
-    auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(2ms);
-    }
-    return true;
-}
-
-// The value of attribute name in the first element of the statistics that carries marker.
-std::string StatsAttribute(
-    const std::string& stats, const std::string& marker, const std::string& name)
-{
-    auto at = stats.find(marker);
-    if (at == std::string::npos)
-        return {};
-    auto end = stats.find("/>", at);
-    auto key = stats.find(" " + name + "=\"", at);
-    if (key == std::string::npos || key > end)
-        return {};
-    key += name.size() + 3;
-    return stats.substr(key, stats.find('"', key) - key);
-}
-
+// Every attempt counts: these tests end downloads on purpose and watch them resume.
 int StreamRequests(const fixtures::TestServer& server)
 {
-    std::string count = StatsAttribute(server.Stats(), "name=\"stream\"", "count");
-    return count.empty() ? 0 : std::stoi(count);
+    return fixtures::Attempts(server, "stream");
 }
 
-std::string LastRange(const fixtures::TestServer& server)
-{
-    return StatsAttribute(server.Stats(), "<last", "range");
-}
+using fixtures::LastRange;
 
 // Every song the server has, as the program reads them.
 std::vector<std::shared_ptr<NavItem>> ServerSongs(const fixtures::TestServer& server)
@@ -154,32 +126,12 @@ std::uint32_t SessionValue(platform::AudioPropertyId property)
     return value;
 }
 
-// A download that ends deletes its partial file as its last step, after the queue moved on.
-bool NoPartialFileIn(const fs::path& folder)
-{
-    return WaitUntil([&] {
-        for (const auto& name : FilesIn(folder))
-            if (name.ends_with(".partial"))
-                return false;
-        return true;
-    });
-}
-
 } // namespace
 
 // The launched program with its account pointed at a test server.
 class StreamWorkerTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "calyxo-stream-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        scratch = pattern;
-        documents = scratch / "documents";
-        fs::create_directories(documents);
-        setenv("CALYXO_HOME", documents.c_str(), 1);
-        RegisterApplicationClasses();
-    }
+    void SetUp() override { home.emplace("calyxo-stream"); }
 
     void TearDown() override
     {
@@ -191,32 +143,34 @@ protected:
                 }
             }
         }
-        app.reset();
-        if (driver) {
-            EXPECT_EQ(driver->Terminate(), 0);
-        }
-        driver.reset();
+        fixtures::EndProgram(driver, app);
         recording.reset();
         server.reset();
         loopback.reset();
-        std::error_code error;
-        fs::remove_all(scratch, error);
     }
 
     void Launch(const std::string& address, std::int64_t cacheLimitGb)
     {
-        driver = UITestDriver::LaunchApplication({ "calyxo" });
-        ASSERT_FALSE(driver->LaunchFailed());
-        app = driver->Run([] {
-            return platform::UIApplication::sharedApplication()
-                ->delegate()
-                .As<AppDelegate>()
-                .Shared();
-        });
+        app = fixtures::LaunchController(driver);
         ASSERT_TRUE(app);
-        driver->Run([&] {
-            app->SetAccount({ address, "tester", EncodedSecret });
-            app->cacheLimitGb = cacheLimitGb;
+        fixtures::UseAccount(*driver, *app, { address, "tester", EncodedSecret }, cacheLimitGb);
+    }
+
+    // Until the state holds, looked at on the main thread between the program's own actions; the
+    // time-out is real time, so the faster program clock never makes it give up early.
+    bool WaitUntil(const std::function<bool()>& condition, std::chrono::seconds timeout = 90s)
+    {
+        return driver->WaitFor(condition, timeout);
+    }
+
+    // A download that ends deletes its partial file as its last step, after the queue moved on.
+    bool NoPartialFileIn(const fs::path& folder)
+    {
+        return WaitUntil([&] {
+            for (const auto& name : FilesIn(folder))
+                if (name.ends_with(".partial"))
+                    return false;
+            return true;
         });
     }
 
@@ -246,10 +200,9 @@ protected:
         driver->Run([&] { app->sldSeek()->setEnabled(enabled); });
     }
 
-    fs::path Cache() const { return documents / AudioCacheFolder; }
+    fs::path Cache() const { return home->Path() / AudioCacheFolder; }
 
-    fs::path scratch;
-    fs::path documents;
+    std::optional<fixtures::TemporaryHome> home;
     std::optional<fixtures::TestServer> server;
     std::optional<nettest::LoopbackServer> loopback;
     std::unique_ptr<UITestDriver> driver;
@@ -529,7 +482,7 @@ TEST_P(UnsafeId, StreamsWithoutACacheFile)
     EXPECT_EQ(loopback->Requests(), 1);
     EXPECT_FALSE(current->fullyCached);
     EXPECT_EQ(FilesIn(Cache()), std::vector<std::string> {});
-    for (const auto& entry : fs::recursive_directory_iterator(scratch)) {
+    for (const auto& entry : fs::recursive_directory_iterator(home->Path())) {
         std::string name = entry.path().filename().string();
         EXPECT_EQ(name.find("escape"), std::string::npos) << entry.path();
         EXPECT_EQ(name.find(".partial"), std::string::npos) << entry.path();

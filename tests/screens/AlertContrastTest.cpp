@@ -1,6 +1,7 @@
 // Alerts and row menus as the program restyles them, drawn over a full table: the panel hides
 // what lies behind it, and every text on it reads (WCAG 2 AA contrast), measured from pixels.
 
+#include "fixtures/Pictures.h"
 #include "platform/render/ControlDrawing.h"
 #include "platform/render/ScreenLayout.h"
 #include "platform/render/Snapshot.h"
@@ -19,7 +20,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -58,22 +58,12 @@ const ClassInfo& FullTable::StaticClass()
     return info;
 }
 
-UIColor PixelColor(cairo_surface_t* surface, int x, int y)
-{
-    std::uint32_t p;
-    std::memcpy(&p,
-        cairo_image_surface_get_data(surface) + y * cairo_image_surface_get_stride(surface) + 4 * x,
-        sizeof p);
-    return { ((p >> 16) & 0xFF) / 255.0, ((p >> 8) & 0xFF) / 255.0, (p & 0xFF) / 255.0, 1 };
-}
+using fixtures::SurfacePixel;
 
-std::uint32_t RawPixel(cairo_surface_t* surface, int x, int y)
+// The colour of an opaque pixel.
+UIColor Colour(std::uint32_t p)
 {
-    std::uint32_t p;
-    std::memcpy(&p,
-        cairo_image_surface_get_data(surface) + y * cairo_image_surface_get_stride(surface) + 4 * x,
-        sizeof p);
-    return p;
+    return { ((p >> 16) & 0xFF) / 255.0, ((p >> 8) & 0xFF) / 255.0, (p & 0xFF) / 255.0, 1 };
 }
 
 struct Measured {
@@ -92,7 +82,7 @@ Measured MeasureText(cairo_surface_t* surface, CGRect screenRect)
     std::map<std::uint32_t, int> counts;
     for (int y = y0; y < y1; ++y)
         for (int x = x0; x < x1; ++x)
-            ++counts[RawPixel(surface, x, y)];
+            ++counts[SurfacePixel(surface, x, y)];
     std::uint32_t common = 0;
     int most = 0;
     for (auto [pixel, n] : counts)
@@ -101,11 +91,10 @@ Measured MeasureText(cairo_surface_t* surface, CGRect screenRect)
             common = pixel;
         }
     Measured m;
-    m.background = { ((common >> 16) & 0xFF) / 255.0, ((common >> 8) & 0xFF) / 255.0,
-        (common & 0xFF) / 255.0, 1 };
+    m.background = Colour(common);
     for (int y = y0; y < y1; ++y)
         for (int x = x0; x < x1; ++x) {
-            double c = render::ContrastRatio(PixelColor(surface, x, y), m.background);
+            double c = render::ContrastRatio(Colour(SurfacePixel(surface, x, y)), m.background);
             m.bestContrast = std::max(m.bestContrast, c);
             if (c >= 4.5)
                 ++m.legiblePixels;
@@ -178,7 +167,7 @@ TEST_P(AlertContrastTest, ThePanelHidesTheTableAndEveryTextReads)
          ++y)
         for (int x = int(frame.origin.x * Scale);
              x < int((frame.origin.x + frame.size.width) * Scale); ++x)
-            differing += RawPixel(light.get(), x, y) != RawPixel(dark.get(), x, y);
+            differing += SurfacePixel(light.get(), x, y) != SurfacePixel(dark.get(), x, y);
     EXPECT_EQ(differing, 0) << "pixels of the panel that change with the table behind it";
 
     std::vector<std::pair<std::string, CGRect>> texts { { "title", layout.title },

@@ -8,6 +8,8 @@
 #include "core/ServerInterface.h"
 #include "core/StateFiles.h"
 #include "core/XmlReply.h"
+#include "fixtures/LaunchedApp.h"
+#include "fixtures/Pictures.h"
 #include "fixtures/ServerStats.h"
 #include "fixtures/TestServer.h"
 #include "platform/graphics/UIColor.h"
@@ -20,13 +22,13 @@
 #include "platform/ui/UITableViewCell.h"
 #include "platform/ui/testing/UITestDriver.h"
 #include "platform/xml/XPathLiteral.h"
-#include "support/LoopbackServer.h"
 #include "playback/StreamingPlayback.h"
 #include "screens/AccessoryClickMenu.h"
 #include "screens/Alerts.h"
 #include "screens/NavTableDelegate.h"
 #include "screens/NavTableViewDataSource.h"
 #include "screens/ViewControllerForList.h"
+#include "support/LoopbackServer.h"
 
 #include <gtest/gtest.h>
 
@@ -81,17 +83,7 @@ std::shared_ptr<NavItem> Entry(std::string title, std::string id, bool folder,
 // Whether the image shows the bundle image of that name, pixel for pixel.
 bool Shows(const UIImageRef& image, std::string_view name)
 {
-    UIImageRef expected = UIImage::imageNamed(name);
-    if (!image || !expected)
-        return false;
-    CGImageRef a = image->CGImage(), b = expected->CGImage();
-    if (a->width() != b->width() || a->height() != b->height())
-        return false;
-    for (std::size_t y = 0; y < a->height(); ++y)
-        for (std::size_t x = 0; x < a->width(); ++x)
-            if (a->PixelAt(x, y) != b->PixelAt(x, y))
-                return false;
-    return true;
+    return fixtures::SamePicture(image, UIImage::imageNamed(name));
 }
 
 void Touch(const fs::path& file)
@@ -100,66 +92,9 @@ void Touch(const fs::path& file)
     std::ofstream(file) << "x";
 }
 
-class BrowseListTest : public testing::Test {
+class BrowseListTest : public fixtures::LaunchedAgainstServer {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "calyxo-browse-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        home = pattern;
-        setenv("CALYXO_HOME", home.c_str(), 1);
-        RegisterApplicationClasses();
-    }
-
-    void TearDown() override
-    {
-        if (driver) {
-            app->StopPlayback(false);
-            driver->Run([] {
-                while (auto alert = UIAlertView::VisibleAlert())
-                    alert->dismissWithClickedButtonIndex(0, false);
-            });
-            app.reset();
-            EXPECT_EQ(driver->Terminate(), 0);
-        }
-        driver.reset();
-        server.reset();
-        std::error_code error;
-        fs::remove_all(home, error);
-    }
-
-    void Launch(fixtures::TestServerOptions options = {})
-    {
-        server.emplace(std::move(options));
-        {
-            std::ofstream settings(home / SettingsFile);
-            settings << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<AppSettingsList><AppSettings>"
-                     << "<server1><address>" << server->BaseUrl() << "</address>"
-                     << "<userName>tester</userName><password>secret</password></server1>"
-                     << "</AppSettings></AppSettingsList>\n";
-        }
-        driver = UITestDriver::LaunchApplication({ "calyxo" });
-        ASSERT_FALSE(driver->LaunchFailed());
-        app = driver->Run([] {
-            return UIApplication::sharedApplication()->delegate().As<AppDelegate>().Shared();
-        });
-        ASSERT_TRUE(app);
-    }
-
-    std::size_t Levels()
-    {
-        return driver->Run([&] { return app->ncMain()->viewControllers().size(); });
-    }
-
-    std::shared_ptr<ViewControllerForList> Top()
-    {
-        return driver->Run([&] {
-            return std::dynamic_pointer_cast<ViewControllerForList>(
-                app->ncMain()->topViewController().Shared());
-        });
-    }
-
-    Ref<UITableView> TopTable() { return driver->Run([&] { return Top()->Outlet<UITableView>("tbl1"); }); }
+    void SetUp() override { server.emplace(); }
 
     // The index button's level, once shown and idle.
     void OpenIndex()
@@ -310,6 +245,18 @@ protected:
         Entries artists;
         Entries albums; // of the first artist
     };
+
+    // A cover id of the sample's albums; empty when none has one.
+    std::string SampleCoverId()
+    {
+        const Sample sample = FindSample();
+        std::string coverId;
+        for (const auto& album : sample.albums)
+            if (!album->coverId.empty())
+                coverId = album->coverId;
+        return coverId;
+    }
+
     Sample FindSample()
     {
         XmlDocument index = XmlDocument::Parse(
@@ -332,17 +279,14 @@ protected:
         return {};
     }
 
-    fs::path home;
-    std::optional<fixtures::TestServer> server;
-    std::unique_ptr<UITestDriver> driver;
-    std::shared_ptr<AppDelegate> app;
+    fs::path Home() const { return home->Path(); }
 };
 
 // Index letter, artist, album: each row pushes the next level with the server's entries, its
 // title and header; the folder answers are cached; the level's now-playing button goes home.
 TEST_F(BrowseListTest, FolderRowsPushLevelsWithTheServersEntries)
 {
-    Launch();
+    LaunchFromSettings();
     Sample sample = FindSample();
     OpenIndex();
     const int indexRequests = Requests(*server, "index");
@@ -365,7 +309,7 @@ TEST_F(BrowseListTest, FolderRowsPushLevelsWithTheServersEntries)
     EXPECT_EQ(Cell(0).tag, 0);
 
     std::vector<std::string> cached;
-    for (const auto& file : fs::directory_iterator(home / AnswerCacheFolder))
+    for (const auto& file : fs::directory_iterator(Home() / AnswerCacheFolder))
         if (file.path().filename().string().starts_with("folder-"))
             cached.push_back(file.path().filename().string());
     EXPECT_EQ(cached.size(), 2u) << "the artist's and the album's answers";
@@ -379,7 +323,7 @@ TEST_F(BrowseListTest, FolderRowsPushLevelsWithTheServersEntries)
 
 TEST_F(BrowseListTest, AnEmptyFolderPushesAnEmptyLevel)
 {
-    Launch();
+    LaunchFromSettings();
     PushLevel({ Entry("Nothing here", "no-such-folder", true) });
     // The server answers an unknown id with a failed reply, which selects no children.
     ASSERT_TRUE(TapFolder(0));
@@ -392,12 +336,12 @@ TEST_F(BrowseListTest, AnEmptyFolderPushesAnEmptyLevel)
 // holds, without asking the server.
 TEST_F(BrowseListTest, AnIndexEntryFindsItsArtistsInTheCachedIndexByItsTitle)
 {
-    Launch();
+    LaunchFromSettings();
     const std::string address = driver->Run([&] { return app->Account().serverAddress; });
     auto name = IndexAnswerFileName(address, "1");
     ASSERT_TRUE(name);
-    fs::create_directories(home / AnswerCacheFolder);
-    std::ofstream(home / AnswerCacheFolder / *name)
+    fs::create_directories(Home() / AnswerCacheFolder);
+    std::ofstream(Home() / AnswerCacheFolder / *name)
         << R"(<r xmlns="urn:x" status="ok"><indexes lastModified="1">)"
         << R"(<index name="O'Neil &quot;Q&quot;"><artist id="a1" name="First"/>)"
         << R"(<artist id="a2" name="Second"/></index>)"
@@ -413,7 +357,7 @@ TEST_F(BrowseListTest, AnIndexEntryFindsItsArtistsInTheCachedIndexByItsTitle)
     // Without a cached index the tap only ends the busy state.
     driver->PressBack(app->ncMain());
     ASSERT_TRUE(driver->WaitFor([&] { return Levels() == 2; }));
-    fs::remove(home / AnswerCacheFolder / *name);
+    fs::remove(Home() / AnswerCacheFolder / *name);
     driver->TapRow(TopTable(), NSIndexPath::indexPathForRow(0, 0));
     EXPECT_TRUE(driver->WaitFor([&] { return TopIsIdle(); }, std::chrono::seconds(30)));
     driver->Settle();
@@ -424,7 +368,7 @@ TEST_F(BrowseListTest, AnIndexEntryFindsItsArtistsInTheCachedIndexByItsTitle)
 // Back while a folder's reply is delayed: no level is pushed and the list is usable again.
 TEST_F(BrowseListTest, LeavingDuringAFolderFetchPushesNothing)
 {
-    Launch();
+    LaunchFromSettings();
     Sample sample = FindSample();
     PushLevel(sample.artists);
     PushLevel(sample.artists);
@@ -449,7 +393,7 @@ TEST_F(BrowseListTest, LeavingDuringAFolderFetchPushesNothing)
 // counts as none.
 TEST_F(BrowseListTest, AFailingFolderFetchFallsBackToItsCachedAnswer)
 {
-    Launch();
+    LaunchFromSettings();
     Sample sample = FindSample();
     PushLevel(sample.artists);
     ASSERT_TRUE(TapFolder(0));
@@ -470,7 +414,7 @@ TEST_F(BrowseListTest, AFailingFolderFetchFallsBackToItsCachedAnswer)
     EXPECT_TRUE(TopIsIdle());
 
     // A damaged answer of the first artist: the fetch ends in the alert, not in a busy list.
-    for (const auto& file : fs::directory_iterator(home / AnswerCacheFolder))
+    for (const auto& file : fs::directory_iterator(Home() / AnswerCacheFolder))
         if (file.path().filename().string().starts_with("folder-"))
             std::ofstream(file.path()) << "<unfinished";
     driver->TapRow(TopTable(), NSIndexPath::indexPathForRow(0, 0));
@@ -483,14 +427,10 @@ TEST_F(BrowseListTest, AFailingFolderFetchFallsBackToItsCachedAnswer)
 // the audio cache is tagged whatever the setting; only the colour and icon follow it.
 TEST_F(BrowseListTest, CellsShowThumbnailsAndTheCachedMark)
 {
-    Launch();
-    Sample sample = FindSample();
-    std::string coverId;
-    for (const auto& album : sample.albums)
-        if (!album->coverId.empty())
-            coverId = album->coverId;
+    LaunchFromSettings();
+    const std::string coverId = SampleCoverId();
     ASSERT_FALSE(coverId.empty());
-    Touch(home / AudioCacheFolder / "cached-song");
+    Touch(Home() / AudioCacheFolder / "cached-song");
 
     PushLevel({ Entry("With cover", "f1", true, false, coverId),
         Entry("Blank cover", "f2", true, false, "  "), Entry("Cached", "cached-song", false),
@@ -532,12 +472,8 @@ TEST_F(BrowseListTest, CellsShowThumbnailsAndTheCachedMark)
 // Cells scrolled into view again show their new row's thumbnail or icon, not the old row's.
 TEST_F(BrowseListTest, AReusedCellShowsItsNewRowsThumbnail)
 {
-    Launch();
-    Sample sample = FindSample();
-    std::string coverId;
-    for (const auto& album : sample.albums)
-        if (!album->coverId.empty())
-            coverId = album->coverId;
+    LaunchFromSettings();
+    const std::string coverId = SampleCoverId();
     ASSERT_FALSE(coverId.empty());
     // Alternating rows, an even count: the cells taken back from the top come to rows of the
     // other kind.
@@ -579,7 +515,7 @@ TEST_F(BrowseListTest, AReusedCellShowsItsNewRowsThumbnail)
 
 TEST_F(BrowseListTest, ThePlaylistEntriesShowTheirIconsAndOnlyTheRandomListOpensOnATap)
 {
-    Launch();
+    LaunchFromSettings();
     PushLevel({ Entry("Random", std::string(RandomListEntryId), true, true),
                   Entry("Favourites", std::string(FavoritesEntryId), true, true),
                   Entry("Mix", "p1", true, true) },
@@ -607,7 +543,7 @@ TEST_F(BrowseListTest, ThePlaylistEntriesShowTheirIconsAndOnlyTheRandomListOpens
 // The menu of a song: add appends it; play now replaces the queue with it and streams it.
 TEST_F(BrowseListTest, TheSongMenuAddsAndPlays)
 {
-    Launch();
+    LaunchFromSettings();
     Sample sample = FindSample();
     Entries songs = Folder(*server, sample.albums[0]->id);
     ASSERT_GE(songs.size(), 2u);
@@ -642,7 +578,7 @@ TEST_F(BrowseListTest, TheSongMenuAddsAndPlays)
 // Play now on a folder without songs empties the queue and starts nothing.
 TEST_F(BrowseListTest, PlayNowOnAnEmptyFolderOnlyEmptiesTheQueue)
 {
-    Launch();
+    LaunchFromSettings();
     FillQueue(2);
     PushLevel({ Entry("Nothing here", "no-such-folder", true) });
     OpenMenu(0);
@@ -657,20 +593,20 @@ TEST_F(BrowseListTest, PlayNowOnAnEmptyFolderOnlyEmptiesTheQueue)
 // would reach outside the cache folders deletes nothing.
 TEST_F(BrowseListTest, RemoveFromCacheDeletesOnlyTheSongsOwnFiles)
 {
-    Launch();
-    Touch(home / AudioCacheFolder / "song1");
-    Touch(home / CoverCacheFolder / "song1");
-    Touch(home / AudioCacheFolder / "song2");
-    Touch(home / "outside");
-    Touch(home / AudioCacheFolder / "sub" / "inner");
+    LaunchFromSettings();
+    Touch(Home() / AudioCacheFolder / "song1");
+    Touch(Home() / CoverCacheFolder / "song1");
+    Touch(Home() / AudioCacheFolder / "song2");
+    Touch(Home() / "outside");
+    Touch(Home() / AudioCacheFolder / "sub" / "inner");
     PushLevel({ Entry("One", "song1", false), Entry("Out", "../outside", false),
         Entry("Inner", "sub/inner", false) });
 
     ASSERT_EQ(OpenMenu(0).size(), 4u);
     Choose(RemoveFromCacheTitle);
-    EXPECT_FALSE(fs::exists(home / AudioCacheFolder / "song1"));
-    EXPECT_FALSE(fs::exists(home / CoverCacheFolder / "song1"));
-    EXPECT_TRUE(fs::exists(home / AudioCacheFolder / "song2"));
+    EXPECT_FALSE(fs::exists(Home() / AudioCacheFolder / "song1"));
+    EXPECT_FALSE(fs::exists(Home() / CoverCacheFolder / "song1"));
+    EXPECT_TRUE(fs::exists(Home() / AudioCacheFolder / "song2"));
     EXPECT_EQ(Cell(0).tag, 0) << "the row lost its mark";
     EXPECT_EQ(OpenMenu(0).size(), 3u);
     AlertMessages();
@@ -685,15 +621,15 @@ TEST_F(BrowseListTest, RemoveFromCacheDeletesOnlyTheSongsOwnFiles)
             menu->RemoveFromCache();
         });
     }
-    EXPECT_TRUE(fs::exists(home / "outside"));
-    EXPECT_TRUE(fs::exists(home / AudioCacheFolder / "sub" / "inner"));
+    EXPECT_TRUE(fs::exists(Home() / "outside"));
+    EXPECT_TRUE(fs::exists(Home() / AudioCacheFolder / "sub" / "inner"));
 }
 
 // Adding walks folders depth first in document order until the queue's maximum; the queue-full
 // message then shows once with the maximum, and nothing more is appended.
 TEST_F(BrowseListTest, AddingAFolderStopsAtTheQueuesMaximumWithOneMessage)
 {
-    Launch();
+    LaunchFromSettings();
     Sample sample = FindSample();
     Entries depthFirst;
     for (const auto& album : sample.albums)
@@ -735,7 +671,7 @@ TEST_F(BrowseListTest, AddingAFolderStopsAtTheQueuesMaximumWithOneMessage)
 // playlist's entries are appended; a failing folder adds nothing and shows nothing.
 TEST_F(BrowseListTest, AddingIndexEntriesFavouritesPlaylistsAndFailingFolders)
 {
-    Launch();
+    LaunchFromSettings();
     Sample sample = FindSample();
     OpenIndex();
 
@@ -756,9 +692,9 @@ TEST_F(BrowseListTest, AddingIndexEntriesFavouritesPlaylistsAndFailingFolders)
         app->queue->items.clear();
         app->maxQueueLength = 2;
     });
-    fs::create_directories(home / FavoritesFolder);
+    fs::create_directories(Home() / FavoritesFolder);
     for (const char* id : { "fav1", "fav2", "fav3" })
-        SaveNavItem(*Entry(id, id, false), home / FavoritesFolder / id);
+        SaveNavItem(*Entry(id, id, false), Home() / FavoritesFolder / id);
     Entries playlists = ServerEntries(*server, "playlists", {}, std::string(PlaylistElementsQuery));
     ASSERT_FALSE(playlists.empty());
     Entries firstPlaylist
@@ -799,7 +735,7 @@ TEST_F(BrowseListTest, AddingIndexEntriesFavouritesPlaylistsAndFailingFolders)
 // the queue screen still shows the queue as it is.
 TEST_F(BrowseListTest, LeavingTheListStopsTheWalk)
 {
-    Launch();
+    LaunchFromSettings();
     Sample sample = FindSample();
     PushLevel(sample.artists);
     // Queued behind the queue table's back: a renewed table source enables play.
@@ -824,7 +760,7 @@ TEST_F(BrowseListTest, LeavingTheListStopsTheWalk)
 // going: each folder is asked for once and the list comes back.
 TEST_F(BrowseListTest, FoldersThatContainThemselvesAreWalkedOnce)
 {
-    Launch();
+    LaunchFromSettings();
     nettest::LoopbackServer loop;
     nettest::Resource folder(std::make_shared<const std::string>(
         R"(<r xmlns="urn:canned" status="ok"><directory id="a" name="A">)"

@@ -1,6 +1,7 @@
 #include "screens/CoverArt.h"
 
 #include "core/DocumentsLayout.h"
+#include "fixtures/ServerStats.h"
 #include "fixtures/TestServer.h"
 #include "platform/graphics/CGContext.h"
 #include "platform/graphics/UIGraphics.h"
@@ -82,12 +83,7 @@ protected:
         fs::remove_all(scratch, error);
     }
 
-    int CoverRequests() const
-    {
-        const std::string count
-            = FirstMatch(server.Stats(), R"(<operation name="cover" count="(\d+)\")");
-        return count.empty() ? 0 : std::stoi(count);
-    }
+    int CoverRequests() const { return fixtures::Attempts(server, "cover"); }
 
     fixtures::TestServer server;
     fs::path scratch;

@@ -46,28 +46,13 @@ inline std::size_t CodePoints(const std::string& text)
     return count;
 }
 
-class HostileServerTest : public testing::Test {
+class HostileServerTest : public fixtures::LaunchedAgainstServer {
 protected:
-    void TearDown() override
-    {
-        if (app && app->indexWorker)
-            app->indexWorker->WaitUntilEnded(std::chrono::seconds(30));
-        if (driver)
-            driver->Run([] {
-                while (auto alert = UIAlertView::VisibleAlert())
-                    alert->dismissWithClickedButtonIndex(0, false);
-            });
-        fixtures::EndProgram(driver, app);
-    }
-
-    void Launch(std::vector<std::string> serverArguments = {})
+    void LaunchWith(std::vector<std::string> serverArguments)
     {
         fixtures::TestServerOptions options;
         options.arguments = std::move(serverArguments);
-        server.emplace(std::move(options));
-        app = fixtures::LaunchController(driver);
-        ASSERT_TRUE(app);
-        fixtures::UseServer(*driver, *app, *server, 0);
+        Launch(std::move(options));
     }
 
     void TapIndex()
@@ -101,11 +86,6 @@ protected:
             return alert->message().value_or("");
         });
     }
-
-    fixtures::TemporaryHome home { "calyxo-hostile" };
-    std::optional<fixtures::TestServer> server;
-    std::unique_ptr<UITestDriver> driver;
-    std::shared_ptr<AppDelegate> app;
 };
 
 } // namespace hostile

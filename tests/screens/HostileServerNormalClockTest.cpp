@@ -11,7 +11,7 @@ using namespace hostile;
 TEST_F(HostileServerTest, AHugeErrorTextIsCutAndTheAlertKeepsItsButtonOnScreen)
 {
     // 100,000 lines, about 4 MB, in the message of a failed reply.
-    Launch({ "--refuse", "index", "--long-error", "100000" });
+    LaunchWith({ "--refuse", "index", "--long-error", "100000" });
     TapIndex();
     ASSERT_TRUE(driver->WaitFor(
         [] { return UIAlertView::VisibleAlert() != nullptr; }, std::chrono::seconds(30)));
@@ -31,7 +31,7 @@ TEST_F(HostileServerTest, AHugeErrorTextIsCutAndTheAlertKeepsItsButtonOnScreen)
 
 TEST_F(HostileServerTest, CancelAbandonsTheIndexTransferAndTheNextTapListsAtOnce)
 {
-    Launch({ "--trickle", "index" });
+    LaunchWith({ "--trickle", "index" });
     TapIndex();
     ASSERT_TRUE(driver->WaitFor([&] { return fixtures::Requests(*server, "index") == 1; }));
     auto abandoned = driver->Run([&] { return app->indexWorker; });
@@ -56,7 +56,7 @@ TEST_F(HostileServerTest, CancelAbandonsTheIndexTransferAndTheNextTapListsAtOnce
 TEST_F(HostileServerTest, AnAccountChangedDuringAFetchLeavesTheFetchWithItsOwnServer)
 {
     // Every reply waits until the test lets it go, so the change surely falls inside the fetch.
-    Launch({ "--delay-ms", "3600000" });
+    LaunchWith({ "--delay-ms", "3600000" });
     const std::string first = server->BaseUrl();
     TapIndex();
     ASSERT_TRUE(driver->WaitFor([&] { return fixtures::Requests(*server, "index") == 1; }));
@@ -73,5 +73,5 @@ TEST_F(HostileServerTest, AnAccountChangedDuringAFetchLeavesTheFetchWithItsOwnSe
         "/*/s:indexes/@lastModified");
     auto name = IndexAnswerFileName(first, stamp);
     ASSERT_TRUE(name);
-    EXPECT_TRUE(fs::exists(home.Path() / AnswerCacheFolder / *name));
+    EXPECT_TRUE(fs::exists(home->Path() / AnswerCacheFolder / *name));
 }

@@ -49,7 +49,7 @@ TEST_F(HostileServerTest, EveryXmlReplyMustComeWholeWithinItsTimeOut)
 
 TEST_F(HostileServerTest, ATrickledIndexEndsInTheFetchFailedAlert)
 {
-    Launch({ "--trickle", "index" });
+    LaunchWith({ "--trickle", "index" });
     TapIndex();
     // The fetch ends either way: in the alert at the time-out, or in the list had it waited for
     // the whole reply.

@@ -5,6 +5,7 @@
 #include "core/RequestScheme.h"
 #include "core/ServerInterface.h"
 #include "core/SettingsConversions.h"
+#include "fixtures/ServerStats.h"
 #include "fixtures/TestServer.h"
 #include "platform/foundation/Clock.h"
 #include "platform/net/HttpResponse.h"
@@ -406,8 +407,8 @@ TEST_F(IndexFetchTest, HostileValuesStayInsideTheirParameter)
     Open(server.BaseUrl(), "a&u=admin#");
     FetchIndex();
     EXPECT_TRUE(ListedTitles());
-    std::string stats = server.Stats();
-    EXPECT_NE(stats.find("u=a%26u%3Dadmin%23&amp;"), std::string::npos) << stats;
+    const std::string index = fixtures::LastQueryOf(server, "index");
+    EXPECT_NE(index.find("u=a%26u%3Dadmin%23&"), std::string::npos) << index;
 
     // A folder id goes through the same encoding.
     ServerAccount account { server.BaseUrl(), "tester", server.EncodedPassword() };
@@ -417,9 +418,10 @@ TEST_F(IndexFetchTest, HostileValuesStayInsideTheirParameter)
     } catch (const Failure&) {
         // An unknown folder may be refused; the query is what counts.
     }
-    stats = server.Stats();
-    EXPECT_NE(stats.find("id=x%26u%3Dadmin%23"), std::string::npos) << stats;
-    EXPECT_EQ(stats.find("u=admin&amp;"), std::string::npos) << stats;
+    const std::string folder = fixtures::LastQueryOf(server, "folder");
+    EXPECT_NE(folder.find("id=x%26u%3Dadmin%23"), std::string::npos) << folder;
+    for (const auto& query : { index, folder })
+        EXPECT_EQ(query.find("u=admin&"), std::string::npos) << query;
 }
 
 TEST_F(IndexFetchTest, ATrailingSlashMakesTheSameRequestAndAnswerName)
@@ -428,8 +430,7 @@ TEST_F(IndexFetchTest, ATrailingSlashMakesTheSameRequestAndAnswerName)
     Open(AddressWithoutTrailingSlash(server.BaseUrl() + "/"));
     FetchIndex();
     ASSERT_TRUE(ListedTitles());
-    std::string stats = server.Stats();
-    EXPECT_NE(stats.find("operation=\"index\""), std::string::npos) << stats;
+    EXPECT_EQ(fixtures::LastOperation(server), "index");
     auto files = CacheFiles();
     ASSERT_EQ(files.size(), 1u);
     EXPECT_TRUE(files.front().starts_with(IndexAnswerName(server.BaseUrl()) + "@"));

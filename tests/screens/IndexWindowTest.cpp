@@ -2,6 +2,7 @@
 #include "core/AppEntry.h"
 #include "core/DocumentsLayout.h"
 #include "core/IndexFetch.h"
+#include "fixtures/LaunchedApp.h"
 #include "fixtures/TestServer.h"
 #include "platform/ui/UIAlertView.h"
 #include "platform/ui/UIApplication.h"
@@ -20,49 +21,13 @@ using namespace platform;
 namespace {
 
 // The launched program with its settings pointing at a fixture server.
-class IndexWindowTest : public testing::Test {
+class IndexWindowTest : public fixtures::LaunchedAgainstServer {
 protected:
-    void SetUp() override
+    // The saved address ends in a slash, as a person may type it.
+    void LaunchWith(fixtures::TestServerOptions options = {})
     {
-        std::string pattern = (fs::temp_directory_path() / "calyxo-window-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        scratch = pattern;
-        documents = scratch / "documents";
-        fs::create_directories(documents);
-        setenv("CALYXO_HOME", documents.c_str(), 1);
-    }
-
-    void TearDown() override
-    {
-        if (app && app->indexWorker)
-            app->indexWorker->WaitUntilEnded(std::chrono::seconds(30));
-        app.reset();
-        if (driver) {
-            EXPECT_EQ(driver->Terminate(), 0);
-        }
-        driver.reset();
-        server.reset();
-        std::error_code error;
-        fs::remove_all(scratch, error);
-    }
-
-    void Launch(fixtures::TestServerOptions options = {})
-    {
-        server = std::make_unique<fixtures::TestServer>(std::move(options));
-        {
-            std::ofstream settings(documents / SettingsFile);
-            settings << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<AppSettingsList><AppSettings>"
-                     << "<server1><address>" << server->BaseUrl() << "/</address>"
-                     << "<userName>tester</userName><password>secret</password></server1>"
-                     << "</AppSettings></AppSettingsList>\n";
-        }
-        RegisterApplicationClasses();
-        driver = UITestDriver::LaunchApplication({ "calyxo" });
-        ASSERT_FALSE(driver->LaunchFailed());
-        app = driver->Run([] {
-            return UIApplication::sharedApplication()->delegate().As<AppDelegate>().Shared();
-        });
-        ASSERT_TRUE(app);
+        server.emplace(std::move(options));
+        LaunchFromSettings([](fixtures::SettingsProfile& profile) { profile.address += "/"; });
     }
 
     bool Busy()
@@ -74,24 +39,13 @@ protected:
                 || !app->vwQueueAndControls()->isUserInteractionEnabled();
         });
     }
-
-    std::size_t Levels()
-    {
-        return driver->Run([&] { return app->ncMain()->viewControllers().size(); });
-    }
-
-    fs::path scratch;
-    fs::path documents;
-    std::unique_ptr<fixtures::TestServer> server;
-    std::unique_ptr<UITestDriver> driver;
-    std::shared_ptr<AppDelegate> app;
 };
 
 // The index button shows the server's index as a pushed list; its now-playing button comes back
 // to a queue table that shows the queue as it is now.
 TEST_F(IndexWindowTest, TheIndexButtonPushesTheServersIndexAndNowPlayingComesBack)
 {
-    Launch();
+    LaunchWith();
     driver->Click(app->btnArtists());
     EXPECT_TRUE(driver->WaitFor([&] {
         auto top = app->ncMain()->topViewController();
@@ -123,7 +77,7 @@ TEST_F(IndexWindowTest, TheCancelButtonEndsADelayedFetchWithoutAList)
 {
     fixtures::TestServerOptions options;
     options.arguments = { "--delay-ms", "1500" };
-    Launch(options);
+    LaunchWith(options);
     driver->Click(app->btnArtists());
     ASSERT_TRUE(Busy());
     EXPECT_TRUE(driver->Run([&] { return app->activeWorker->IsBusy(); }));

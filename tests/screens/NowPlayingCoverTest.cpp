@@ -5,7 +5,9 @@
 #include "core/AppEntry.h"
 #include "core/DocumentsLayout.h"
 #include "fixtures/LaunchedApp.h"
+#include "fixtures/Pictures.h"
 #include "fixtures/ServerReplies.h"
+#include "fixtures/ServerStats.h"
 #include "fixtures/TestServer.h"
 #include "platform/foundation/Documents.h"
 #include "platform/foundation/RunLoop.h"
@@ -29,7 +31,6 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -87,14 +88,7 @@ char Tint(std::uint32_t pixel)
     return '?';
 }
 
-std::uint32_t SurfacePixel(cairo_surface_t* surface, int x, int y)
-{
-    std::uint32_t pixel;
-    std::memcpy(&pixel,
-        cairo_image_surface_get_data(surface) + y * cairo_image_surface_get_stride(surface) + 4 * x,
-        sizeof pixel);
-    return pixel;
-}
+using fixtures::SurfacePixel;
 
 // What the three now-playing views show, as objects: a view that got a new image shows a
 // different one.
@@ -254,12 +248,7 @@ protected:
         return driver->Run([&] { return app->ShownCoverId(); });
     }
 
-    int CoverRequests() const
-    {
-        const auto counts
-            = AllMatches(server->Stats(), R"(<operation name="cover" count="(\d+)\")");
-        return counts.empty() ? 0 : std::stoi(counts.front());
-    }
+    int CoverRequests() const { return fixtures::Attempts(*server, "cover"); }
 
     std::optional<fixtures::TemporaryHome> home;
     std::optional<fixtures::TestServer> server;

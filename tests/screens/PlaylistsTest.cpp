@@ -47,29 +47,14 @@ std::vector<std::string> WithFixedEntries(std::vector<std::string> playlists)
     return playlists;
 }
 
-class PlaylistsTest : public testing::Test {
+class PlaylistsTest : public fixtures::LaunchedAgainstServer {
 protected:
-    void TearDown() override
-    {
-        if (app && app->playlistsWorker)
-            app->playlistsWorker->WaitUntilEnded(std::chrono::seconds(30));
-        if (driver)
-            driver->Run([] {
-                while (auto alert = UIAlertView::VisibleAlert())
-                    alert->dismissWithClickedButtonIndex(0, false);
-            });
-        fixtures::EndProgram(driver, app);
-    }
-
-    void Launch(std::vector<std::string> serverArguments = {}, bool https = false)
+    void LaunchWith(std::vector<std::string> serverArguments = {}, bool https = false)
     {
         fixtures::TestServerOptions options;
         options.arguments = std::move(serverArguments);
         options.https = https;
-        server.emplace(std::move(options));
-        app = fixtures::LaunchController(driver);
-        ASSERT_TRUE(app);
-        fixtures::UseServer(*driver, *app, *server, 0);
+        Launch(std::move(options));
     }
 
     void UseAddress(const std::string& address)
@@ -97,24 +82,6 @@ protected:
                 || !app->toolbarQueue()->isUserInteractionEnabled()
                 || !app->vwQueueAndControls()->isUserInteractionEnabled();
         });
-    }
-
-    std::size_t Levels()
-    {
-        return driver->Run([&] { return app->ncMain()->viewControllers().size(); });
-    }
-
-    std::shared_ptr<ViewControllerForList> Top()
-    {
-        return driver->Run([&] {
-            return std::dynamic_pointer_cast<ViewControllerForList>(
-                app->ncMain()->topViewController().Shared());
-        });
-    }
-
-    Ref<UITableView> TopTable()
-    {
-        return driver->Run([&] { return Top()->Outlet<UITableView>("tbl1"); });
     }
 
     std::vector<std::string> TopTitles()
@@ -185,13 +152,8 @@ protected:
         for (char& c : name)
             if (c == '/' || c == ':')
                 c = '_';
-        return home.Path() / AnswerCacheFolder / name;
+        return home->Path() / AnswerCacheFolder / name;
     }
-
-    fixtures::TemporaryHome home { "calyxo-playlists" };
-    std::optional<fixtures::TestServer> server;
-    std::unique_ptr<UITestDriver> driver;
-    std::shared_ptr<AppDelegate> app;
 };
 
 TEST_F(PlaylistsTest, TheLevelListsTheFixedEntriesThenTheServersPlaylists)
@@ -262,7 +224,7 @@ TEST_F(PlaylistsTest, CannedRepliesListTheirPlaylistsAsGiven)
 // pushed; a reply without any still opens the two fixed entries.
 TEST_F(PlaylistsTest, CancelDuringADelayedFetch)
 {
-    Launch({ "--delay-ms", "60000" });
+    LaunchWith({ "--delay-ms", "60000" });
     driver->Click(app->btnPlaylists());
     ASSERT_TRUE(Busy());
     auto worker = driver->Run([&] { return app->playlistsWorker; });
@@ -356,7 +318,7 @@ TEST_F(PlaylistsTest, AFailingServerFallsBackToTheCachedAnswer)
 // answer cached; once it is trusted the server's own list opens.
 TEST_F(PlaylistsTest, AnUnacceptedCertificateRaisesOnlyTheQuestion)
 {
-    Launch({}, true);
+    LaunchWith({}, true);
     fs::create_directories(PlaylistsCacheFile().parent_path());
     {
         std::ofstream cached(PlaylistsCacheFile());
@@ -379,11 +341,11 @@ TEST_F(PlaylistsTest, AnUnacceptedCertificateRaisesOnlyTheQuestion)
 TEST_F(PlaylistsTest, TheRowMenusAddTheFavouritesAndAPlaylistsEntries)
 {
     const std::vector<std::string> favourites = { "fav-a", "fav-b" };
-    fs::create_directories(home.Path() / FavoritesFolder);
+    fs::create_directories(home->Path() / FavoritesFolder);
     for (const auto& id : favourites) {
         NavItem song(id, id);
         song.isFolder = false;
-        SaveNavItem(song, home.Path() / FavoritesFolder / id);
+        SaveNavItem(song, home->Path() / FavoritesFolder / id);
     }
     Launch();
     std::vector<std::string> evening;

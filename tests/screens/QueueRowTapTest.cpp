@@ -6,6 +6,7 @@
 #include "core/DocumentsLayout.h"
 #include "core/StateFiles.h"
 #include "fixtures/LaunchedApp.h"
+#include "fixtures/ServerStats.h"
 #include "fixtures/TestServer.h"
 #include "platform/net/HttpLimits.h"
 #include "platform/net/HttpRequest.h"
@@ -56,55 +57,15 @@ std::vector<std::shared_ptr<NavItem>> ServerSongs(const fixtures::TestServer& se
     return songs;
 }
 
-// The number of streams the server was asked for, and the query of the last request.
-struct StreamStats {
-    int count = -1;
-    std::string lastQuery;
-};
-
-StreamStats Streams(const fixtures::TestServer& server)
-{
-    std::string xml = server.Stats();
-    StreamStats stats;
-    std::smatch match;
-    if (std::regex_search(xml, match, std::regex(R"re(name="stream" count="\d+" starts="(\d+)")re")))
-        stats.count = std::stoi(match[1]);
-    if (std::regex_search(xml, match, std::regex(R"re(<last operation="stream" query="([^"]*)")re")))
-        stats.lastQuery = match[1];
-    return stats;
-}
-
-class QueueRowTapTest : public testing::Test {
+class QueueRowTapTest : public fixtures::LaunchedAgainstServer {
 protected:
-    void SetUp() override
-    {
-        home.emplace("calyxo-rowtap");
-        server.emplace();
-    }
-
-    void TearDown() override
-    {
-        if (driver) {
-            app->StopPlayback(false);
-            app.reset();
-            EXPECT_EQ(driver->Terminate(), 0);
-        }
-        driver.reset();
-        server.reset();
-    }
+    void SetUp() override { server.emplace(); }
 
     // Launches with the queue and settings that let the next entry be fetched ahead.
     void Launch(const std::vector<std::shared_ptr<NavItem>>& entries)
     {
-        {
-            std::ofstream settings(home->Path() / SettingsFile);
-            settings << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<AppSettingsList><AppSettings>"
-                     << "<server1><address>" << server->BaseUrl() << "</address>"
-                     << "<userName>tester</userName><password>secret</password></server1>"
-                     << "<cacheLimitGb>1</cacheLimitGb></AppSettings></AppSettingsList>\n";
-        }
         SaveQueue(entries, QueueFile);
-        app = fixtures::LaunchController(driver);
+        LaunchFromSettings([](fixtures::SettingsProfile& profile) { profile.cacheLimitGb = 1; });
         ASSERT_TRUE(app);
         table = app->tblQueue();
     }
@@ -120,10 +81,6 @@ protected:
         return player && player->item && player->item->entryId == entryId;
     }
 
-    std::optional<fixtures::TemporaryHome> home;
-    std::optional<fixtures::TestServer> server;
-    std::unique_ptr<UITestDriver> driver;
-    std::shared_ptr<AppDelegate> app;
     Ref<UITableView> table;
 };
 
@@ -147,7 +104,7 @@ TEST_F(QueueRowTapTest, TheEntryFetchedAheadTakesOverAndAnyOtherStartsANewStream
         [&] {
             ahead = app->nextPlayer.load();
             return Holds(app->player.load(), EntryIdAt(1)) && Holds(ahead, EntryIdAt(2))
-                && Streams(*server).count == 2;
+                && fixtures::Requests(*server, "stream") == 2;
         },
         std::chrono::seconds(30)))
         << "the tapped entry plays and the next one is being fetched ahead";
@@ -158,15 +115,15 @@ TEST_F(QueueRowTapTest, TheEntryFetchedAheadTakesOverAndAnyOtherStartsANewStream
     EXPECT_TRUE(driver->WaitFor([&] { return app->player.load() == ahead; }))
         << "the player fetched ahead plays on";
     driver->Settle();
-    EXPECT_EQ(Streams(*server).count, before) << "no new download";
+    EXPECT_EQ(fixtures::Requests(*server, "stream"), before) << "no new download";
 
     driver->TapRow(table, NSIndexPath::indexPathForRow(0, 0));
-    EXPECT_TRUE(driver->WaitFor([&] { return Holds(app->player.load(), EntryIdAt(0)); },
+    EXPECT_TRUE(driver->WaitFor(
+        [&] { return Holds(app->player.load(), EntryIdAt(0)); }, std::chrono::seconds(30)));
+    EXPECT_TRUE(driver->WaitFor([&] { return fixtures::Requests(*server, "stream") == before + 1; },
         std::chrono::seconds(30)));
-    EXPECT_TRUE(driver->WaitFor([&] { return Streams(*server).count == before + 1; },
-        std::chrono::seconds(30)));
-    EXPECT_NE(Streams(*server).lastQuery.find("id=" + others[0]->id), std::string::npos)
-        << Streams(*server).lastQuery;
+    const std::string query = fixtures::LastQueryOf(*server, "stream");
+    EXPECT_NE(query.find("id=" + others[0]->id), std::string::npos) << query;
     EXPECT_NE(app->player.load(), ahead);
     EXPECT_TRUE(driver->Run([&] { return table->isUserInteractionEnabled(); }));
     // The start has run to its end before the program is stopped.

@@ -2,9 +2,10 @@
 
 #include "core/AppDelegate.h"
 #include "core/AppEntry.h"
-#include "fixtures/LaunchedApp.h"
 #include "core/DocumentsLayout.h"
 #include "core/StateFiles.h"
+#include "fixtures/LaunchedApp.h"
+#include "fixtures/Pictures.h"
 #include "platform/graphics/UIColor.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/ui/UIApplication.h"
@@ -38,22 +39,6 @@ std::shared_ptr<NavItem> Song(const std::string& title, const std::string& id)
 }
 
 NSIndexPath Row(int row) { return NSIndexPath::indexPathForRow(row, 0); }
-
-// The same bitmap, pixel for pixel.
-bool SamePixels(const UIImageRef& a, const UIImageRef& b)
-{
-    if (!a || !b)
-        return false;
-    CGImageRef left = a->CGImage();
-    CGImageRef right = b->CGImage();
-    if (left->width() != right->width() || left->height() != right->height())
-        return false;
-    for (std::size_t y = 0; y < left->height(); ++y)
-        for (std::size_t x = 0; x < left->width(); ++x)
-            if (left->PixelAt(x, y) != right->PixelAt(x, y))
-                return false;
-    return true;
-}
 
 class QueueScreenTest : public testing::Test {
 protected:
@@ -403,9 +388,9 @@ TEST_F(QueueScreenTest, EditModeHidesStarsAndDisablesTheOtherButtons)
             app->btnClearQueue(), app->btnSettings() };
     };
     auto editImage = [&] { return driver->Run([&] { return app->btnEdit()->image(); }); };
-    EXPECT_TRUE(SamePixels(editImage(), UIImage::imageNamed(EditButtonImage)));
+    EXPECT_TRUE(fixtures::SamePicture(editImage(), UIImage::imageNamed(EditButtonImage)));
     driver->Click(app->btnEdit());
-    EXPECT_TRUE(SamePixels(editImage(), UIImage::imageNamed(EditDoneButtonImage)));
+    EXPECT_TRUE(fixtures::SamePicture(editImage(), UIImage::imageNamed(EditDoneButtonImage)));
     EXPECT_TRUE(driver->Run([&] { return table->isEditing(); }));
     EXPECT_TRUE(Part(0, FavoriteOffTag)->isHidden());
     EXPECT_TRUE(Part(0, FavoriteButtonTag)->isHidden());
@@ -413,7 +398,7 @@ TEST_F(QueueScreenTest, EditModeHidesStarsAndDisablesTheOtherButtons)
         EXPECT_FALSE(driver->IsEnabled(item));
 
     driver->Click(app->btnEdit());
-    EXPECT_TRUE(SamePixels(editImage(), UIImage::imageNamed(EditButtonImage)));
+    EXPECT_TRUE(fixtures::SamePicture(editImage(), UIImage::imageNamed(EditButtonImage)));
     EXPECT_FALSE(driver->Run([&] { return table->isEditing(); }));
     EXPECT_FALSE(Part(0, FavoriteOffTag)->isHidden());
     EXPECT_FALSE(Part(0, FavoriteButtonTag)->isHidden());

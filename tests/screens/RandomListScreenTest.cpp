@@ -56,13 +56,7 @@ Parameters SentFilter(const fixtures::TestServer& server)
     return sent;
 }
 
-std::vector<std::string> Titles(const std::vector<std::shared_ptr<NavItem>>& entries)
-{
-    std::vector<std::string> titles;
-    for (const auto& entry : entries)
-        titles.push_back(entry->title);
-    return titles;
-}
+using fixtures::Titles;
 
 // Every song of the fixture library, asked directly (the server's maximum list is larger).
 std::vector<std::shared_ptr<NavItem>> AllSongs(const fixtures::TestServer& server)
@@ -75,30 +69,14 @@ std::vector<std::shared_ptr<NavItem>> AllSongs(const fixtures::TestServer& serve
     return songs;
 }
 
-class RandomListScreenTest : public testing::Test {
+class RandomListScreenTest : public fixtures::LaunchedAgainstServer {
 protected:
     void SetUp() override
     {
-        server.emplace(fixtures::TestServerOptions {});
-        app = fixtures::LaunchController(driver);
-        ASSERT_TRUE(app);
-        fixtures::UseServer(*driver, *app, *server, 0);
+        Launch();
         library = AllSongs(*server);
         ASSERT_FALSE(library.empty());
         ASSERT_LT(library.size(), 500u) << "the whole library fits in one list";
-    }
-
-    void TearDown() override
-    {
-        if (app) {
-            app->StopPlayback(false);
-            driver->Run([] {
-                while (auto alert = UIAlertView::VisibleAlert())
-                    alert->dismissWithClickedButtonIndex(0, false);
-            });
-        }
-        fixtures::EndProgram(driver, app);
-        server.reset();
     }
 
     void OpenRandomList()
@@ -148,66 +126,14 @@ protected:
 
     Ref<UITableView> Table() { return app->tblRandomPlaylist(); }
 
-    std::vector<std::string> RowTitles()
-    {
-        return driver->Run([&] {
-            std::vector<std::string> titles;
-            if (!Table()->dataSource())
-                return titles;
-            int rows = Table()->numberOfRowsInSection(0);
-            for (int row = 0; row < rows; ++row)
-                titles.push_back(
-                    Table()
-                        ->dataSource()
-                        ->cellForRowAtIndexPath(Table(), NSIndexPath::indexPathForRow(row, 0))
-                        ->textLabel()
-                        ->text()
-                        .value_or(""));
-            return titles;
-        });
-    }
-
-    std::string Header()
-    {
-        return driver->Run([&] { return Table()->headerTitleForSection(0).value_or(""); });
-    }
-
-    std::vector<std::string> QueueTitles()
-    {
-        std::lock_guard lock(app->queue->monitor);
-        return Titles(app->queue->items);
-    }
-
-    void FillQueue(std::size_t count)
-    {
-        std::lock_guard lock(app->queue->monitor);
-        for (std::size_t i = 0; i < count; ++i)
-            app->queue->items.push_back(std::make_shared<NavItem>(
-                "queued " + std::to_string(i), "queued-" + std::to_string(i)));
-    }
-
-    std::optional<std::string> AlertMessage()
-    {
-        return driver->Run([] {
-            auto alert = UIAlertView::VisibleAlert();
-            return alert ? alert->message() : std::optional<std::string>();
-        });
-    }
-
-    bool OnQueueScreen()
-    {
-        return driver->Run([&] { return app->ncMain()->viewControllers().size() == 1; });
-    }
+    std::vector<std::string> RowTitles() { return RowTitlesOf(Table()); }
+    std::string Header() { return HeaderOf(Table()); }
 
     std::vector<std::string> ResultTitles()
     {
         return driver->Run([&] { return Titles(app->randomResults); });
     }
 
-    std::optional<fixtures::TemporaryHome> home { std::in_place };
-    std::optional<fixtures::TestServer> server;
-    std::unique_ptr<UITestDriver> driver;
-    std::shared_ptr<AppDelegate> app;
     std::vector<std::shared_ptr<NavItem>> library;
 };
 

@@ -28,7 +28,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class ScreenPicturesTest : public testing::Test {
+class ScreenPicturesTest : public fixtures::LaunchedAgainstServer {
 protected:
     void SetUp() override
     {
@@ -38,47 +38,13 @@ protected:
             GTEST_SKIP() << "set CALYXO_WRITE_SCREEN_PICTURES=1 to write the pictures";
         folder = dir;
         fs::create_directories(folder);
-        server.emplace();
-        app = fixtures::LaunchController(driver);
-        ASSERT_TRUE(app);
-        fixtures::UseServer(*driver, *app, *server, 1);
-    }
-
-    void TearDown() override
-    {
-        if (app) {
-            app->StopPlayback(false);
-            driver->Run([] {
-                while (auto alert = UIAlertView::VisibleAlert())
-                    alert->dismissWithClickedButtonIndex(0, false);
-            });
-        }
-        fixtures::EndProgram(driver, app);
-        server.reset();
+        Launch({}, 1);
     }
 
     void Picture(const std::string& name)
     {
         driver->Settle();
         driver->Run([&] { render::WriteScreenSnapshot(folder / (name + ".png"), 2); });
-    }
-
-    std::size_t Levels()
-    {
-        return driver->Run([&] { return app->ncMain()->viewControllers().size(); });
-    }
-
-    std::shared_ptr<ViewControllerForList> Top()
-    {
-        return driver->Run([&] {
-            return std::dynamic_pointer_cast<ViewControllerForList>(
-                app->ncMain()->topViewController().Shared());
-        });
-    }
-
-    Ref<UITableView> TopTable()
-    {
-        return driver->Run([&] { return Top()->Outlet<UITableView>("tbl1"); });
     }
 
     bool TopIsIdle()
@@ -112,9 +78,6 @@ protected:
     }
 
     fs::path folder;
-    std::optional<fixtures::TestServer> server;
-    std::unique_ptr<UITestDriver> driver;
-    std::shared_ptr<AppDelegate> app;
 };
 
 TEST_F(ScreenPicturesTest, EveryScreen)

@@ -67,38 +67,11 @@ std::vector<std::shared_ptr<NavItem>> ServerMatches(
     return entries;
 }
 
-std::vector<std::string> Titles(const std::vector<std::shared_ptr<NavItem>>& entries)
-{
-    std::vector<std::string> titles;
-    for (const auto& entry : entries)
-        titles.push_back(entry->title);
-    return titles;
-}
+using fixtures::Titles;
 
-class SearchScreenTest : public testing::Test {
+class SearchScreenTest : public fixtures::LaunchedAgainstServer {
 protected:
-    void SetUp() override { Start({}); }
-
-    void Start(fixtures::TestServerOptions options)
-    {
-        server.emplace(std::move(options));
-        app = fixtures::LaunchController(driver);
-        ASSERT_TRUE(app);
-        fixtures::UseServer(*driver, *app, *server, 0);
-    }
-
-    void TearDown() override
-    {
-        if (app) {
-            app->StopPlayback(false);
-            driver->Run([] {
-                while (auto alert = UIAlertView::VisibleAlert())
-                    alert->dismissWithClickedButtonIndex(0, false);
-            });
-        }
-        fixtures::EndProgram(driver, app);
-        server.reset();
-    }
+    void SetUp() override { Launch(); }
 
     void OpenSearch()
     {
@@ -137,27 +110,8 @@ protected:
 
     Ref<UITableView> Table() { return app->tblSearchResult(); }
 
-    std::vector<std::string> RowTitles()
-    {
-        return driver->Run([&] {
-            std::vector<std::string> titles;
-            int rows = Table()->numberOfRowsInSection(0);
-            for (int row = 0; row < rows; ++row)
-                titles.push_back(
-                    Table()
-                        ->dataSource()
-                        ->cellForRowAtIndexPath(Table(), NSIndexPath::indexPathForRow(row, 0))
-                        ->textLabel()
-                        ->text()
-                        .value_or(""));
-            return titles;
-        });
-    }
-
-    std::string Header()
-    {
-        return driver->Run([&] { return Table()->headerTitleForSection(0).value_or(""); });
-    }
+    std::vector<std::string> RowTitles() { return RowTitlesOf(Table()); }
+    std::string Header() { return HeaderOf(Table()); }
 
     std::size_t QueueLength()
     {
@@ -165,40 +119,8 @@ protected:
         return app->queue->items.size();
     }
 
-    std::vector<std::string> QueueTitles()
-    {
-        std::lock_guard lock(app->queue->monitor);
-        return Titles(app->queue->items);
-    }
-
-    void FillQueue(std::size_t count)
-    {
-        std::lock_guard lock(app->queue->monitor);
-        for (std::size_t i = 0; i < count; ++i)
-            app->queue->items.push_back(std::make_shared<NavItem>(
-                "queued " + std::to_string(i), "queued-" + std::to_string(i)));
-    }
-
-    std::optional<std::string> AlertMessage()
-    {
-        return driver->Run([] {
-            auto alert = UIAlertView::VisibleAlert();
-            return alert ? alert->message() : std::optional<std::string>();
-        });
-    }
-
-    bool OnQueueScreen()
-    {
-        return driver->Run([&] { return app->ncMain()->viewControllers().size() == 1; });
-    }
-
     // The first song the server knows, for terms that are sure to match.
     std::shared_ptr<NavItem> SomeSong() { return ServerMatches(*server, { "", "", "" }).at(0); }
-
-    std::optional<fixtures::TemporaryHome> home { std::in_place };
-    std::optional<fixtures::TestServer> server;
-    std::unique_ptr<UITestDriver> driver;
-    std::shared_ptr<AppDelegate> app;
 };
 
 TEST_F(SearchScreenTest, EachFieldListsTheServersMatchesWithTheirTermsIntact)

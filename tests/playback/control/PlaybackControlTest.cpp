@@ -4,7 +4,9 @@
 #include "core/AppDelegate.h"
 #include "core/AppEntry.h"
 #include "fixtures/LaunchedApp.h"
+#include "fixtures/Pictures.h"
 #include "fixtures/ServerReplies.h"
+#include "fixtures/ServerStats.h"
 #include "fixtures/TestServer.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/net/HttpLimits.h"
@@ -28,7 +30,6 @@
 #include <latch>
 #include <map>
 #include <mutex>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -41,35 +42,11 @@ namespace {
 
 using Player = std::shared_ptr<StreamingPlayback>;
 
-// Waits in real time, so a faster platform clock never makes a wait give up early.
-bool Eventually(const std::function<bool()>& condition, std::chrono::seconds timeout = 60s)
-{
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
-
 using fixtures::Get;
 
 using fixtures::Elements;
 
-// What an image shows, so two loads of one bundle image compare equal.
-std::vector<std::uint32_t> Picture(const UIImageRef& image)
-{
-    if (!image || !image->CGImage())
-        return {};
-    const CGImageRef bitmap = image->CGImage();
-    std::vector<std::uint32_t> pixels { std::uint32_t(bitmap->width()),
-        std::uint32_t(bitmap->height()) };
-    for (std::size_t y = 0; y < bitmap->height(); ++y)
-        for (std::size_t x = 0; x < bitmap->width(); ++x)
-            pixels.push_back(bitmap->PixelAt(x, y));
-    return pixels;
-}
+using fixtures::Picture;
 
 // Counts the lines standard error gets that contain a text, passing every line on. Players
 // write one line when their release has run, which is how a test sees that nothing was left
@@ -166,6 +143,13 @@ protected:
         server.reset();
     }
 
+    // Until the state holds, looked at on the main thread between the program's own actions; the
+    // time-out is real time, so the faster platform clock never makes it give up early.
+    bool Eventually(const std::function<bool()>& condition, std::chrono::seconds timeout = 60s)
+    {
+        return driver->WaitFor(condition, timeout);
+    }
+
     void FindSongs()
     {
         for (const auto& artist : Elements(Get(server->Address("index")), "artist")) {
@@ -205,25 +189,12 @@ protected:
 
     // Downloads begun: a resumed attempt (under load a scaled read time-out can end one) is the
     // same download.
-    int StreamRequests() const
-    {
-        for (const auto& operation : Elements(server->Stats(), "operation"))
-            if (operation.at("name") == "stream")
-                return std::stoi(operation.at("starts"));
-        return 0;
-    }
+    int StreamRequests() const { return fixtures::Requests(*server, "stream"); }
 
     // The id the last stream request asked for.
     std::string LastStreamId() const
     {
-        for (const auto& last : Elements(server->Stats(), "last")) {
-            std::smatch id;
-            const std::string query = last.at("query");
-            if (last.at("operation") == "stream"
-                && std::regex_search(query, id, std::regex("id=([^&]+)")))
-                return id[1];
-        }
-        return {};
+        return fixtures::QueryValue(fixtures::LastQueryOf(*server, "stream"), "id").value_or("");
     }
 
     Player Current() const { return app->player.load(); }

@@ -3,9 +3,10 @@
 
 #include "core/AppDelegate.h"
 #include "core/AppEntry.h"
-#include "fixtures/LaunchedApp.h"
 #include "core/DocumentsLayout.h"
 #include "core/StateFiles.h"
+#include "fixtures/LaunchedApp.h"
+#include "fixtures/Pictures.h"
 #include "platform/audio/AudioSession.h"
 #include "platform/foundation/Clock.h"
 #include "platform/ui/MPVolumeView.h"
@@ -42,27 +43,8 @@ std::shared_ptr<NavItem> Song(const std::string& title, const std::string& id)
     return song;
 }
 
-// What an image shows, pixel by pixel (with its size first), so two loads of one bundle image
-// compare equal and two different images don't.
-std::vector<std::uint32_t> Picture(const UIImageRef& image)
-{
-    if (!image || !image->CGImage())
-        return {};
-    const CGImageRef bitmap = image->CGImage();
-    std::vector<std::uint32_t> pixels { std::uint32_t(bitmap->width()),
-        std::uint32_t(bitmap->height()) };
-    for (std::size_t y = 0; y < bitmap->height(); ++y)
-        for (std::size_t x = 0; x < bitmap->width(); ++x)
-            pixels.push_back(bitmap->PixelAt(x, y));
-    return pixels;
-}
-
-std::vector<std::uint32_t> BundlePicture(std::string_view name)
-{
-    auto picture = Picture(UIImage::imageNamed(name));
-    EXPECT_FALSE(picture.empty()) << "no bundle image " << name;
-    return picture;
-}
+using fixtures::BundlePicture;
+using fixtures::Picture;
 
 bool SameFrame(CGRect a, CGRect b)
 {

@@ -6,6 +6,8 @@
 #include "core/AppDelegate.h"
 #include "core/AppEntry.h"
 #include "core/StateFiles.h"
+#include "fixtures/LaunchedApp.h"
+#include "fixtures/Pictures.h"
 #include "fixtures/ServerReplies.h"
 #include "fixtures/TestServer.h"
 #include "platform/graphics/TextMeasure.h"
@@ -64,62 +66,18 @@ std::string Attribute(const std::map<std::string, std::string>& values, const st
     return text;
 }
 
-// What an image shows, so two loads of one bundle image compare equal.
-std::vector<std::uint32_t> Picture(const UIImageRef& image)
-{
-    if (!image || !image->CGImage())
-        return {};
-    const CGImageRef bitmap = image->CGImage();
-    std::vector<std::uint32_t> pixels { std::uint32_t(bitmap->width()),
-        std::uint32_t(bitmap->height()) };
-    for (std::size_t y = 0; y < bitmap->height(); ++y)
-        for (std::size_t x = 0; x < bitmap->width(); ++x)
-            pixels.push_back(bitmap->PixelAt(x, y));
-    return pixels;
-}
+using fixtures::BundlePicture;
+using fixtures::Picture;
 
-std::vector<std::uint32_t> BundlePicture(std::string_view name)
-{
-    return Picture(UIImage::imageNamed(name));
-}
-
-class NowPlayingTest : public testing::Test {
+class NowPlayingTest : public fixtures::LaunchedAgainstServer {
 protected:
     void SetUp() override
     {
-        std::string pattern = (fs::temp_directory_path() / "calyxo-nowplaying-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        home = pattern;
-        setenv("CALYXO_HOME", home.c_str(), 1);
-        RegisterApplicationClasses();
-
         server.emplace();
         FindSongs();
         ASSERT_GE(longSongs.size(), 3u);
 
-        driver = UITestDriver::LaunchApplication({ "calyxo" });
-        ASSERT_FALSE(driver->LaunchFailed());
-        app = driver->Run([] {
-            return UIApplication::sharedApplication()->delegate().As<AppDelegate>().Shared();
-        });
-        ASSERT_TRUE(app);
-        driver->Run([&] {
-            app->SetAccount(
-                { server->BaseUrl(), server->Options().user, server->EncodedPassword() });
-            app->cacheLimitGb = 0;
-        });
-    }
-
-    void TearDown() override
-    {
-        app.reset();
-        if (driver) {
-            EXPECT_EQ(driver->Terminate(), 0);
-        }
-        driver.reset();
-        server.reset();
-        std::error_code error;
-        fs::remove_all(home, error);
+        LaunchWithAccount();
     }
 
     // The library's songs of 20 s and more, with everything the server says about them.
@@ -200,11 +158,7 @@ protected:
         return driver->Run([&] { return app->vwQueueAndControls()->frame(); });
     }
 
-    fs::path home;
-    std::optional<fixtures::TestServer> server;
     std::vector<std::map<std::string, std::string>> longSongs;
-    std::unique_ptr<UITestDriver> driver;
-    std::shared_ptr<AppDelegate> app;
     std::vector<std::shared_ptr<NavItem>> queued;
 };
 
@@ -582,7 +536,7 @@ TEST_F(NowPlayingTest, TheFavouriteToggleKeepsTheWholeEntryAndTheMarkFollows)
     ASSERT_TRUE(WaitUntilPlaying(queued[1]));
     driver->Tap(driver->Run([&] { return app->btnNowPlayingCover(); }));
     driver->Settle();
-    const fs::path file = home / "favorites" / queued[1]->id;
+    const fs::path file = home->Path() / "favorites" / queued[1]->id;
     const auto favoriteButton = driver->Run([&] { return app->btnFavorite2(); });
     auto mark = [&] { return driver->Run([&] { return Picture(app->imgFavorite2()->image()); }); };
     ASSERT_EQ(mark(), BundlePicture(FavoriteOffImage));
