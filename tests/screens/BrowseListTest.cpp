@@ -245,6 +245,18 @@ protected:
         Entries artists;
         Entries albums; // of the first artist
     };
+
+    // A cover id of the sample's albums; empty when none has one.
+    std::string SampleCoverId()
+    {
+        const Sample sample = FindSample();
+        std::string coverId;
+        for (const auto& album : sample.albums)
+            if (!album->coverId.empty())
+                coverId = album->coverId;
+        return coverId;
+    }
+
     Sample FindSample()
     {
         XmlDocument index = XmlDocument::Parse(
@@ -416,11 +428,7 @@ TEST_F(BrowseListTest, AFailingFolderFetchFallsBackToItsCachedAnswer)
 TEST_F(BrowseListTest, CellsShowThumbnailsAndTheCachedMark)
 {
     LaunchFromSettings();
-    Sample sample = FindSample();
-    std::string coverId;
-    for (const auto& album : sample.albums)
-        if (!album->coverId.empty())
-            coverId = album->coverId;
+    const std::string coverId = SampleCoverId();
     ASSERT_FALSE(coverId.empty());
     Touch(Home() / AudioCacheFolder / "cached-song");
 
@@ -465,11 +473,7 @@ TEST_F(BrowseListTest, CellsShowThumbnailsAndTheCachedMark)
 TEST_F(BrowseListTest, AReusedCellShowsItsNewRowsThumbnail)
 {
     LaunchFromSettings();
-    Sample sample = FindSample();
-    std::string coverId;
-    for (const auto& album : sample.albums)
-        if (!album->coverId.empty())
-            coverId = album->coverId;
+    const std::string coverId = SampleCoverId();
     ASSERT_FALSE(coverId.empty());
     // Alternating rows, an even count: the cells taken back from the top come to rows of the
     // other kind.

@@ -568,4 +568,6 @@ AudioStatus AudioQueueDispose(AudioQueueRef queue)
 
 bool AudioQueueCloseOutputForTests() { return AudioRuntime::Get().CloseOutput(); }
 
+bool AudioQueueOutputIdleForTests() { return AudioRuntime::Get().OutputIdle(); }
+
 } // namespace platform

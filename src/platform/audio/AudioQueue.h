@@ -88,4 +88,8 @@ AudioStatus AudioQueueDispose(AudioQueueRef queue);
 // False, and nothing closed, when a queue is still live after the wait.
 bool AudioQueueCloseOutputForTests();
 
+// Tests only: whether the output's sink sleeps until something plays, so all it mixed has been
+// played (and recorded). False while no output is open.
+bool AudioQueueOutputIdleForTests();
+
 } // namespace platform

@@ -71,6 +71,12 @@ bool AudioRuntime::CloseOutput()
     return true;
 }
 
+bool AudioRuntime::OutputIdle()
+{
+    std::lock_guard lock(mutex);
+    return output && output->SinkWaiting();
+}
+
 void AudioRuntime::ReapLocked()
 {
     slots.remove_if([](const Slot& slot) { return slot.done; });

@@ -49,6 +49,8 @@ public:
     // Tests only: closes the output once no queue lives (waiting up to 10 s), so the next queue
     // opens a new one. False, and nothing closed, when a queue still lives after the wait.
     bool CloseOutput();
+    // Tests only: whether an output is open and its sink waits for a wake.
+    bool OutputIdle();
 
 private:
     AudioRuntime() = default;
