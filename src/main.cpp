@@ -1,4 +1,4 @@
-#include "core/AppEntry.h"
+#include "app/AppEntry.h"
 #include "platform/audio/AudioSession.h"
 #include "platform/render/Screen.h"
 

@@ -2,6 +2,22 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/runtime/ClassInfo.h"
+#include "platform/ui/UIActivityIndicatorView.h"
+#include "platform/ui/UIBarButtonItem.h"
+#include "platform/ui/UIButton.h"
+#include "platform/ui/UIImageView.h"
+#include "platform/ui/UILabel.h"
+#include "platform/ui/UINavigationBar.h"
+#include "platform/ui/UINavigationController.h"
+#include "platform/ui/UINavigationItem.h"
+#include "platform/ui/UIScrollView.h"
+#include "platform/ui/UISlider.h"
+#include "platform/ui/UITableView.h"
+#include "platform/ui/UITextField.h"
+#include "platform/ui/UIToolbar.h"
+#include "platform/ui/UIView.h"
+#include "platform/ui/UIViewController.h"
+#include "platform/ui/UIWindow.h"
 
 #include <cassert>
 #include <mutex>
@@ -46,6 +62,15 @@ const platform::ClassInfo& AppDelegate::StaticClass()
     }();
     return info;
 }
+
+// Each read goes to the instance variable again, so a reconnected outlet is seen at once.
+#define CALYXO_DEFINE_OUTLET(Class, name)                                                          \
+    platform::Ref<platform::Class> AppDelegate::name() const                                       \
+    {                                                                                              \
+        return Outlet<platform::Class>(#name);                                                     \
+    }
+CALYXO_APP_DELEGATE_OUTLETS(CALYXO_DEFINE_OUTLET)
+#undef CALYXO_DEFINE_OUTLET
 
 AppDelegate::AppDelegate() = default;
 

@@ -10,25 +10,10 @@
 #include "platform/foundation/BackgroundWorker.h"
 #include "platform/foundation/Ref.h"
 #include "platform/foundation/Timer.h"
+#include "platform/graphics/CGGeometry.h"
 #include "platform/net/HttpConnectionManager.h"
 #include "platform/net/HttpRequest.h"
-#include "platform/ui/UIActivityIndicatorView.h"
 #include "platform/ui/UIApplication.h"
-#include "platform/ui/UIBarButtonItem.h"
-#include "platform/ui/UIButton.h"
-#include "platform/ui/UIImageView.h"
-#include "platform/ui/UILabel.h"
-#include "platform/ui/UINavigationBar.h"
-#include "platform/ui/UINavigationController.h"
-#include "platform/ui/UINavigationItem.h"
-#include "platform/ui/UIScrollView.h"
-#include "platform/ui/UISlider.h"
-#include "platform/ui/UITableView.h"
-#include "platform/ui/UITextField.h"
-#include "platform/ui/UIToolbar.h"
-#include "platform/ui/UIView.h"
-#include "platform/ui/UIViewController.h"
-#include "platform/ui/UIWindow.h"
 
 #include <any>
 #include <atomic>
@@ -44,7 +29,31 @@
 #include <variant>
 #include <vector>
 
+// The interface classes are used here only through references, so a change to one of their
+// headers rebuilds only the files that include it.
+namespace platform {
+class UIActivityIndicatorView;
+class UIBarButtonItem;
+class UIButton;
+class UIControl;
+class UIImage;
+class UIImageView;
+class UILabel;
+class UINavigationBar;
+class UINavigationController;
+class UINavigationItem;
+class UIScrollView;
+class UISlider;
+class UITableView;
+class UITextField;
+class UIToolbar;
+class UIView;
+class UIViewController;
+class UIWindow;
+} // namespace platform
+
 class StreamingPlayback;
+struct StartRequest;
 class GeneralAlertDelegate;
 class SearchResultTableDelegate;
 class SearchResultTableViewDataSource;
@@ -158,10 +167,18 @@ inline constexpr std::chrono::milliseconds StartDelayMs { 1500 };
 // Room the audio cache must have before a download starts.
 inline constexpr std::int32_t CacheReserveBytes = 20'000'000;
 
+// The values of AppDelegate::playState. Stored as a number, which tests and the progress ticker
+// read.
+namespace PlayState {
+inline constexpr std::int32_t Stopped = 0;
+inline constexpr std::int32_t Playing = 1;
+inline constexpr std::int32_t Paused = 2;
+} // namespace PlayState
+
 // The application delegate and the program's one controller. The main interface file creates it
 // and connects its outlets; launch loads the saved state into it. Its methods live in one file
-// per subject (AppDelegateLaunch.cpp, ...); each subject's declarations are a block of their own
-// below.
+// per subject, in the folder of its layer (core, playback, screens, forms); the declarations
+// below follow that order, a block per subject, and name the file.
 //
 // Threads: everything here belongs to the main thread unless its comment says otherwise.
 class AppDelegate : public platform::UIApplicationDelegate {
@@ -170,15 +187,16 @@ public:
     AppDelegate();
     ~AppDelegate() override;
 
-    // ---- Outlets ----
+    // ==== Core: outlets, launch, settings, requests, trust ====
+
+    // ---- Outlets (AppDelegate.cpp) ----
     // Each read goes to the instance variable again: nothing when unconnected, an invalid-cast
     // failure when the connected object is not of the declared class (or a subclass). Any thread.
-#define CALYXO_DECLARE_OUTLET(Class, name)                                                         \
-    platform::Ref<platform::Class> name() const { return Outlet<platform::Class>(#name); }
+#define CALYXO_DECLARE_OUTLET(Class, name) platform::Ref<platform::Class> name() const;
     CALYXO_APP_DELEGATE_OUTLETS(CALYXO_DECLARE_OUTLET)
 #undef CALYXO_DECLARE_OUTLET
 
-    // ---- Lifecycle (AppDelegateLaunch.cpp), main thread ----
+    // ---- Lifecycle and launch (AppDelegateLaunch.cpp), main thread ----
     void applicationWillTerminate(
         const platform::Ref<platform::UIApplication>& application) override;
     void applicationDidReceiveMemoryWarning(
@@ -195,89 +213,6 @@ public:
     void RunProgressTicker(
         platform::BackgroundWorker& worker, platform::BackgroundWorker::DoWorkEventArgs& args);
 
-    // ---- Trusted certificates (process-wide) ----
-    // A copy of the certificates the user chose to trust. Any thread.
-    static std::vector<TrustedCertificate> TrustedCertificates();
-    // Replaces the list under its lock; edit sees the list and may change it. Any thread; edit
-    // must not wait for another thread.
-    static void UpdateTrustedCertificates(
-        const std::function<void(std::vector<TrustedCertificate>&)>& edit);
-
-    // ---- State ----
-    // The delegates of the last alerts of their kind, kept for the code that shows and answers
-    // them.
-    std::shared_ptr<GeneralAlertDelegate> generalAlertDelegate;
-    std::shared_ptr<GeneralAlertDelegate> certificateAlertDelegate;
-
-    // The selected server profile as every request uses it: serverAddress, userName and
-    // encodedPassword. Written at launch and when the settings form closes; a worker takes one
-    // copy at its start and uses only that, so a settings change mid-fetch never mixes two
-    // servers. Any thread.
-    ServerAccount Account() const;
-    void SetAccount(ServerAccount account);
-
-    // Cover id of the cover image now on screen; the cover loader skips an equal id. Main thread
-    // only: the loads compare it and set it there when their image arrives.
-    std::string ShownCoverId() const;
-    void SetShownCoverId(std::string coverId);
-    // The constant second value of every request; never changes.
-    const std::string requestConstant { RequestConstant };
-
-    // The player of the current track and the one that fetches the next entry ahead. Any thread
-    // reads or replaces them: read a slot once into a local per step.
-    SharedSlot<StreamingPlayback> player;
-    SharedSlot<StreamingPlayback> nextPlayer;
-    // The running cancellable fetch (index, playlists), cancelled by the busy overlay's button.
-    std::shared_ptr<platform::BackgroundWorker> activeWorker;
-
-    std::shared_ptr<SearchResultTableDelegate> searchTableDelegate;
-    std::shared_ptr<SearchResultTableViewDataSource> searchTableDataSource;
-    std::shared_ptr<GeneralAlertDelegate> clearQueueAlertDelegate;
-
-    // One-shot delay after a skip before the new entry starts; its handlers run on a pool thread.
-    platform::Timer startDelayTimer { StartDelayMs };
-
-    // The entry shown as now playing, set together with currentIndex. Any thread.
-    SharedSlot<NavItem> currentItem;
-    std::vector<std::shared_ptr<NavItem>> indexItems;
-    // The play queue. Never replaced, so every thread locks the same list: its monitor guards
-    // its entries.
-    const std::shared_ptr<NavItemList> queue = std::make_shared<NavItemList>();
-    std::vector<std::shared_ptr<NavItem>> searchResults;
-    std::vector<std::shared_ptr<NavItem>> randomResults;
-
-    std::shared_ptr<RandomPlaylistTableDelegate> randomTableDelegate;
-    std::shared_ptr<RandomPlaylistTableViewDataSource> randomTableDataSource;
-
-    // The settings record in use, and the open settings form.
-    std::shared_ptr<AppSettings> settings;
-    std::shared_ptr<FormBinding> settingsBinding;
-    std::shared_ptr<DialogViewController> settingsController;
-
-    // The most entries the adds append to the queue. Written on the main thread, read by the
-    // row menu's add worker.
-    std::atomic<std::int32_t> maxQueueLength { 100 };
-    // Seek-slider value handed to the restart of the track.
-    float seekPosition = 0.0f;
-    // Restore the queue at launch and save it at exit.
-    bool restoreQueue = true;
-    // 0 stopped, 1 playing, 2 paused. The progress ticker reads it from its own thread.
-    std::atomic<std::int32_t> playState { 0 };
-    // 0 off, 1 repeat the current entry, 2 repeat the whole queue. Workers read it.
-    std::atomic<std::int32_t> repeatMode { 0 };
-    // Index of the current entry in the queue; -1 for none. Any thread.
-    std::atomic<std::int32_t> currentIndex { -1 };
-    // Bound of the audio cache in units of 1,000,000,000 bytes; 0 means no fetching ahead.
-    // Written on the main thread, read by the stream workers.
-    std::atomic<std::int64_t> cacheLimitGb { 0 };
-    // The room made in the cache before every download and cover fetch. Any thread.
-    std::atomic<std::int32_t> cacheReserveBytes { CacheReserveBytes };
-    bool markCachedTracks = true;
-    bool pauseOnRouteChange = false;
-    // The output queue was paused because the player ran out of data. Any thread.
-    std::atomic<bool> bufferStalled { false };
-
-    // ---- Wiring of control events (AppDelegateLaunch.cpp), main thread ----
     // The controller method a control event runs, on the main thread: with the control (button,
     // text field, slider or bar button item) that raised it as sender, or without it.
     using SenderHandler = void (AppDelegate::*)(const platform::Ref<platform::Object>& sender);
@@ -304,9 +239,34 @@ public:
     std::vector<std::pair<std::string, std::size_t>> launchSteps;
     void NoteLaunchStep(std::string name);
 
-    // ---- Each further subject adds its declarations below, in a block of its own ----
+    // ---- Settings, account and the play queue ----
+    // The settings record in use.
+    std::shared_ptr<AppSettings> settings;
+    // The selected server profile as every request uses it: serverAddress, userName and
+    // encodedPassword. Written at launch and when the settings form closes; a worker takes one
+    // copy at its start and uses only that, so a settings change mid-fetch never mixes two
+    // servers. Any thread.
+    ServerAccount Account() const;
+    void SetAccount(ServerAccount account);
+    // The play queue. Never replaced, so every thread locks the same list: its monitor guards
+    // its entries.
+    const std::shared_ptr<NavItemList> queue = std::make_shared<NavItemList>();
+    // Index of the current entry in the queue; -1 for none. Any thread.
+    std::atomic<std::int32_t> currentIndex { -1 };
+    // The entry shown as now playing, set together with currentIndex. Any thread.
+    SharedSlot<NavItem> currentItem;
+    // The most entries the adds append to the queue. Written on the main thread, read by the
+    // row menu's add worker.
+    std::atomic<std::int32_t> maxQueueLength { 100 };
+    // Restore the queue at launch and save it at exit.
+    bool restoreQueue = true;
 
     // ---- Server requests and the index fetch (AppDelegateIndex.cpp) ----
+    // The constant second value of every request; never changes.
+    const std::string requestConstant { RequestConstant };
+    // The running cancellable fetch (index, playlists), cancelled by the busy overlay's button.
+    std::shared_ptr<platform::BackgroundWorker> activeWorker;
+
     // The common road of an XML reply to the account's server (see LoadXmlReply). When the
     // server's certificate needs the user's word, raises the certificate question and answers
     // CertificateQuestion; the caller then ends without showing anything else. A worker thread.
@@ -334,8 +294,15 @@ public:
 
     // The last index worker started: only it hands its entries to indexItems.
     std::shared_ptr<platform::BackgroundWorker> indexWorker;
+    std::vector<std::shared_ptr<NavItem>> indexItems;
 
     // ---- Certificate trust (AppDelegateTrust.cpp) ----
+    // A copy of the certificates the user chose to trust, kept process-wide. Any thread.
+    static std::vector<TrustedCertificate> TrustedCertificates();
+    // Replaces the list under its lock; edit sees the list and may change it. Any thread; edit
+    // must not wait for another thread.
+    static void UpdateTrustedCertificates(
+        const std::function<void(std::vector<TrustedCertificate>&)>& edit);
     // Whether the last certificate decision was an acceptance: set by a trusted handshake and by
     // the user's acceptance, cleared by a refusal. It only tells the fetches to raise the
     // certificate question; every handshake is decided on its own. Any thread.
@@ -358,43 +325,25 @@ public:
     // at once, and the last decision counted as an acceptance. Main thread.
     static void TrustCertificate(const TrustedCertificate& entry);
 
-    // Asks the user whether to trust the certificate refused for the server's host, on the main
-    // thread, and waits until the question is shown (not answered). When no certificate was
-    // refused for that host the question offers nothing to accept. Fails (Format) when
-    // serverAddress is no absolute address, before anything is shown. Any thread but one holding
-    // a monitor.
-    void ShowCertificateAlert(const std::string& serverAddress);
-
-    // ---- Queue screen (AppDelegateQueue.cpp) ----
-    // Gives the queue table a new data source, reloads it and scrolls the current entry to the
-    // middle. Failures are dropped. Any thread holding no monitor: the work runs on the main
-    // thread, which the caller waits for.
-    void RefreshQueueTable(bool animated);
-    // Reloads the rows on screen whose playing mark no longer matches the player, and scrolls to
-    // the last of them. Any thread holding no monitor, as above.
-    void ReloadQueueRows(bool animated);
-    // With a sender (the clear button): asks first. Without one: empties the queue at once. An
-    // empty queue does nothing. Any thread holding no monitor, as above.
-    void ClearQueue(const platform::Ref<platform::Object>& sender);
-    void ClearQueueWithoutConfirmation();
-    // The queue empties and the table shows it. Main thread.
-    void EmptyQueueTable();
-    // The edit button: switches the queue table's edit mode and the buttons that must not act
-    // meanwhile. Main thread.
-    void OnEditClicked();
-    // Shows or hides the stars and favourite buttons of the queue rows on screen. Main thread.
-    void SetQueueCellsEditMode(bool show);
-    // Back from the second now-playing screen. Main thread.
-    void OnShowPlaylistClicked();
-    // The busy overlay's cancel button: cancels the running fetch and gives the queue screen
-    // back its touches. Main thread.
-    void OnCancelActivityTouched();
+    // ==== Playback ====
 
     // ---- Playback control (src/playback/AppDelegatePlayback.cpp) ----
-    // Starts a background worker running RunStartTrack when 0 <= index < the queue's count;
-    // otherwise nothing. Any thread holding no monitor.
-    void StartTrack(std::int32_t index, bool toggle, bool prefetch = false,
-        float startFraction = 0.0f, bool stopFirst = false);
+    // The player of the current track and the one that fetches the next entry ahead. Any thread
+    // reads or replaces them: read a slot once into a local per step.
+    SharedSlot<StreamingPlayback> player;
+    SharedSlot<StreamingPlayback> nextPlayer;
+    // A PlayState value. The progress ticker reads it from its own thread.
+    std::atomic<std::int32_t> playState { PlayState::Stopped };
+    // 0 off, 1 repeat the current entry, 2 repeat the whole queue. Workers read it.
+    std::atomic<std::int32_t> repeatMode { 0 };
+    // Seek-slider value handed to the restart of the track.
+    float seekPosition = 0.0f;
+    // One-shot delay after a skip before the new entry starts; its handlers run on a pool thread.
+    platform::Timer startDelayTimer { StartDelayMs };
+
+    // Starts a background worker running RunStartTrack when 0 <= request.index < the queue's
+    // count; otherwise nothing. Any thread holding no monitor.
+    void StartTrack(const StartRequest& request);
     // The next-track rule; -1 for none. Any thread holding no monitor.
     std::int32_t GetAdjacentIndex(bool previous, bool restartIfPlayed = true);
     std::int32_t GetNextIndex();
@@ -441,14 +390,6 @@ public:
     // Restarts the current entry at the seek slider's value. Main thread.
     void OnSeekSliderReleased(const platform::Ref<platform::Object>& sender);
 
-    // Serialises every change of the player and nextPlayer slots with the shutdown of what they
-    // held, so overlapping starts and take-overs never leave a player running unreferenced.
-    // Held only for short sections: never across a post to the main thread, nor while a player
-    // raises an event.
-    // Lock order of playback, outermost first: playerSlotsMutex, then a player's bufferMutex
-    // (StreamingPlayback), then its output queue's mutex (platform/audio). No thread takes one of
-    // them while it holds one that comes later.
-    std::mutex playerSlotsMutex;
     // How a take-over of the pre-fetched player for queue[index] went: done; not possible (the
     // player is missing, shut down, already taken or of another entry: start afresh); or left
     // alone because replacing, when given, is no longer the current player.
@@ -457,6 +398,12 @@ public:
         std::int32_t index, const std::shared_ptr<StreamingPlayback>& replacing);
 
     // ---- Stream worker and audio cache (src/playback/AppDelegateStream.cpp) ----
+    // Bound of the audio cache in units of 1,000,000,000 bytes; 0 means no fetching ahead.
+    // Written on the main thread, read by the stream workers.
+    std::atomic<std::int64_t> cacheLimitGb { 0 };
+    // The room made in the cache before every download and cover fetch. Any thread.
+    std::atomic<std::int32_t> cacheReserveBytes { CacheReserveBytes };
+
     // The body of a player's stream worker; the worker's argument is the player.
     void RunStreamTrack(
         platform::BackgroundWorker& worker, platform::BackgroundWorker::DoWorkEventArgs& args);
@@ -488,6 +435,10 @@ public:
     bool MakeCacheRoom(std::int64_t bytesNeeded);
 
     // ---- Transport and audio session (src/playback/AppDelegateTransport.cpp) ----
+    // The output queue was paused because the player ran out of data. Any thread.
+    std::atomic<bool> bufferStalled { false };
+    bool pauseOnRouteChange = false;
+
     // Sets the button's image to the image of that number (0, 1, 6, 7, 8; other numbers change
     // nothing), under the button's lock. Any thread holding no monitor: posts and waits.
     void SetButtonImage(const platform::Ref<platform::UIBarButtonItem>& button, int number);
@@ -497,7 +448,8 @@ public:
     void MarkBufferStalled(const std::shared_ptr<StreamingPlayback>& stalled);
     void ClearBufferStall(const std::shared_ptr<StreamingPlayback>& stalled);
     // Unless stayOnScreen: empties the track labels, shows the idle covers, slides the queue view
-    // back over the track information and forgets the shown cover.
+    // back over the track information and forgets the shown cover
+    // (src/screens/AppDelegateNowPlaying.cpp).
     void ResetStopDisplay(bool stayOnScreen);
     // Sets btnPause2's normal-state image to the image of that number, as SetButtonImage does for
     // a bar button item. Any thread holding no monitor: posts and waits.
@@ -522,7 +474,61 @@ public:
     // now-playing screen. At launch.
     void AddVolumeViews();
 
+    // ==== Screens ====
+
+    // ---- Alerts (src/screens/AppDelegateAlerts.cpp) ----
+    // The delegates of the last alerts of their kind, kept for the code that shows and answers
+    // them.
+    std::shared_ptr<GeneralAlertDelegate> generalAlertDelegate;
+    std::shared_ptr<GeneralAlertDelegate> certificateAlertDelegate;
+    // Asks the user whether to trust the certificate refused for the server's host, on the main
+    // thread, and waits until the question is shown (not answered). When no certificate was
+    // refused for that host the question offers nothing to accept. Fails (Format) when
+    // serverAddress is no absolute address, before anything is shown. Any thread but one holding
+    // a monitor.
+    void ShowCertificateAlert(const std::string& serverAddress);
+    // Playback stopped because the tracks left to play could not be fetched. Main thread.
+    void ShowFetchFailedAlert();
+
+    // ---- Queue screen (src/screens/AppDelegateQueue.cpp) ----
+    std::shared_ptr<GeneralAlertDelegate> clearQueueAlertDelegate;
+    // The queue rows mark the tracks in the audio cache.
+    bool markCachedTracks = true;
+
+    // The queue table's first data source and delegate. At launch.
+    void InstallQueueTable();
+    // The shuffled queue from its first row, and the track number of the shown entry. Main
+    // thread.
+    void ShowShuffledQueue(std::int32_t shownIndex, std::size_t count);
+    // Gives the queue table a new data source, reloads it and scrolls the current entry to the
+    // middle. Failures are dropped. Any thread holding no monitor: the work runs on the main
+    // thread, which the caller waits for.
+    void RefreshQueueTable(bool animated);
+    // Reloads the rows on screen whose playing mark no longer matches the player, and scrolls to
+    // the last of them. Any thread holding no monitor, as above.
+    void ReloadQueueRows(bool animated);
+    // With a sender (the clear button): asks first. Without one: empties the queue at once. An
+    // empty queue does nothing. Any thread holding no monitor, as above.
+    void ClearQueue(const platform::Ref<platform::Object>& sender);
+    void ClearQueueWithoutConfirmation();
+    // The queue empties and the table shows it. Main thread.
+    void EmptyQueueTable();
+    // The edit button: switches the queue table's edit mode and the buttons that must not act
+    // meanwhile. Main thread.
+    void OnEditClicked();
+    // Shows or hides the stars and favourite buttons of the queue rows on screen. Main thread.
+    void SetQueueCellsEditMode(bool show);
+    // Back from the second now-playing screen. Main thread.
+    void OnShowPlaylistClicked();
+    // The busy overlay's cancel button: cancels the running fetch and gives the queue screen
+    // back its touches. Main thread.
+    void OnCancelActivityTouched();
+
     // ---- Cover art (src/screens/AppDelegateCover.cpp) ----
+    // Cover id of the cover image now on screen; the cover loader skips an equal id. Main thread
+    // only: the loads compare it and set it there when their image arrives.
+    std::string ShownCoverId() const;
+    void SetShownCoverId(std::string coverId);
     // Shows the current entry's cover on the now-playing views unless it is already shown. The
     // image is fetched on a pool thread; the views change on the main thread when it arrives, and
     // only if the entry is still current and its cover not shown meanwhile. Until then they keep
@@ -533,7 +539,8 @@ public:
     // while the audio cache bound is at least its reserve (the audio cache is asked for that room
     // on every such call). NoCoverImage (useDefault) or nothing when there is none. Blocks for
     // the download, so never on the main thread; any thread holding no monitor.
-    platform::UIImageRef FetchCoverImage(std::string_view coverId, bool useDefault = false);
+    platform::Ref<platform::UIImage> FetchCoverImage(
+        std::string_view coverId, bool useDefault = false);
     // Fetches the cover on a pool thread with the account and cache bound of now, scales it there
     // to a square of each side, then runs arrived with it on the main thread. Main thread;
     // returns at once.
@@ -584,6 +591,10 @@ public:
     void OnFavoriteTouched(const platform::Ref<platform::Object>& sender);
 
     // ---- Search screen (src/screens/AppDelegateSearch.cpp) ----
+    std::shared_ptr<SearchResultTableDelegate> searchTableDelegate;
+    std::shared_ptr<SearchResultTableViewDataSource> searchTableDataSource;
+    std::vector<std::shared_ptr<NavItem>> searchResults;
+
     // The search button: shows the search screen with its last fields and results. Main thread.
     void OnSearchClicked(const platform::Ref<platform::Object>& sender);
     void ShowSearchScreen();
@@ -613,18 +624,6 @@ public:
     // The queue becomes the results, and the first of them plays.
     void OnPlayAllSearchResultsClicked(const platform::Ref<platform::Object>& sender);
 
-    // ---- Settings screen (src/forms/AppDelegateSettings.cpp), main thread ----
-    // btnSettings: the form of the record in the settings file (defaults without one), with a
-    // fresh cache usage text, pushed on ncMain. A form left open before is released.
-    void OnSettingsClicked(const platform::Ref<platform::Object>& sender);
-    // The form disappears: once the queue screen is on top again, the edited values are applied
-    // to the controller and saved; a change of the server in use clears the queue and the index
-    // answers. Failures end it silently, with what was done kept.
-    void OnSettingsClosed(const platform::Ref<platform::Object>& sender);
-    // Deletes the files of the audio, cover and answer caches (only those folders' own files),
-    // then back to the queue screen. Failures end it silently.
-    void ClearCaches();
-
     // ---- Server playlists (src/screens/AppDelegatePlaylists.cpp) ----
     // The playlists button: the busy state on, then the playlists worker. Main thread.
     void OnPlaylistsClicked();
@@ -645,6 +644,10 @@ public:
     std::shared_ptr<platform::BackgroundWorker> playlistsWorker;
 
     // ---- Random-list screen (src/screens/AppDelegateRandom.cpp) ----
+    std::shared_ptr<RandomPlaylistTableDelegate> randomTableDelegate;
+    std::shared_ptr<RandomPlaylistTableViewDataSource> randomTableDataSource;
+    std::vector<std::shared_ptr<NavItem>> randomResults;
+
     // A random-list field stopped being edited, or the fetch button: the list size is written
     // back as a whole number (or the default), the form turns busy and a list worker starts.
     // Main thread.
@@ -673,7 +676,33 @@ public:
     // Appends the whole list to the queue, then back to the queue screen.
     void OnQueueAllRandomClicked(const platform::Ref<platform::Object>& sender);
 
+    // ==== Forms ====
+
+    // ---- Settings screen (src/forms/AppDelegateSettings.cpp), main thread ----
+    // The open settings form.
+    std::shared_ptr<FormBinding> settingsBinding;
+    std::shared_ptr<DialogViewController> settingsController;
+
+    // btnSettings: the form of the record in the settings file (defaults without one), with a
+    // fresh cache usage text, pushed on ncMain. A form left open before is released.
+    void OnSettingsClicked(const platform::Ref<platform::Object>& sender);
+    // The form disappears: once the queue screen is on top again, the edited values are applied
+    // to the controller and saved; a change of the server in use clears the queue and the index
+    // answers. Failures end it silently, with what was done kept.
+    void OnSettingsClosed(const platform::Ref<platform::Object>& sender);
+    // Deletes the files of the audio, cover and answer caches (only those folders' own files),
+    // then back to the queue screen. Failures end it silently.
+    void ClearCaches();
+
 private:
+    // Serialises every change of the player and nextPlayer slots with the shutdown of what they
+    // held, so overlapping starts and take-overs never leave a player running unreferenced.
+    // Held only for short sections: never across a post to the main thread, nor while a player
+    // raises an event.
+    // Lock order of playback, outermost first: playerSlotsMutex, then a player's bufferMutex
+    // (StreamingPlayback), then its output queue's mutex (platform/audio). No thread takes one of
+    // them while it holds one that comes later.
+    std::mutex playerSlotsMutex;
     mutable std::mutex accountMutex;
     ServerAccount account; // guarded by accountMutex
     std::string shownCoverId { NoCoverShownId }; // main thread

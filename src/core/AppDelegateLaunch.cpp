@@ -11,9 +11,16 @@
 #include "core/StateFiles.h"
 #include "platform/foundation/AutoreleasePool.h"
 #include "platform/foundation/Memory.h"
+#include "platform/ui/UIBarButtonItem.h"
+#include "platform/ui/UIButton.h"
+#include "platform/ui/UIControl.h"
+#include "platform/ui/UILabel.h"
+#include "platform/ui/UINavigationController.h"
 #include "platform/ui/UIScreen.h"
-#include "screens/NowPlayingTableDelegate.h"
-#include "screens/NowPlayingTableViewDataSource.h"
+#include "platform/ui/UISlider.h"
+#include "platform/ui/UITextField.h"
+#include "platform/ui/UIView.h"
+#include "platform/ui/UIWindow.h"
 
 using namespace platform;
 
@@ -115,9 +122,7 @@ bool AppDelegate::didFinishLaunchingWithOptions(const Ref<UIApplication>&, const
     }
     NoteLaunchStep("queue restore");
 
-    tblQueue()->setDataSource(std::make_shared<NowPlayingTableViewDataSource>(*this));
-    tblQueue()->reloadData();
-    tblQueue()->setDelegate(std::make_shared<NowPlayingTableDelegate>(*this));
+    InstallQueueTable();
 
     SetUpAudioSession();
     NoteLaunchStep("audio session");
@@ -192,7 +197,7 @@ void AppDelegate::RunProgressTicker(BackgroundWorker&, BackgroundWorker::DoWorkE
     RunTickerLoop(
         ClockTickerTiming(),
         [this] {
-            if (playState != 0)
+            if (playState != PlayState::Stopped)
                 PostProgressUpdate();
         },
         [] { return true; });

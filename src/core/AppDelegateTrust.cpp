@@ -1,5 +1,5 @@
-// Trust in server certificates: the check of every secure connection, the question put to the
-// user and the accepted answer.
+// Trust in server certificates: the check of every secure connection and the accepted answer. The
+// question put to the user is in src/screens/AppDelegateAlerts.cpp.
 
 #include "core/AppDelegate.h"
 
@@ -9,9 +9,6 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Text.h"
 #include "platform/net/Url.h"
-#include "platform/ui/UIAlertView.h"
-#include "screens/Alerts.h"
-#include "screens/GeneralAlertDelegate.h"
 
 #include <mutex>
 #include <optional>
@@ -77,28 +74,4 @@ void AppDelegate::TrustCertificate(const TrustedCertificate& entry)
     });
     SaveTrustedCertificates(saved, TrustedCertificatesFile);
     certificateAccepted = true;
-}
-
-void AppDelegate::ShowCertificateAlert(const std::string& serverAddress)
-{
-    std::string host = HostOf(serverAddress);
-    RunLoop::Main().PostAndWait([&] {
-        std::optional<std::string> refused = refusedCertificates().For(host);
-        auto delegate
-            = std::make_shared<GeneralAlertDelegate>(*this, AlertKind::CertificateQuestion);
-        delegate->certificateHost = host;
-        delegate->certificateText = refused.value_or(std::string());
-        certificateAlertDelegate = delegate;
-        // Without a certificate refused by this very host there is nothing to trust: offering
-        // one refused elsewhere would trust it for the wrong server.
-        std::string cancelPosition(refused ? CertificateAcceptTitle : CancelButtonTitle);
-        std::vector<std::string> others;
-        if (refused)
-            others.emplace_back(CancelButtonTitle);
-        auto alert = std::make_shared<UIAlertView>(std::string(AlertTitle),
-            Format(refused ? CertificateQuestionText : UntrustedCertificateText,
-                std::vector<std::string> { host }),
-            delegate, cancelPosition, others);
-        alert->show();
-    });
 }

@@ -15,6 +15,8 @@
 #include "platform/foundation/Numbers.h"
 #include "platform/foundation/Text.h"
 #include "platform/runtime/RecordDescription.h"
+#include "platform/ui/UINavigationController.h"
+#include "platform/ui/UIViewController.h"
 #include "playback/AudioCache.h"
 
 #include <clocale>

@@ -5,6 +5,7 @@
 
 #include "platform/audio/AudioSession.h"
 #include "platform/foundation/Failure.h"
+#include "platform/ui/UIBarButtonItem.h"
 #include "playback/AudioRoutes.h"
 #include "playback/StreamingPlayback.h"
 

@@ -6,13 +6,15 @@
 
 #include "platform/foundation/AutoreleasePool.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/ui/UIAlertView.h"
+#include "platform/ui/UIBarButtonItem.h"
+#include "platform/ui/UIButton.h"
+#include "platform/ui/UILabel.h"
+#include "platform/ui/UINavigationController.h"
+#include "platform/ui/UISlider.h"
 #include "playback/NextTrackRule.h"
 #include "playback/StartRequest.h"
 #include "playback/StopDisplay.h"
 #include "playback/StreamingPlayback.h"
-#include "screens/Alerts.h"
-#include "screens/GeneralAlertDelegate.h"
 
 #include <mutex>
 
@@ -39,16 +41,6 @@ std::int32_t QueueCount(NavItemList& queue)
 {
     std::lock_guard lock(queue.monitor);
     return static_cast<std::int32_t>(queue.items.size());
-}
-
-// Playback stopped because the tracks left to play could not be fetched. Main thread.
-void ShowFetchFailedAlert(AppDelegate& app)
-{
-    auto alert
-        = std::make_shared<UIAlertView>(std::string(AlertTitle), std::string(NoAnswerMessage),
-            std::make_shared<GeneralAlertDelegate>(app, AlertKind::GeneralFailure),
-            std::string(DismissButtonTitle), std::vector<std::string> {});
-    alert->show();
 }
 
 // Whether the player fetched ahead can become the current player for entry: it must still be
@@ -126,19 +118,21 @@ void ShowBufferPlaceholders(AppDelegate& app)
 
 } // namespace
 
-void AppDelegate::StartTrack(
-    std::int32_t index, bool toggle, bool prefetch, float startFraction, bool stopFirst)
+void AppDelegate::StartTrack(const StartRequest& request)
 {
-    if (!QueueEntry(*queue, index))
+    if (!QueueEntry(*queue, request.index))
         return;
     auto worker = BackgroundWorker::Create();
     worker->AddDoWork(
         [self = SharedAs<AppDelegate>()](BackgroundWorker& running,
             BackgroundWorker::DoWorkEventArgs& args) { self->RunStartTrack(running, args); });
-    worker->RunWorkerAsync(StartRequest { index, toggle, prefetch, startFraction, stopFirst });
+    worker->RunWorkerAsync(request);
 }
 
-void AppDelegate::PlayOrPause(std::int32_t index) { StartTrack(index, true); }
+void AppDelegate::PlayOrPause(std::int32_t index)
+{
+    StartTrack({ .index = index, .toggle = true });
+}
 
 void AppDelegate::OnPlayPauseClicked(const Ref<Object>&)
 {
@@ -160,18 +154,18 @@ void AppDelegate::RunStartTrack(BackgroundWorker&, BackgroundWorker::DoWorkEvent
         RunLoop::Main().PostAndWait([&] { DisableTransport(request.prefetch); });
         std::shared_ptr<StreamingPlayback> started; // the player this start made current
 
-        if (request.toggle && !request.prefetch && playState == 1) {
+        if (request.toggle && !request.prefetch && playState == PlayState::Playing) {
             if (auto current = player.load(); current && !current->disposed)
                 current->Pause();
             // The state first: a start fetching ahead that ends meanwhile then either sees the
             // pause and leaves the images alone, or shows playing before these images come.
-            playState = 2;
+            playState = PlayState::Paused;
             SetButtonImage(btnPlay(), 6);
             SetPauseButtonImage(8);
-        } else if (request.toggle && !request.prefetch && playState == 2) {
+        } else if (request.toggle && !request.prefetch && playState == PlayState::Paused) {
             if (auto current = player.load(); current && !current->disposed && !current->holdPaused)
                 current->Resume();
-            playState = 1;
+            playState = PlayState::Playing;
             SetButtonImage(btnPlay(), 1);
             SetPauseButtonImage(7);
         } else {
@@ -218,7 +212,7 @@ void AppDelegate::RunStartTrack(BackgroundWorker&, BackgroundWorker::DoWorkEvent
                 // down, and the display must not show that stopped track as playing.
                 std::lock_guard slots(playerSlotsMutex);
                 if (player.load() == made && !made->disposed)
-                    playState = 1;
+                    playState = PlayState::Playing;
             }
         }
 
@@ -252,7 +246,7 @@ std::int32_t AppDelegate::GetNextIndex() { return GetAdjacentIndex(false, true);
 
 void AppDelegate::StopPlayback(bool stayOnScreen)
 {
-    playState = 0;
+    playState = PlayState::Stopped;
     unfetchedInARow = 0;
     try {
         RunLoop::Main().PostAndWait([&] {
@@ -282,7 +276,7 @@ void AppDelegate::StopPlayback(bool stayOnScreen)
             ahead->Shutdown();
         // Again under the slot lock, so a start that marked its player playing just before this
         // stop shut it down doesn't leave the state at playing.
-        playState = 0;
+        playState = PlayState::Stopped;
     } catch (...) {
         // Whatever could not be shut down plays on until its track ends.
     }
@@ -351,7 +345,7 @@ void AppDelegate::OnPlayerFinished(const std::shared_ptr<StreamingPlayback>& sen
             RunLoop::Main().PostAndWait([&] {
                 StopAtQueueEnd();
                 if (unfetched && !fetchFailedAlertShown.exchange(true))
-                    ShowFetchFailedAlert(*this);
+                    ShowFetchFailedAlert();
             });
             return;
         }
@@ -359,7 +353,7 @@ void AppDelegate::OnPlayerFinished(const std::shared_ptr<StreamingPlayback>& sen
         if (TakeOverPrefetched(next, sender) != TakeOver::NotReady)
             return;
         ShowBufferPlaceholders(*this);
-        StartTrack(next, false);
+        StartTrack({ .index = next });
     } catch (...) {
         // Dropped: the next start comes from the user.
     }
@@ -391,7 +385,7 @@ AppDelegate::TakeOver AppDelegate::TakeOverPrefetched(
     LoadCoverArt();
     ReloadQueueRows(true);
     // The taken player plays at once, so a paused display must show playing.
-    if (playState.exchange(1) == 2) {
+    if (playState.exchange(PlayState::Playing) == PlayState::Paused) {
         SetButtonImage(btnPlay(), 1);
         SetPauseButtonImage(7);
     }
@@ -414,7 +408,7 @@ void AppDelegate::PlayPrebufferedTrack(std::int32_t index)
             std::lock_guard slots(playerSlotsMutex);
             ShutDownUnlessDisposed(nextPlayer.load());
         }
-        StartTrack(index, false, false, 0.0f, true);
+        StartTrack({ .index = index, .stopFirst = true });
     } catch (...) {
         // Dropped: the entry stays unplayed.
     }
@@ -483,7 +477,7 @@ void AppDelegate::OnSkipPreviousTouched(const Ref<Object>&)
         if (index == currentIndex) {
             // The start worker enables the button again.
             sldSeek()->setValue(0.0f);
-            StartTrack(index, false, false, 0.0f, true);
+            StartTrack({ .index = index, .stopFirst = true });
             return;
         }
         if (startDelayTimer.Enabled())
@@ -524,7 +518,7 @@ void AppDelegate::OnSeekSliderReleased(const Ref<Object>&)
         if (value == seekPosition)
             return;
         seekPosition = value;
-        StartTrack(currentIndex, false, false, value, false);
+        StartTrack({ .index = currentIndex, .startFraction = value });
         sldSeek()->setValue(value);
     } catch (...) {
         // Dropped: the track plays on where it was.

@@ -5,9 +5,6 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Failure.h"
 #include "platform/foundation/Random.h"
-#include "platform/ui/NSIndexPath.h"
-#include "screens/NowPlayingTableViewDataSource.h"
-#include "screens/TrackNumberText.h"
 
 #include <algorithm>
 #include <map>
@@ -61,11 +58,7 @@ void AppDelegate::ShuffleQueue(bool keepCurrentFirst)
 
         // The table is renewed without the queue lock: its data source waits for the main thread
         // and reads the queue under the lock itself.
-        tblQueue()->setDataSource(std::make_shared<NowPlayingTableViewDataSource>(*this));
-        tblQueue()->reloadData();
-        tblQueue()->scrollToRowAtIndexPath(
-            NSIndexPath::indexPathForRow(0, 0), UITableViewScrollPositionMiddle, true);
-        lblTrack2()->setText(TrackNumberText(shownIndex, count));
+        ShowShuffledQueue(shownIndex, count);
     } catch (const Failure&) {
         // An empty queue has no first row to scroll to; the shuffle itself is done.
     }

@@ -14,7 +14,10 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/HttpRequest.h"
 #include "platform/net/HttpResponse.h"
+#include "platform/ui/UILabel.h"
+#include "platform/ui/UISlider.h"
 #include "playback/AudioCache.h"
+#include "playback/StartRequest.h"
 #include "playback/StreamWorker.h"
 #include "playback/StreamingPlayback.h"
 
@@ -388,7 +391,7 @@ void ConsiderPrefetch(AppDelegate& app)
     Player held = app.nextPlayer.load();
     if (held && held->item && held->item->IsSameEntry(*atNext))
         return;
-    app.StartTrack(next, false, true, 0.0f, false);
+    app.StartTrack({ .index = next, .prefetch = true });
 }
 
 } // namespace

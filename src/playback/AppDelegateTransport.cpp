@@ -1,5 +1,5 @@
-// The transport buttons while tracks start, play, pause, stall and stop; the stop display; the
-// repeat and shuffle buttons; the audio session's interruptions; the volume sliders.
+// The transport buttons while tracks start, play, pause, stall and stop; the repeat and shuffle
+// buttons; the audio session's interruptions; the volume sliders.
 
 #include "core/AppDelegate.h"
 
@@ -7,11 +7,13 @@
 #include "platform/foundation/Failure.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/MPVolumeView.h"
-#include "playback/StopDisplay.h"
+#include "platform/ui/UIBarButtonItem.h"
+#include "platform/ui/UIButton.h"
+#include "platform/ui/UIToolbar.h"
+#include "platform/ui/UIView.h"
+#include "platform/ui/UIViewController.h"
 #include "playback/StreamingPlayback.h"
 #include "playback/TransportImages.h"
-#include "screens/Alerts.h"
-#include "screens/CoverArt.h"
 
 #include <mutex>
 
@@ -75,7 +77,7 @@ void AppDelegate::EnableTransport(bool prefetch)
     btnSkipNext()->setEnabled(true);
     btnPause2()->setEnabled(true);
     btnSkipPrevious()->setEnabled(true);
-    if (playState == 1) {
+    if (playState == PlayState::Playing) {
         SetButtonImage(btnPlay(), 1);
         SetPauseButtonImage(7);
     }
@@ -99,54 +101,6 @@ void AppDelegate::ClearBufferStall(const std::shared_ptr<StreamingPlayback>& sta
     btnPlay()->setEnabled(true);
     btnPause2()->setEnabled(true);
     bufferStalled = false;
-}
-
-void AppDelegate::ResetStopDisplay(bool stayOnScreen)
-{
-    if (stayOnScreen)
-        return;
-
-    for (const auto& label : { lblTrackTitle(), lblArtist(), lblAlbum(), lblTrackInfo() })
-        label->setText(std::string());
-    lblWatermark()->setText(std::string(AlertTitle));
-    lblTimeLeft()->setText(std::string(StoppedTimeText));
-
-    UIView::beginAnimations(std::string(StopCoverAnimation));
-    UIView::setAnimationDuration(0.5);
-    UIView::setAnimationCurve(UIViewAnimationCurveEaseInOut);
-    UIView::setAnimationTransition(
-        UIViewAnimationTransitionFlipFromRight, imgNowPlayingCover().Shared(), true);
-    imgNowPlayingCover()->setImage(UIImage::imageNamed(IdleCoverImage));
-    lblWatermark()->setText(std::string(AlertTitle));
-    lblWatermark()->setAlpha(0.12);
-    UIView::commitAnimations();
-
-    // Only a revealed track-info area is covered again: a stop before any track was shown would
-    // otherwise stretch the queue view past the screen on every stop.
-    CGRect queueFrame = vwQueueAndControls()->frame();
-    const bool revealed = queueFrame.origin.y != 0;
-    if (revealed) {
-        queueFrame.size.height += TrackInfoRevealPoints;
-        vwQueueAndControls()->setFrame(queueFrame);
-    }
-    UIView::beginAnimations(std::string(StopTrackInfoAnimation));
-    UIView::setAnimationDuration(1.0);
-    UIView::setAnimationCurve(UIViewAnimationCurveEaseInOut);
-    vwTrackInfo()->setAlpha(0.0);
-    if (revealed) {
-        queueFrame.origin = CGPointMake(0, 0);
-        vwQueueAndControls()->setFrame(queueFrame);
-    }
-    UIView::commitAnimations();
-
-    // Nothing else shows the cover of the stopped track, so its bitmap goes at once.
-    if (const UIImageRef& shown = imgNowPlaying2()->image())
-        shown->release();
-    imgNowPlaying2()->setImage(nullptr);
-    imgNowPlaying2()->setImage(UIImage::imageNamed(NoCoverImage));
-
-    // The next track's cover loads even when it is the one shown before the stop.
-    SetShownCoverId(std::string());
 }
 
 void AppDelegate::OnRepeatClicked(const Ref<Object>&)
@@ -190,7 +144,7 @@ void AppDelegate::OnAudioSessionResumed()
     try {
         // A player the user paused, or one waiting for data, stays quiet after the interruption.
         auto p = InterruptiblePlayer(player.load());
-        if (p && playState == 1 && !p->paused && !bufferStalled)
+        if (p && playState == PlayState::Playing && !p->paused && !bufferStalled)
             p->StartOutputQueue();
     } catch (const Failure&) {
         // As above.

@@ -13,6 +13,7 @@
 #include "platform/ui/UIActivityIndicatorView.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UINavigationController.h"
+#include "platform/ui/UITableView.h"
 #include "platform/ui/UIViewController.h"
 #include "platform/xml/XPathLiteral.h"
 #include "screens/Alerts.h"

@@ -9,6 +9,8 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Text.h"
 #include "platform/foundation/ThreadPool.h"
+#include "platform/ui/UIImageView.h"
+#include "platform/ui/UIView.h"
 #include "screens/CoverArt.h"
 
 #include <optional>

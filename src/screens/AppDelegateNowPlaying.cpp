@@ -1,6 +1,7 @@
 // The now-playing screens: the track shown on the queue screen and on the second screen, the
 // once-a-second refresh of times, seek slider and buffer labels, the information panel and its
-// header, the favourite mark, and the bundle images the buttons get at launch.
+// header, the favourite mark, the display reset once playback stops, and the bundle images the
+// buttons get at launch.
 
 #include "core/AppDelegate.h"
 
@@ -13,6 +14,17 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/TextMeasure.h"
 #include "platform/graphics/UIImage.h"
+#include "platform/ui/UIBarButtonItem.h"
+#include "platform/ui/UIButton.h"
+#include "platform/ui/UIImageView.h"
+#include "platform/ui/UILabel.h"
+#include "platform/ui/UINavigationController.h"
+#include "platform/ui/UINavigationItem.h"
+#include "platform/ui/UIScrollView.h"
+#include "platform/ui/UISlider.h"
+#include "platform/ui/UITableView.h"
+#include "platform/ui/UIView.h"
+#include "platform/ui/UIViewController.h"
 #include "playback/StopDisplay.h"
 #include "playback/StreamingPlayback.h"
 #include "playback/TransportImages.h"
@@ -433,4 +445,52 @@ void AppDelegate::OnFavoriteTouched(const Ref<Object>&)
     } catch (...) {
         // No button to enable.
     }
+}
+
+void AppDelegate::ResetStopDisplay(bool stayOnScreen)
+{
+    if (stayOnScreen)
+        return;
+
+    for (const auto& label : { lblTrackTitle(), lblArtist(), lblAlbum(), lblTrackInfo() })
+        label->setText(std::string());
+    lblWatermark()->setText(std::string(AlertTitle));
+    lblTimeLeft()->setText(std::string(StoppedTimeText));
+
+    UIView::beginAnimations(std::string(StopCoverAnimation));
+    UIView::setAnimationDuration(0.5);
+    UIView::setAnimationCurve(UIViewAnimationCurveEaseInOut);
+    UIView::setAnimationTransition(
+        UIViewAnimationTransitionFlipFromRight, imgNowPlayingCover().Shared(), true);
+    imgNowPlayingCover()->setImage(UIImage::imageNamed(IdleCoverImage));
+    lblWatermark()->setText(std::string(AlertTitle));
+    lblWatermark()->setAlpha(0.12);
+    UIView::commitAnimations();
+
+    // Only a revealed track-info area is covered again: a stop before any track was shown would
+    // otherwise stretch the queue view past the screen on every stop.
+    CGRect queueFrame = vwQueueAndControls()->frame();
+    const bool revealed = queueFrame.origin.y != 0;
+    if (revealed) {
+        queueFrame.size.height += TrackInfoRevealPoints;
+        vwQueueAndControls()->setFrame(queueFrame);
+    }
+    UIView::beginAnimations(std::string(StopTrackInfoAnimation));
+    UIView::setAnimationDuration(1.0);
+    UIView::setAnimationCurve(UIViewAnimationCurveEaseInOut);
+    vwTrackInfo()->setAlpha(0.0);
+    if (revealed) {
+        queueFrame.origin = CGPointMake(0, 0);
+        vwQueueAndControls()->setFrame(queueFrame);
+    }
+    UIView::commitAnimations();
+
+    // Nothing else shows the cover of the stopped track, so its bitmap goes at once.
+    if (const UIImageRef& shown = imgNowPlaying2()->image())
+        shown->release();
+    imgNowPlaying2()->setImage(nullptr);
+    imgNowPlaying2()->setImage(UIImage::imageNamed(NoCoverImage));
+
+    // The next track's cover loads even when it is the one shown before the stop.
+    SetShownCoverId(std::string());
 }

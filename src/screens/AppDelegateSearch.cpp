@@ -10,7 +10,13 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Text.h"
+#include "platform/ui/UIActivityIndicatorView.h"
 #include "platform/ui/UIAlertView.h"
+#include "platform/ui/UINavigationController.h"
+#include "platform/ui/UITableView.h"
+#include "platform/ui/UITextField.h"
+#include "platform/ui/UIViewController.h"
+#include "playback/StartRequest.h"
 #include "screens/Alerts.h"
 #include "screens/DummyUIAlertViewDelegate.h"
 #include "screens/GeneralAlertDelegate.h"
@@ -220,7 +226,7 @@ void AppDelegate::OnPlayAllSearchResultsClicked(const Ref<Object>& sender)
             queue->items.clear();
         }
         QueueAllSearchResults(sender);
-        StartTrack(0, false);
+        StartTrack({ .index = 0 });
         ncMain()->popToRootViewControllerAnimated(true);
     } catch (...) {
     }

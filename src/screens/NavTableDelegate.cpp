@@ -15,6 +15,7 @@
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UITableView.h"
 #include "platform/ui/UITableViewCell.h"
+#include "platform/ui/UIViewController.h"
 #include "platform/xml/XPathLiteral.h"
 #include "screens/AccessoryClickMenu.h"
 #include "screens/Alerts.h"

@@ -2,7 +2,9 @@
 
 #include "core/AppDelegate.h"
 #include "platform/runtime/ClassInfo.h"
+#include "platform/ui/UILabel.h"
 #include "platform/ui/UITableView.h"
+#include "playback/StartRequest.h"
 #include "playback/StreamingPlayback.h"
 
 using namespace platform;
@@ -49,7 +51,7 @@ void NowPlayingTableDelegate::didSelectRowAtIndexPath(
             // The entry fetched ahead plays on with what it has; without one it starts afresh.
             app->PlayPrebufferedTrack(next);
         } else {
-            app->StartTrack(row, false, false, 0.0f, true);
+            app->StartTrack({ .index = row, .stopFirst = true });
         }
     } catch (...) {
         // Dropped; the table takes touches again below.

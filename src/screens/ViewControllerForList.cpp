@@ -1,12 +1,14 @@
 #include "screens/ViewControllerForList.h"
 
 #include "platform/runtime/ClassInfo.h"
-#include "platform/ui/UIBarButtonItem.h"
-#include "platform/ui/UINavigationItem.h"
 #include "platform/ui/UIActivityIndicatorView.h"
+#include "platform/ui/UIBarButtonItem.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UINavigationController.h"
+#include "platform/ui/UINavigationItem.h"
 #include "platform/ui/UITableView.h"
+#include "platform/ui/UIView.h"
+#include "platform/ui/UIViewController.h"
 #include "screens/NavTableDelegate.h"
 #include "screens/NavTableViewDataSource.h"
 

@@ -18,6 +18,9 @@
 #include "forms/TextElement.h"
 #include "forms/TextEntryElement.h"
 #include "platform/secrets/PasswordStore.h"
+#include "platform/ui/UIBarButtonItem.h"
+#include "platform/ui/UINavigationController.h"
+#include "platform/ui/UIViewController.h"
 #include "platform/ui/testing/UITestDriver.h"
 
 #include <gtest/gtest.h>

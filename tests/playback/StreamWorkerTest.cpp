@@ -3,8 +3,8 @@
 
 #include "PlayerTestSupport.h"
 
+#include "app/AppEntry.h"
 #include "core/AppDelegate.h"
-#include "core/AppEntry.h"
 #include "core/DocumentsLayout.h"
 #include "core/NavItem.h"
 #include "core/ServerInterface.h"
@@ -16,10 +16,13 @@
 #include "platform/net/HttpRequest.h"
 #include "platform/net/HttpResponse.h"
 #include "platform/ui/UIApplication.h"
+#include "platform/ui/UILabel.h"
+#include "platform/ui/UISlider.h"
 #include "platform/ui/testing/UITestDriver.h"
 #include "platform/xml/XmlDocument.h"
 #include "platform/xml/XmlSelection.h"
 #include "playback/AudioCache.h"
+#include "playback/StartRequest.h"
 #include "playback/StreamWorker.h"
 #include "screens/Alerts.h"
 #include "support/LoopbackServer.h"
@@ -224,7 +227,7 @@ TEST_F(StreamWorkerTest, ABoundOfZeroWritesNoCacheFileEvictsNothingAndFetchesNot
     SetQueue(songs);
     int before = StreamRequests(*server);
 
-    app->StartTrack(0, false);
+    app->StartTrack({ .index = 0 });
     auto first = CurrentPlayer();
     ASSERT_TRUE(WaitUntil([&] {
         auto current = app->player.load();
@@ -267,7 +270,7 @@ TEST_P(CachedTrack, PlaysFromTheFileFromTheChunkOfItsStartFraction)
     platform::AudioSessionSetProperty(
         platform::AudioSessionPropertyOverrideAudioRoute, sizeof speaker, &speaker);
     SetQueue({ Song("cached-track", 60) });
-    app->StartTrack(0, false, false, GetParam().startFraction, false);
+    app->StartTrack({ .index = 0, .startFraction = GetParam().startFraction });
 
     auto current = CurrentPlayer();
     ASSERT_TRUE(WaitUntil([&] { return current->started.load(); }));
@@ -331,7 +334,7 @@ TEST_P(ResumedDownload, ContinuesFromTheReceivedCountIntoAnExactCacheFile)
     SetQueue(songs);
     int before = StreamRequests(*server);
 
-    app->StartTrack(0, false);
+    app->StartTrack({ .index = 0 });
     auto current = CurrentPlayer();
     server->AwaitStalled(1);
     EXPECT_FALSE(SliderEnabled());
@@ -369,7 +372,7 @@ TEST_F(StreamWorkerTest, AConnectionDroppedOnEveryAttemptLeavesNoCacheFile)
     SetQueue(songs);
     int before = StreamRequests(*server);
 
-    app->StartTrack(0, false);
+    app->StartTrack({ .index = 0 });
     auto current = CurrentPlayer();
     fs::path partial = Cache() / PartialName(songs[0]->id);
     ASSERT_TRUE(WaitUntil([&] { return fs::exists(partial); }));
@@ -396,7 +399,7 @@ TEST_F(StreamWorkerTest, ErrorAnswersOnEveryAttemptMoveOnWithNothingFedOrCached)
     SetQueue(songs);
     int before = StreamRequests(*server);
 
-    app->StartTrack(0, false);
+    app->StartTrack({ .index = 0 });
     auto first = CurrentPlayer();
     ASSERT_TRUE(WaitUntil([&] {
         return StreamRequests(*server) - before == 6 && app->playState == 0
@@ -435,7 +438,7 @@ TEST_P(TextBody, IsNeverCached)
     Launch(loopback->Url(""), 1);
     SetQueue({ Song("xml-answer") });
 
-    app->StartTrack(0, false);
+    app->StartTrack({ .index = 0 });
     auto current = CurrentPlayer();
     fs::path partial = Cache() / PartialName("xml-answer");
     ASSERT_TRUE(WaitUntil([&] { return current->stopping && !fs::exists(partial); }));
@@ -474,7 +477,7 @@ TEST_P(UnsafeId, StreamsWithoutACacheFile)
     Launch(loopback->Url(""), 1);
     SetQueue({ Song(GetParam().id, 3) });
 
-    app->StartTrack(0, false);
+    app->StartTrack({ .index = 0 });
     auto current = CurrentPlayer();
     // Fed to its end, played and released.
     ASSERT_TRUE(WaitUntil([&] { return current->stopping && current->cleanedUp; }));
@@ -507,7 +510,7 @@ TEST_F(StreamWorkerTest, ATrackUnderEightKilobytesMovesOnAfterFiveSeconds)
     SetQueue({ Song("short-a"), Song("short-b") });
 
     Clock::time_point started = Clock::now();
-    app->StartTrack(0, false);
+    app->StartTrack({ .index = 0 });
     auto first = CurrentPlayer();
     ASSERT_TRUE(WaitUntil([&] { return loopback->Requests() >= 2; }));
     EXPECT_GE(Clock::now() - started, 5s);
@@ -538,7 +541,7 @@ TEST_F(StreamWorkerTest, ThePartialFileIsDeletedWhenThePlayerIsReplaced)
     Launch(loopback->Url(""), 1);
     SetQueue({ Song("now"), Song("ahead-a"), Song("ahead-b") });
 
-    app->StartTrack(1, false, true);
+    app->StartTrack({ .index = 1, .prefetch = true });
     fs::path partialA = Cache() / PartialName("ahead-a");
     ASSERT_TRUE(WaitUntil([&] {
         std::error_code error;
@@ -548,7 +551,7 @@ TEST_F(StreamWorkerTest, ThePartialFileIsDeletedWhenThePlayerIsReplaced)
     ASSERT_TRUE(replaced);
     EXPECT_TRUE(replaced->holdPaused);
 
-    app->StartTrack(2, false, true);
+    app->StartTrack({ .index = 2, .prefetch = true });
     ASSERT_TRUE(WaitUntil([&] { return !fs::exists(partialA); }));
     EXPECT_TRUE(replaced->disposed);
     EXPECT_FALSE(fs::exists(Cache() / "ahead-a"));
@@ -581,7 +584,7 @@ TEST_P(SameTrackNext, CopiesTheBufferLabelInsteadOfFetchingAhead)
         SetQueue({ songs[0] });
     int before = StreamRequests(*server);
 
-    app->StartTrack(0, false);
+    app->StartTrack({ .index = 0 });
     auto current = CurrentPlayer();
     // Past the download's own reset of the label.
     ASSERT_TRUE(WaitUntil([&] { return current->StatusText() != BufferPlaceholder; }));
@@ -645,10 +648,10 @@ TEST_P(EvictionWhilePlaying, LeavesThePlayingTracksFile)
         app->cacheReserveBytes = 1'000'000'000 - std::int32_t(playing.size() / 2);
     SetQueue({ Song("playing", 60), Song("ahead", 10) });
 
-    app->StartTrack(0, false);
+    app->StartTrack({ .index = 0 });
     auto current = CurrentPlayer();
     ASSERT_TRUE(WaitUntil([&] { return current->started.load(); }));
-    app->StartTrack(1, false, true);
+    app->StartTrack({ .index = 1, .prefetch = true });
     std::shared_ptr<StreamingPlayback> held;
     ASSERT_TRUE(WaitUntil([&] {
         held = app->nextPlayer.load();
@@ -695,7 +698,7 @@ TEST_F(StreamWorkerTest, ATrackLargerThanTheReserveKeepsTheCacheWithinItsBound)
     app->cacheReserveBytes = reserve;
     SetQueue({ Song("large", 60) });
 
-    app->StartTrack(0, false);
+    app->StartTrack({ .index = 0 });
     auto current = CurrentPlayer();
     ASSERT_TRUE(WaitUntil([&] { return current->fullyCached.load(); }));
     EXPECT_EQ(FilesIn(Cache()), std::vector<std::string> { "large" });
@@ -727,7 +730,7 @@ TEST_P(BodyKinds, OnlyAnMp3BodyBecomesACacheFile)
     Launch(loopback->Url(""), 1);
     SetQueue({ Song("body", 3) });
 
-    app->StartTrack(0, false);
+    app->StartTrack({ .index = 0 });
     auto current = CurrentPlayer();
     ASSERT_TRUE(
         WaitUntil([&] { return current->stopping && !fs::exists(Cache() / "body.partial"); }));

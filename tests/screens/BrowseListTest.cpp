@@ -1,8 +1,8 @@
 // Browsing the library in the launched program against the fixture server: folder levels, their
 // cells, and the row action menu with its adds, play now and cache removal.
 
+#include "app/AppEntry.h"
 #include "core/AppDelegate.h"
-#include "core/AppEntry.h"
 #include "core/DocumentsLayout.h"
 #include "core/IndexAnswerCache.h"
 #include "core/ServerInterface.h"
@@ -17,9 +17,15 @@
 #include "platform/net/HttpLimits.h"
 #include "platform/net/HttpRequest.h"
 #include "platform/net/HttpResponse.h"
+#include "platform/ui/UIActivityIndicatorView.h"
 #include "platform/ui/UIAlertView.h"
 #include "platform/ui/UIApplication.h"
+#include "platform/ui/UIBarButtonItem.h"
+#include "platform/ui/UILabel.h"
+#include "platform/ui/UINavigationController.h"
+#include "platform/ui/UITableView.h"
 #include "platform/ui/UITableViewCell.h"
+#include "platform/ui/UIViewController.h"
 #include "platform/ui/testing/UITestDriver.h"
 #include "platform/xml/XPathLiteral.h"
 #include "playback/StreamingPlayback.h"

@@ -2,6 +2,7 @@
 // to megabytes takes a while to make, send and parse, and a fetch that is cut short or changed
 // under way must be seen to end well within a request time-out of its own length.
 
+#include "platform/ui/UIButton.h"
 #include "screens/HostileServer.h"
 
 #include <gtest/gtest.h>

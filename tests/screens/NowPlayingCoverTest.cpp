@@ -1,8 +1,8 @@
 // The covers of the now-playing views and the list thumbnails in the launched program, fetched
 // from the fixture server whose covers are all a red band over a blue band.
 
+#include "app/AppEntry.h"
 #include "core/AppDelegate.h"
-#include "core/AppEntry.h"
 #include "core/DocumentsLayout.h"
 #include "fixtures/LaunchedApp.h"
 #include "fixtures/Pictures.h"
@@ -16,7 +16,11 @@
 #include "platform/net/HttpResponse.h"
 #include "platform/render/Snapshot.h"
 #include "platform/ui/UIApplication.h"
+#include "platform/ui/UIImageView.h"
+#include "platform/ui/UINavigationController.h"
+#include "platform/ui/UITableView.h"
 #include "platform/ui/UITableViewCell.h"
+#include "platform/ui/UIViewController.h"
 #include "platform/ui/testing/UITestDriver.h"
 #include "playback/StreamingPlayback.h"
 #include "screens/CoverArt.h"

@@ -1,6 +1,7 @@
 // The playlists button of the launched program: the playlists level against the fixture server
 // and canned replies, its cancel, its failures and its row menus.
 
+#include "screens/Playlists.h"
 #include "core/AppDelegate.h"
 #include "core/DocumentsLayout.h"
 #include "core/ServerInterface.h"
@@ -11,12 +12,19 @@
 #include "platform/net/HttpLimits.h"
 #include "platform/net/HttpRequest.h"
 #include "platform/net/HttpResponse.h"
+#include "platform/ui/UIActivityIndicatorView.h"
 #include "platform/ui/UIAlertView.h"
+#include "platform/ui/UIBarButtonItem.h"
+#include "platform/ui/UIButton.h"
+#include "platform/ui/UILabel.h"
+#include "platform/ui/UINavigationController.h"
+#include "platform/ui/UITableView.h"
 #include "platform/ui/UITableViewCell.h"
+#include "platform/ui/UIToolbar.h"
+#include "platform/ui/UIView.h"
 #include "screens/Alerts.h"
 #include "screens/NavTableDelegate.h"
 #include "screens/NavTableViewDataSource.h"
-#include "screens/Playlists.h"
 #include "screens/ViewControllerForList.h"
 #include "support/LoopbackServer.h"
 

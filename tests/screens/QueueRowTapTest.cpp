@@ -1,8 +1,8 @@
 // Tapping rows of the queue screen in the launched program, against the fixture server: the
 // entry fetched ahead takes over without a new download, any other entry starts a new stream.
 
+#include "app/AppEntry.h"
 #include "core/AppDelegate.h"
-#include "core/AppEntry.h"
 #include "core/DocumentsLayout.h"
 #include "core/StateFiles.h"
 #include "fixtures/LaunchedApp.h"
@@ -12,6 +12,8 @@
 #include "platform/net/HttpRequest.h"
 #include "platform/net/HttpResponse.h"
 #include "platform/ui/UIApplication.h"
+#include "platform/ui/UIBarButtonItem.h"
+#include "platform/ui/UITableView.h"
 #include "platform/ui/testing/UITestDriver.h"
 #include "playback/StreamingPlayback.h"
 

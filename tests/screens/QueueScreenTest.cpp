@@ -1,7 +1,7 @@
 // The queue screen of the launched program, with a queue restored from its file.
 
+#include "app/AppEntry.h"
 #include "core/AppDelegate.h"
-#include "core/AppEntry.h"
 #include "core/DocumentsLayout.h"
 #include "core/StateFiles.h"
 #include "fixtures/LaunchedApp.h"
@@ -9,8 +9,14 @@
 #include "platform/graphics/UIColor.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/ui/UIApplication.h"
+#include "platform/ui/UIBarButtonItem.h"
 #include "platform/ui/UIButton.h"
+#include "platform/ui/UIControl.h"
+#include "platform/ui/UINavigationController.h"
+#include "platform/ui/UITableView.h"
 #include "platform/ui/UITableViewCell.h"
+#include "platform/ui/UIView.h"
+#include "platform/ui/UIViewController.h"
 #include "platform/ui/testing/UITestDriver.h"
 #include "playback/StreamingPlayback.h"
 #include "screens/Alerts.h"

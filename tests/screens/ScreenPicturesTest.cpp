@@ -7,9 +7,16 @@
 #include "platform/render/Snapshot.h"
 #include "platform/ui/UIActivityIndicatorView.h"
 #include "platform/ui/UIAlertView.h"
+#include "platform/ui/UIBarButtonItem.h"
+#include "platform/ui/UIButton.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UINavigationController.h"
+#include "platform/ui/UITableView.h"
 #include "platform/ui/UITableViewCell.h"
+#include "platform/ui/UITextField.h"
+#include "platform/ui/UIView.h"
+#include "platform/ui/UIViewController.h"
+#include "playback/StartRequest.h"
 #include "playback/StreamingPlayback.h"
 #include "screens/Alerts.h"
 #include "screens/GeneralAlertDelegate.h"
@@ -162,7 +169,7 @@ TEST_F(ScreenPicturesTest, EveryScreen)
     // Closing the form applied the stored profile, which names no fixture server.
     fixtures::UseServer(*driver, *app, *server, 1);
 
-    app->StartTrack(0, false);
+    app->StartTrack({ .index = 0 });
     ASSERT_TRUE(driver->WaitFor(
         [&] {
             auto now = app->player.load();

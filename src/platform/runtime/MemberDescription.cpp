@@ -84,6 +84,16 @@ void MemberDescription::Write(RecordRef target, MemberValue&& value) const
     write(target.Address(), std::move(value));
 }
 
+void MemberDescription::WriteText(RecordRef target, std::string_view text) const
+{
+    if (!assignText || type != ValueType::Text) {
+        Write(target, MemberValue(std::in_place_type<std::string>, text));
+        return;
+    }
+    CheckRecord(target);
+    assignText(target.Address(), text);
+}
+
 void* MemberDescription::NestedAddress(ConstRecordRef target) const
 {
     CheckRecord(target);

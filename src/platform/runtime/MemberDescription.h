@@ -174,6 +174,10 @@ public:
     void Write(RecordRef record, const MemberValue& value) const;
     // The same, moving a text into the record.
     void Write(RecordRef record, MemberValue&& value) const;
+    // Writes a Text member from a view of its text, failing as Write does (a member of another
+    // type is an invalid-cast failure). A field takes the text into the storage it already has,
+    // so a reader filling many records makes no string per value.
+    void WriteText(RecordRef record, std::string_view text) const;
 
     // The nested record of a Record member, in place.
     RecordRef Nested(RecordRef record) const;
@@ -197,6 +201,7 @@ private:
     const RecordType& (*record)() = nullptr;
     std::function<MemberValue(const void*)> read;
     std::function<void(void*, MemberValue&&)> write; // may take the value's text
+    std::function<void(void*, std::string_view)> assignText; // Text fields only
     std::function<void*(void*)> nested;
     std::function<RecordListRef(void*)> list;
 };

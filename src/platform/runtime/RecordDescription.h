@@ -276,6 +276,11 @@ public:
                     static_cast<T*>(record)->*field
                         = detail::FromMemberValue<V>(std::move(value), name);
                 };
+                if constexpr (std::is_same_v<V, std::string>) {
+                    member.assignText = [field](void* record, std::string_view text) {
+                        (static_cast<T*>(record)->*field).assign(text);
+                    };
+                }
             }
         }
         members.push_back(std::move(member));

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
@@ -39,6 +40,63 @@ namespace {
     constexpr int ParseOptions
         = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_COMPACT;
 
+    // A document's pieces as the parser pulls them: it asks Read for bytes, which come from
+    // the pieces a piece at a time, so neither the parser nor this holds the whole text.
+    // Pulled, the library parses in one pass; pushed, it scans ahead in every piece for where
+    // each construct ends.
+    class PulledPieces {
+    public:
+        explicit PulledPieces(const detail::XmlPieces& pieces)
+            : pieces(pieces)
+        {
+        }
+
+        // The next piece; fails as the pieces do, and with Format above MaxDocumentBytes.
+        void Next()
+        {
+            left = pieces(piece.get(), PieceBytes);
+            at = piece.get();
+            total += left;
+            if (total > XmlDocument::MaxDocumentBytes)
+                throw Failure(FailureKind::Format,
+                    "XML document is larger than " + std::to_string(XmlDocument::MaxDocumentBytes)
+                        + " bytes");
+        }
+
+        bool Empty() const { return left == 0; }
+        // What a piece threw, kept for after the parse.
+        const std::exception_ptr& Failed() const { return failure; }
+
+        // The library's read callback. A failure must not unwind through the library: it is
+        // kept, and the parser told that the input failed.
+        static int Read(void* self, char* buffer, int capacity)
+        {
+            auto& source = *static_cast<PulledPieces*>(self);
+            try {
+                if (source.left == 0)
+                    source.Next();
+            } catch (...) {
+                source.failure = std::current_exception();
+                return -1;
+            }
+            std::size_t n = std::min(source.left, static_cast<std::size_t>(capacity));
+            std::memcpy(buffer, source.at, n);
+            source.at += n;
+            source.left -= n;
+            return static_cast<int>(n);
+        }
+
+    private:
+        static constexpr std::size_t PieceBytes = 64 * 1024;
+
+        const detail::XmlPieces& pieces;
+        std::unique_ptr<char[]> piece = std::make_unique_for_overwrite<char[]>(PieceBytes);
+        const char* at = nullptr;
+        std::size_t left = 0;
+        std::size_t total = 0;
+        std::exception_ptr failure;
+    };
+
 } // namespace
 
 namespace detail {
@@ -64,24 +122,14 @@ namespace detail {
         const XmlPieces& pieces, const xmlSAXHandler& handlers, XmlEventContext& context)
     {
         InitializeXml();
-        // Fed piece by piece, so neither the parser nor this holds a copy of the whole text.
-        constexpr std::size_t PieceBytes = 64 * 1024;
-        auto piece = std::make_unique_for_overwrite<char[]>(PieceBytes);
-        std::size_t n = pieces(piece.get(), PieceBytes);
-        if (n == 0)
+        PulledPieces source(pieces);
+        source.Next();
+        if (source.Empty())
             throw Failure(FailureKind::Format, "XML document is empty");
-        std::size_t total = n;
-        auto tooLarge = [] {
-            return Failure(FailureKind::Format,
-                "XML document is larger than " + std::to_string(XmlDocument::MaxDocumentBytes)
-                    + " bytes");
-        };
 
         XmlErrorCapture errors;
-        // The first bytes come with the context, which tells the encoding from them.
-        std::size_t head = std::min<std::size_t>(4, n);
-        xmlParserCtxtPtr parser
-            = xmlCreatePushParserCtxt(nullptr, nullptr, piece.get(), static_cast<int>(head), nullptr);
+        xmlParserCtxtPtr parser = xmlCreateIOParserCtxt(
+            nullptr, nullptr, &PulledPieces::Read, nullptr, &source, XML_CHAR_ENCODING_NONE);
         if (!parser)
             throw Failure(FailureKind::Format, errors.Describe("XML document cannot be parsed"));
         // The context's own handler block, so freeing the context frees what it allocated.
@@ -111,26 +159,12 @@ namespace detail {
         bool wellFormed = false;
         {
             FreesParser frees { parser, context };
-            const char* at = piece.get() + head;
-            n -= head;
-            for (;;) {
-                if (n > 0 && xmlParseChunk(parser, at, static_cast<int>(n), 0) != 0)
-                    break;
-                if (parser->disableSAX)
-                    break;
-                n = pieces(piece.get(), PieceBytes);
-                at = piece.get();
-                total += n;
-                if (total > XmlDocument::MaxDocumentBytes)
-                    throw tooLarge();
-                if (n == 0) {
-                    xmlParseChunk(parser, nullptr, 0, 1);
-                    break;
-                }
-            }
+            xmlParseDocument(parser);
             wellFormed = parser->wellFormed != 0 && parser->nsWellFormed != 0;
         }
 
+        if (source.Failed())
+            std::rethrow_exception(source.Failed());
         if (context.doctype)
             throw Failure(
                 FailureKind::Format, "XML document with a document type declaration refused");

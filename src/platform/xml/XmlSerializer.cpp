@@ -264,7 +264,6 @@ namespace {
         }
     }
 
-    // A text becomes the record's string here, with its one copy out of the document.
     MemberValue ParseValue(const MemberDescription& member, std::string_view text)
     {
         switch (member.Type()) {
@@ -301,6 +300,15 @@ namespace {
         throw Failure(FailureKind::InvalidOperation, "member " + member.Name() + " is no value");
     }
 
+    // A text becomes the record's string here, with its one copy out of the document.
+    void ReadValue(const MemberDescription& member, RecordRef record, std::string_view text)
+    {
+        if (member.Type() == ValueType::Text)
+            member.WriteText(record, text);
+        else
+            member.Write(record, ParseValue(member, text));
+    }
+
     void ReadMembers(const XmlNavigator& element, RecordRef record)
     {
         const RecordType& type = record.Type();
@@ -317,7 +325,7 @@ namespace {
                 ReadListElements(child, member->List(record));
                 break;
             default:
-                member->Write(record, ParseValue(*member, child.ValueView(scratch)));
+                ReadValue(*member, record, child.ValueView(scratch));
             }
         }
     }
@@ -380,6 +388,7 @@ namespace {
             const RecordListRef* list; // List (the root's, or one in lists)
             const MemberDescription* member; // Value
             int depth = 0; // Value and Skipped: elements open inside it
+            std::size_t nextMember = 0; // Record: where the member after the last one met is
         };
 
         static xmlSAXHandler Handlers()
@@ -455,7 +464,7 @@ namespace {
                 break;
             }
             RecordRef record = top.record;
-            const MemberDescription* member = record.Type().FindMember(name);
+            const MemberDescription* member = FindMember(top, name);
             if (!member || member->Type() == ValueType::Image || member->IsReadOnly()) {
                 frames.emplace_back(Kind::Skipped);
                 return;
@@ -476,6 +485,23 @@ namespace {
             }
         }
 
+        // Members come in declaration order, as they are written, so the one after the last
+        // member met is tried first.
+        static const MemberDescription* FindMember(Frame& frame, std::string_view name)
+        {
+            const RecordType& type = frame.record.Type();
+            const std::vector<MemberDescription>& members = type.Members();
+            std::size_t at = frame.nextMember;
+            if (at >= members.size() || members[at].Name() != name) {
+                const MemberDescription* found = type.FindMember(name);
+                if (!found)
+                    return nullptr;
+                at = std::size_t(found - members.data());
+            }
+            frame.nextMember = at + 1;
+            return &members[at];
+        }
+
         void End()
         {
             Frame& top = frames.back();
@@ -484,7 +510,7 @@ namespace {
                 return;
             }
             if (top.kind == Kind::Value)
-                top.member->Write(top.record, ParseValue(*top.member, text));
+                ReadValue(*top.member, top.record, text);
             frames.pop_back();
         }
 

@@ -352,6 +352,27 @@ TEST(RecordDescription, RecordHoldingListsOfItsOwnType)
         "    children: 0 Folder\n");
 }
 
+// A reader filling many records hands each text as a view: a field takes it into the storage it
+// already has, a property's setter gets it as a text.
+TEST(RecordDescription, WriteTextFillsFieldsInPlaceAndPropertiesThroughTheirSetter)
+{
+    sample::Profile profile;
+    profile.name = std::string(40, 'x');
+    const char* storage = profile.name.data();
+    const platform::MemberDescription& name
+        = *platform::RecordTypeOf<sample::Profile>().FindMember("name");
+    name.WriteText(platform::RecordOf(profile), "a name longer than a short text");
+    EXPECT_EQ(profile.name, "a name longer than a short text");
+    EXPECT_EQ(profile.name.data(), storage);
+    name.WriteText(platform::RecordOf(profile), "");
+    EXPECT_EQ(profile.name, "");
+
+    sample::Settings settings;
+    platform::RecordTypeOf<sample::Settings>().FindMember("note")->WriteText(
+        platform::RecordOf(settings), "noted");
+    EXPECT_EQ(settings.note, "noted");
+}
+
 TEST(RecordDescription, WrongUseFails)
 {
     sample::Settings settings;
@@ -389,6 +410,16 @@ TEST(RecordDescription, WrongUseFails)
         { "enumeration of a float", [&] { member("volume").Enumeration(); },
             FailureKind::InvalidOperation },
         { "record as another type", [&] { record.As<sample::Track>(); }, FailureKind::InvalidCast },
+        { "text view into a read-only property", [&] { member("caption").WriteText(record, "x"); },
+            FailureKind::InvalidOperation },
+        { "text view into a float", [&] { member("volume").WriteText(record, "1"); },
+            FailureKind::InvalidCast },
+        { "text view into a record of another type",
+            [&] {
+                platform::RecordTypeOf<sample::Profile>().FindMember("name")->WriteText(
+                    platform::RecordOf(track), "x");
+            },
+            FailureKind::InvalidCast },
     };
     for (const Case& c : cases)
         EXPECT_EQ(KindOfFailure(c.call), c.kind) << c.name;

@@ -1,8 +1,8 @@
 // Playback control in the launched program against the fixture music server: starts, pauses,
 // skips, seeks, the end of a track and the take-over of the entry fetched ahead.
 
+#include "app/AppEntry.h"
 #include "core/AppDelegate.h"
-#include "core/AppEntry.h"
 #include "fixtures/LaunchedApp.h"
 #include "fixtures/Pictures.h"
 #include "fixtures/ServerReplies.h"
@@ -13,7 +13,13 @@
 #include "platform/net/HttpRequest.h"
 #include "platform/net/HttpResponse.h"
 #include "platform/ui/UIApplication.h"
+#include "platform/ui/UIBarButtonItem.h"
+#include "platform/ui/UIButton.h"
+#include "platform/ui/UIControl.h"
+#include "platform/ui/UISlider.h"
+#include "platform/ui/UITableView.h"
 #include "platform/ui/testing/UITestDriver.h"
+#include "playback/StartRequest.h"
 #include "playback/StreamingPlayback.h"
 #include "playback/TransportImages.h"
 
@@ -250,7 +256,7 @@ TEST_F(PlaybackControlTest, AnEmptyQueueNeitherPlaysNorHasAnEntryToGoTo)
 {
     driver->Run([&] {
         app->OnPlayPauseClicked(nullptr);
-        app->StartTrack(0, false);
+        app->StartTrack({ .index = 0 });
     });
     EXPECT_FALSE(Current());
     EXPECT_EQ(app->playState, 0);
@@ -305,7 +311,7 @@ TEST_F(PlaybackControlTest, TheNextTrackRuleReadsTheQueueAndTheCurrentPlayer)
 TEST_F(PlaybackControlTest, SkipPreviousRestartsAPlayedEntryAndOtherwiseGoesBack)
 {
     SetQueue({ Entry(longSongs[0]), Entry(longSongs[1]) });
-    app->StartTrack(1, false);
+    app->StartTrack({ .index = 1 });
     ASSERT_TRUE(WaitUntilPlaying(queued[1]));
     const Player first = Current();
     ASSERT_EQ(StreamRequests(), 1);
@@ -352,7 +358,7 @@ TEST_P(QueueEndTest, TheEndOfTheLastEntryFollowsTheRepeatMode)
     const QueueEndCase& c = GetParam();
     SetQueue({ Entry(shortSongs[0]), Entry(shortSongs[1]) });
     app->repeatMode = c.repeatMode;
-    app->StartTrack(1, false);
+    app->StartTrack({ .index = 1 });
     // A short track: it may have ended by the time the test looks.
     ASSERT_TRUE(Eventually([&] {
         auto now = Current();
@@ -384,13 +390,13 @@ INSTANTIATE_TEST_SUITE_P(RepeatModes, QueueEndTest,
 TEST_F(PlaybackControlTest, APauseWhileTheNextEntryIsFetchedAheadStaysPaused)
 {
     SetQueue({ Entry(longSongs[0]), Entry(longSongs[1]) });
-    app->StartTrack(0, false);
+    app->StartTrack({ .index = 0 });
     ASSERT_TRUE(WaitUntilPlaying(queued[0]));
     ASSERT_TRUE(Eventually([&] { return driver->IsEnabled(app->btnPlay()); }));
 
     driver->Run([&] {
         app->OnPlayPauseClicked(app->btnPlay());
-        app->StartTrack(1, false, true);
+        app->StartTrack({ .index = 1, .prefetch = true });
     });
     ASSERT_TRUE(WaitUntilFetchedAhead(queued[1]));
     const auto pausedImage = Picture(UIImage::imageNamed(ButtonImage8));
@@ -406,7 +412,7 @@ TEST_F(PlaybackControlTest, APauseWhileTheNextEntryIsFetchedAheadStaysPaused)
 TEST_F(PlaybackControlTest, ASkipWhilePausedStartsTheNewEntryAfterTheDelay)
 {
     SetQueue({ Entry(longSongs[0]), Entry(longSongs[1]) });
-    app->StartTrack(0, false);
+    app->StartTrack({ .index = 0 });
     ASSERT_TRUE(WaitUntilPlaying(queued[0]));
     ASSERT_TRUE(Eventually([&] { return driver->IsEnabled(app->btnPause2()); }));
     Send(app->btnPause2());
@@ -428,7 +434,7 @@ TEST_F(PlaybackControlTest, ThreeSkipsInOneActionStartOnlyTheLast)
     // One song four times over: only the entry identities tell the skips apart.
     SetQueue(
         { Entry(longSongs[0]), Entry(longSongs[1]), Entry(longSongs[1]), Entry(longSongs[1]) });
-    app->StartTrack(0, false);
+    app->StartTrack({ .index = 0 });
     ASSERT_TRUE(WaitUntilPlaying(queued[0]));
     ASSERT_EQ(StreamRequests(), 1);
 
@@ -447,7 +453,7 @@ TEST_F(PlaybackControlTest, ATakeOverBeforeTheFirstBytesPlaysTheTakenEntry)
     app->cacheLimitGb = 0;
     SetQueue({ Entry(shortSongs[0]), Entry(longSongs[0]), Entry(longSongs[1]) });
     server->Set("stall-after=0");
-    app->StartTrack(1, false, true);
+    app->StartTrack({ .index = 1, .prefetch = true });
     ASSERT_TRUE(WaitUntilFetchedAhead(queued[1]));
     server->AwaitStalled(1);
     const Player waiting = Ahead();
@@ -471,7 +477,7 @@ TEST_F(PlaybackControlTest, ATakeOverOfAFetchThatEndedEmptyMovesOnOnce)
     app->cacheLimitGb = 0;
     SetQueue({ Entry(longSongs[0]), Entry(longSongs[1]), Entry(longSongs[2]), Entry(longSongs[0]) });
     server->Set("answer-500=stream");
-    app->StartTrack(1, false, true);
+    app->StartTrack({ .index = 1, .prefetch = true });
     ASSERT_TRUE(WaitUntilFetchedAhead(queued[1]));
     const Player empty = Ahead();
     ASSERT_TRUE(Eventually([&] { return empty->feedEnded.load(); }));
@@ -490,7 +496,7 @@ TEST_F(PlaybackControlTest, AStopWhileATrackEndsStaysStopped)
 {
     app->cacheLimitGb = 0;
     SetQueue({ Entry(longSongs[0]), Entry(longSongs[1]) });
-    app->StartTrack(0, false);
+    app->StartTrack({ .index = 0 });
     ASSERT_TRUE(WaitUntilPlaying(queued[0]));
     ASSERT_TRUE(Eventually([&] { return driver->IsEnabled(app->btnStop()); }));
     const Player ending = Current();
@@ -498,7 +504,7 @@ TEST_F(PlaybackControlTest, AStopWhileATrackEndsStaysStopped)
     driver->Click(app->btnStop());
     ASSERT_TRUE(ending->disposed);
     // The first entry fetched ahead: a restart from the top would take it over at once.
-    app->StartTrack(0, false, true);
+    app->StartTrack({ .index = 0, .prefetch = true });
     ASSERT_TRUE(WaitUntilFetchedAhead(queued[0]));
     const Player fetched = Ahead();
     ASSERT_TRUE(Eventually([&] { return fetched->outputQueue.load() != nullptr; }));
@@ -516,11 +522,11 @@ TEST_F(PlaybackControlTest, ASkipLateInATrackEndPlaysTheShownEntry)
 {
     app->cacheLimitGb = 0;
     SetQueue({ Entry(longSongs[0]), Entry(longSongs[1]), Entry(longSongs[2]) });
-    app->StartTrack(0, false);
+    app->StartTrack({ .index = 0 });
     ASSERT_TRUE(WaitUntilPlaying(queued[0]));
     // The entry after the one skipped to is fetched ahead, so moving on past it would show at
     // once.
-    app->StartTrack(2, false, true);
+    app->StartTrack({ .index = 2, .prefetch = true });
     ASSERT_TRUE(WaitUntilFetchedAhead(queued[2]));
     ASSERT_TRUE(Eventually([&] { return driver->IsEnabled(app->btnSkipNext()); }));
     const Player ending = Current();
@@ -539,7 +545,7 @@ TEST_F(PlaybackControlTest, ASkipLateInATrackEndPlaysTheShownEntry)
 TEST_F(PlaybackControlTest, SeekingTwiceToOneValueRestartsTheTrackOnce)
 {
     SetQueue({ Entry(longSongs[0]) });
-    app->StartTrack(0, false);
+    app->StartTrack({ .index = 0 });
     ASSERT_TRUE(WaitUntilPlaying(queued[0]));
     const Player first = Current();
 
@@ -581,7 +587,7 @@ TEST_F(PlaybackControlTest, ATrackEndTakesOverTheEntryFetchedAheadWithoutANewDow
 {
     app->cacheLimitGb = 1;
     SetQueue({ Entry(longSongs[0]), Entry(longSongs[1]) });
-    app->StartTrack(0, false);
+    app->StartTrack({ .index = 0 });
     ASSERT_TRUE(WaitUntilFetchedAhead(queued[1]));
     const Player fetched = Ahead();
     ASSERT_TRUE(Eventually([&] { return StreamRequests() == 2; }));
@@ -599,7 +605,7 @@ TEST_F(PlaybackControlTest, StopPlayThenSkipPastAShutDownFetchedPlayerStartsAfre
 {
     app->cacheLimitGb = 1;
     SetQueue({ Entry(longSongs[0]), Entry(longSongs[1]) });
-    app->StartTrack(0, false);
+    app->StartTrack({ .index = 0 });
     ASSERT_TRUE(WaitUntilFetchedAhead(queued[1]));
     const Player fetched = Ahead();
     // Nothing more is fetched ahead, so the shut-down player stays in its slot.
@@ -626,7 +632,7 @@ TEST_F(PlaybackControlTest, ATrackEndAndAUserStartAtOnceLeaveOnePlayer)
 {
     SetQueue({ Entry(longSongs[0]), Entry(longSongs[1]), Entry(longSongs[0]) });
     app->repeatMode = 2; // every end has an entry after it
-    app->StartTrack(0, false);
+    app->StartTrack({ .index = 0 });
     ASSERT_TRUE(WaitUntilPlaying(queued[0]));
     // The new players get part of their tracks, so none of them ends while the test looks.
     server->Set("stall-after=100000");
@@ -643,7 +649,7 @@ TEST_F(PlaybackControlTest, ATrackEndAndAUserStartAtOnceLeaveOnePlayer)
         driver->Run([&] {
             app->OnPlayerFinished(ended);
             for (int start = 0; start < UserStarts; ++start)
-                app->StartTrack((round + start) % 3, false);
+                app->StartTrack({ .index = (round + start) % 3 });
         });
         // The ended player and every start that lost: each released once its slot moved on.
         ASSERT_TRUE(released.WaitFor(ReleasesPerRound * round));
@@ -658,12 +664,12 @@ TEST_F(PlaybackControlTest, ATrackEndAndAUserStartAtOnceLeaveOnePlayer)
 TEST_F(PlaybackControlTest, AFetchedPlayerWithNothingPlayableLeavesTheCurrentTrackAlone)
 {
     SetQueue({ Entry(longSongs[0]), Entry(longSongs[1]) });
-    app->StartTrack(0, false);
+    app->StartTrack({ .index = 0 });
     ASSERT_TRUE(WaitUntilPlaying(queued[0]));
     const Player playing = Current();
 
     server->Set("answer-500=stream");
-    app->StartTrack(1, false, true);
+    app->StartTrack({ .index = 1, .prefetch = true });
     ASSERT_TRUE(WaitUntilFetchedAhead(queued[1]));
     const Player failed = Ahead();
     // Every attempt of the fetch failed.
@@ -682,7 +688,7 @@ TEST_F(PlaybackControlTest, ATakeOverWhilePausedShowsPlaying)
 {
     app->cacheLimitGb = 1;
     SetQueue({ Entry(longSongs[0]), Entry(longSongs[1]) });
-    app->StartTrack(0, false);
+    app->StartTrack({ .index = 0 });
     ASSERT_TRUE(WaitUntilFetchedAhead(queued[1]));
     const Player fetched = Ahead();
     // A fetched player without an output queue would end at the take-over instead of playing.
@@ -707,7 +713,7 @@ TEST_F(PlaybackControlTest, AStopWhileATrackStartsLeavesPlaybackStopped)
 {
     SetQueue({ Entry(longSongs[0]) });
     ASSERT_TRUE(Eventually([&] { return driver->IsEnabled(app->btnPlay()); }));
-    app->StartTrack(0, false);
+    app->StartTrack({ .index = 0 });
     ASSERT_TRUE(Eventually([&] { return Current() != nullptr; }));
     const Player started = Current();
     app->StopPlayback(false);
@@ -725,7 +731,7 @@ TEST_F(PlaybackControlTest, AStopWhileATrackStartsLeavesPlaybackStopped)
 TEST_F(PlaybackControlTest, ClearingTheQueueStopsPlaybackFirst)
 {
     SetQueue({ Entry(longSongs[0]), Entry(longSongs[1]) });
-    app->StartTrack(0, false);
+    app->StartTrack({ .index = 0 });
     ASSERT_TRUE(WaitUntilPlaying(queued[0]));
     // The start worker has ended (it enables the transport last): a stop while it still shows
     // the new track would see it set the play state afterwards.
@@ -743,7 +749,7 @@ TEST_F(PlaybackControlTest, TerminationStopsBothPlayers)
 {
     app->cacheLimitGb = 1;
     SetQueue({ Entry(longSongs[0]), Entry(longSongs[1]) });
-    app->StartTrack(0, false);
+    app->StartTrack({ .index = 0 });
     ASSERT_TRUE(WaitUntilFetchedAhead(queued[1]));
     const Player playing = Current();
     const Player fetched = Ahead();
@@ -773,7 +779,7 @@ TEST_P(RowTapTest, TappingARowPlaysIt)
     const RowTapCase& c = GetParam();
     app->cacheLimitGb = 1;
     SetQueue({ Entry(longSongs[0]), Entry(longSongs[1]), Entry(longSongs[2]) });
-    app->StartTrack(0, false);
+    app->StartTrack({ .index = 0 });
     ASSERT_TRUE(WaitUntilFetchedAhead(queued[1]));
     const Player fetched = Ahead();
     // What was fetched ahead has come in.

@@ -1,8 +1,8 @@
 // The transport buttons, the stop display, repeat and shuffle, and the audio session's events, in
 // the launched program with a queue restored from its file.
 
+#include "app/AppEntry.h"
 #include "core/AppDelegate.h"
-#include "core/AppEntry.h"
 #include "core/DocumentsLayout.h"
 #include "core/StateFiles.h"
 #include "fixtures/LaunchedApp.h"
@@ -11,7 +11,15 @@
 #include "platform/foundation/Clock.h"
 #include "platform/ui/MPVolumeView.h"
 #include "platform/ui/UIApplication.h"
+#include "platform/ui/UIBarButtonItem.h"
+#include "platform/ui/UIButton.h"
+#include "platform/ui/UIImageView.h"
+#include "platform/ui/UILabel.h"
+#include "platform/ui/UITableView.h"
 #include "platform/ui/UITableViewCell.h"
+#include "platform/ui/UIToolbar.h"
+#include "platform/ui/UIView.h"
+#include "platform/ui/UIViewController.h"
 #include "platform/ui/testing/UITestDriver.h"
 #include "playback/PlayerTestSupport.h"
 #include "playback/StopDisplay.h"

@@ -1,8 +1,8 @@
 // An underrun of a track streamed from the fixture music server: the server holds the stream
 // back, the player runs dry, and the play controls wait for the data to come again.
 
+#include "app/AppEntry.h"
 #include "core/AppDelegate.h"
-#include "core/AppEntry.h"
 #include "core/NavItem.h"
 #include "core/ServerInterface.h"
 #include "core/XmlReply.h"
@@ -11,9 +11,12 @@
 #include "platform/net/HttpRequest.h"
 #include "platform/net/HttpResponse.h"
 #include "platform/ui/UIApplication.h"
+#include "platform/ui/UIBarButtonItem.h"
+#include "platform/ui/UIButton.h"
 #include "platform/ui/testing/UITestDriver.h"
 #include "platform/xml/XmlDocument.h"
 #include "platform/xml/XmlSelection.h"
+#include "playback/StartRequest.h"
 #include "playback/StreamingPlayback.h"
 
 #include <gtest/gtest.h>
@@ -91,7 +94,7 @@ TEST_F(UnderrunTest, AnUnderrunDisablesPlayAndPauseUntilDataComesAgain)
     // A few seconds of sound, then the server holds the stream back.
     server->Set("stall-after=49152");
 
-    app->StartTrack(0, false);
+    app->StartTrack({ .index = 0 });
     server->AwaitStalled();
     // The start marks playback playing only once it has shown the track, and under load the
     // track may run dry before that.

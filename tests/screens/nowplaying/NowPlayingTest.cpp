@@ -3,8 +3,8 @@
 // slider, the favourite mark, the information panel and the button images of launch.
 
 #include "screens/NowPlaying.h"
+#include "app/AppEntry.h"
 #include "core/AppDelegate.h"
-#include "core/AppEntry.h"
 #include "core/StateFiles.h"
 #include "fixtures/LaunchedApp.h"
 #include "fixtures/Pictures.h"
@@ -17,7 +17,19 @@
 #include "platform/net/HttpResponse.h"
 #include "platform/render/Snapshot.h"
 #include "platform/ui/UIApplication.h"
+#include "platform/ui/UIBarButtonItem.h"
+#include "platform/ui/UIButton.h"
+#include "platform/ui/UIImageView.h"
+#include "platform/ui/UILabel.h"
+#include "platform/ui/UINavigationController.h"
+#include "platform/ui/UINavigationItem.h"
+#include "platform/ui/UIScrollView.h"
+#include "platform/ui/UISlider.h"
+#include "platform/ui/UITableView.h"
+#include "platform/ui/UIView.h"
+#include "platform/ui/UIViewController.h"
 #include "platform/ui/testing/UITestDriver.h"
+#include "playback/StartRequest.h"
 #include "playback/StopDisplay.h"
 #include "playback/StreamingPlayback.h"
 #include "playback/TransportImages.h"
@@ -171,7 +183,7 @@ TEST_F(NowPlayingTest, AStartedTrackFillsBothScreens)
     const auto& shown = queued[1];
     ASSERT_GT(shown->bitRate, 0);
 
-    app->StartTrack(1, false);
+    app->StartTrack({ .index = 1 });
     ASSERT_TRUE(WaitUntilPlaying(shown));
     ASSERT_TRUE(driver->WaitFor(
         [&] { return app->lblTrackTitle()->text() == shown->title + std::string(TitleSuffix); }));
@@ -220,7 +232,7 @@ TEST_F(NowPlayingTest, ABitRateInBitsPerSecondIsShownInKilobitsAndKeptAsReceived
     ASSERT_GT(received, MaxKilobitRate);
     SetQueue({ entry });
 
-    app->StartTrack(0, false);
+    app->StartTrack({ .index = 0 });
     ASSERT_TRUE(WaitUntilPlaying(entry));
     ASSERT_TRUE(driver->WaitFor(
         [&] { return app->lblTrackTitle()->text() == entry->title + std::string(TitleSuffix); }));
@@ -245,7 +257,7 @@ TEST_F(NowPlayingTest, TheTrackInformationIsUncoveredOnceAndCoveredAgainByAStop)
         = CGRectMake(0, TrackInfoRevealPoints, idle.size.width, idle.size.height - 107);
     auto isRevealed = [&] { return app->vwQueueAndControls()->frame() == revealed; };
 
-    app->StartTrack(10, false);
+    app->StartTrack({ .index = 10 });
     ASSERT_TRUE(WaitUntilPlaying(queued[10]));
     // Moved down at once, shortened when the animation has stopped.
     ASSERT_TRUE(driver->WaitFor(isRevealed, 30s));
@@ -275,7 +287,7 @@ TEST_F(NowPlayingTest, TheEntryFetchedAheadIsShownWhenItTakesOver)
 {
     driver->Run([&] { app->cacheLimitGb = 1; });
     SetQueue({ Entry(0), Entry(1) });
-    app->StartTrack(0, false);
+    app->StartTrack({ .index = 0 });
     ASSERT_TRUE(driver->WaitFor(
         [&] {
             auto ahead = app->nextPlayer.load();
@@ -296,7 +308,7 @@ TEST_F(NowPlayingTest, TheEntryFetchedAheadIsShownWhenItTakesOver)
 TEST_F(NowPlayingTest, TheTimesAdvanceWhilePlayingAndStandStillWhilePaused)
 {
     SetQueue({ Entry(0), Entry(1) });
-    app->StartTrack(0, false);
+    app->StartTrack({ .index = 0 });
     ASSERT_TRUE(WaitUntilPlaying(queued[0]));
     const int total = queued[0]->durationSeconds;
 
@@ -438,7 +450,7 @@ TEST_F(NowPlayingTest, TheSeekSliderWaitsUntilTheTrackIsCachedWhole)
     SetQueue({ Entry(0) });
     // A few seconds of sound, then the server holds the rest back.
     server->Set("stall-after=49152");
-    app->StartTrack(0, false);
+    app->StartTrack({ .index = 0 });
     server->AwaitStalled();
     ASSERT_TRUE(WaitUntilPlaying(queued[0]));
     ASSERT_TRUE(WaitForTicks(2));
@@ -456,7 +468,7 @@ TEST_F(NowPlayingTest, TheSmallCoverPresentsTheSecondScreenOnlyWhileAnEntryIsCur
     driver->Tap(driver->Run([&] { return app->btnNowPlayingCover(); }));
     EXPECT_FALSE(driver->Run([&] { return app->ncMain()->modalViewController(); }));
 
-    app->StartTrack(0, false);
+    app->StartTrack({ .index = 0 });
     ASSERT_TRUE(WaitUntilPlaying(queued[0]));
     driver->Run([&] {
         // The panel was left shown: each presentation hides it again.
@@ -486,7 +498,7 @@ TEST_F(NowPlayingTest, TheSmallCoverPresentsTheSecondScreenOnlyWhileAnEntryIsCur
 TEST_F(NowPlayingTest, ThePanelTogglesAndTheHeaderFollowsIt)
 {
     SetQueue({ Entry(0), Entry(1) });
-    app->StartTrack(1, false);
+    app->StartTrack({ .index = 1 });
     ASSERT_TRUE(WaitUntilPlaying(queued[1]));
     driver->Tap(driver->Run([&] { return app->btnNowPlayingCover(); }));
     driver->Settle();
@@ -532,7 +544,7 @@ TEST_F(NowPlayingTest, ThePanelTogglesAndTheHeaderFollowsIt)
 TEST_F(NowPlayingTest, TheFavouriteToggleKeepsTheWholeEntryAndTheMarkFollows)
 {
     SetQueue({ Entry(0), Entry(1) });
-    app->StartTrack(1, false);
+    app->StartTrack({ .index = 1 });
     ASSERT_TRUE(WaitUntilPlaying(queued[1]));
     driver->Tap(driver->Run([&] { return app->btnNowPlayingCover(); }));
     driver->Settle();
@@ -623,7 +635,7 @@ TEST_F(NowPlayingTest, PicturesOfBothScreensWhileATrackPlays)
     for (std::size_t i = 0; i < 6; ++i)
         entries.push_back(Entry(i));
     SetQueue(entries);
-    app->StartTrack(2, false);
+    app->StartTrack({ .index = 2 });
     ASSERT_TRUE(WaitUntilPlaying(queued[2]));
     ASSERT_TRUE(driver->WaitFor([&] { return Current()->positionSeconds >= 4; }, 30s));
     ASSERT_TRUE(driver->WaitFor(

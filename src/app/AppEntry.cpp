@@ -1,4 +1,4 @@
-#include "core/AppEntry.h"
+#include "app/AppEntry.h"
 
 #include "core/AppDelegate.h"
 #include "core/NavContDelegate.h"

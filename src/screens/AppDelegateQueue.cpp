@@ -1,4 +1,5 @@
-// The queue screen's operations: refreshing its table, clearing the queue, edit mode.
+// The queue screen's operations: its table at launch, after a shuffle and on refresh, clearing
+// the queue, edit mode.
 
 #include "core/AppDelegate.h"
 
@@ -6,11 +7,17 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/ui/UIAlertView.h"
+#include "platform/ui/UIBarButtonItem.h"
+#include "platform/ui/UILabel.h"
+#include "platform/ui/UINavigationController.h"
+#include "platform/ui/UITableView.h"
 #include "platform/ui/UITableViewCell.h"
 #include "playback/StreamingPlayback.h"
 #include "screens/Alerts.h"
 #include "screens/GeneralAlertDelegate.h"
+#include "screens/NowPlayingTableDelegate.h"
 #include "screens/NowPlayingTableViewDataSource.h"
+#include "screens/TrackNumberText.h"
 
 #include <mutex>
 
@@ -162,4 +169,20 @@ void AppDelegate::OnCancelActivityTouched()
     } catch (...) {
         // The overlay stays as far as it got; the fetch's completion hides it too.
     }
+}
+
+void AppDelegate::InstallQueueTable()
+{
+    tblQueue()->setDataSource(std::make_shared<NowPlayingTableViewDataSource>(*this));
+    tblQueue()->reloadData();
+    tblQueue()->setDelegate(std::make_shared<NowPlayingTableDelegate>(*this));
+}
+
+void AppDelegate::ShowShuffledQueue(std::int32_t shownIndex, std::size_t count)
+{
+    tblQueue()->setDataSource(std::make_shared<NowPlayingTableViewDataSource>(*this));
+    tblQueue()->reloadData();
+    tblQueue()->scrollToRowAtIndexPath(
+        NSIndexPath::indexPathForRow(0, 0), UITableViewScrollPositionMiddle, true);
+    lblTrack2()->setText(TrackNumberText(shownIndex, count));
 }
