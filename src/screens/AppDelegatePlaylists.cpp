@@ -93,13 +93,13 @@ void AppDelegate::FetchPlaylists(BackgroundWorker& worker, BackgroundWorker::DoW
             PlaylistEntry(std::string(FavoritesEntryTitle), std::string(FavoritesEntryId)));
         items->push_back(
             PlaylistEntry(std::string(RandomListEntryTitle), std::string(RandomListEntryId)));
-        for (const XmlNavigator& element : reply.document->Navigator().Select(PlaylistElementsQuery)) {
+        for (const XmlNavigator& element :
+            reply.document->Navigator().Select(PlaylistElementsQuery)) {
             if (worker.CancellationPending()) {
                 args.Cancel = true;
                 return;
             }
-            items->push_back(PlaylistEntry(
-                element.Attribute(PlaylistNameAttribute).value_or(""),
+            items->push_back(PlaylistEntry(element.Attribute(PlaylistNameAttribute).value_or(""),
                 element.Attribute(PlaylistIdAttribute).value_or("")));
         }
 

@@ -51,8 +51,8 @@ public:
     void RestoreBusyState();
     void ShowNoAnswerAlert();
     void PushFolderLevel(const std::shared_ptr<NavItem>& entry);
-    void ShowRowMenu(const std::shared_ptr<NavItem>& entry, const platform::NSIndexPath& indexPath,
-        bool cached);
+    void ShowRowMenu(
+        const std::shared_ptr<NavItem>& entry, const platform::NSIndexPath& indexPath, bool cached);
     // The now-playing button of a folder level: back to the queue screen as it is now.
     void OnNowPlayingClicked();
 

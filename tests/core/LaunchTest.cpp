@@ -251,8 +251,9 @@ TEST_P(StoredLimitsTest, FloatsBecomeIntegersByTruncationWithinRange)
         SettingsWith(std::string("<maxQueueLength>") + limits.maxQueueLength
             + "</maxQueueLength><cacheLimitGb>" + limits.cacheLimitGb + "</cacheLimitGb>"));
     Launch();
-    auto [length, limit] = driver->Run(
-        [&] { return std::pair(controller->maxQueueLength.load(), controller->cacheLimitGb.load()); });
+    auto [length, limit] = driver->Run([&] {
+        return std::pair(controller->maxQueueLength.load(), controller->cacheLimitGb.load());
+    });
     EXPECT_EQ(length, limits.expectedQueueLength);
     EXPECT_EQ(limit, limits.expectedCacheLimitGb);
 }

@@ -57,7 +57,8 @@ bool AudioRuntime::CloseOutput()
     std::unique_ptr<AudioOutput> closed;
     std::unique_lock lock(mutex);
     auto noneLive = [&] {
-        return std::none_of(slots.begin(), slots.end(), [](const Slot& slot) { return slot.queue; });
+        return std::none_of(
+            slots.begin(), slots.end(), [](const Slot& slot) { return slot.queue; });
     };
     if (!changed.wait_for(lock, std::chrono::seconds(10), noneLive))
         return false;

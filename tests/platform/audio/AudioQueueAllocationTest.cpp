@@ -34,7 +34,8 @@ using namespace audiotest;
 TEST(AudioQueueAllocation, SteadyPlaybackAllocatesNothing)
 {
     TempFolder folder;
-    ParsedStream stream = Parse(ReadFile(MakeFixture(folder, Fixture::Cbr128Stereo, 2.0).mp3), 16384);
+    ParsedStream stream
+        = Parse(ReadFile(MakeFixture(folder, Fixture::Cbr128Stereo, 2.0).mp3), 16384);
     // Counting starts and stops inside callbacks, after the first twenty, so only steady
     // playback is measured.
     std::atomic<int> completed { 0 };
@@ -58,14 +59,16 @@ TEST(AudioQueueAllocation, SteadyPlaybackAllocatesNothing)
 TEST(AudioQueueAllocation, BuffersTakeNoMemoryUntilFilled)
 {
     TempFolder folder;
-    ParsedStream stream = Parse(ReadFile(MakeFixture(folder, Fixture::Cbr128Stereo, 0.5).mp3), 16384);
+    ParsedStream stream
+        = Parse(ReadFile(MakeFixture(folder, Fixture::Cbr128Stereo, 0.5).mp3), 16384);
     QueuePlayer player(stream, 128, 48);
     const std::uintptr_t page = std::uintptr_t(sysconf(_SC_PAGESIZE));
     std::vector<unsigned char> residency;
     std::size_t residentPages = 0;
     for (platform::AudioQueueBufferRef buffer : player.buffers) {
         auto start = reinterpret_cast<std::uintptr_t>(buffer->audioData) / page * page;
-        auto end = reinterpret_cast<std::uintptr_t>(buffer->audioData) + buffer->audioDataBytesCapacity;
+        auto end
+            = reinterpret_cast<std::uintptr_t>(buffer->audioData) + buffer->audioDataBytesCapacity;
         residency.assign((end - start + page - 1) / page, 0);
         ASSERT_EQ(mincore(reinterpret_cast<void*>(start), end - start, residency.data()), 0);
         for (unsigned char r : residency)

@@ -15,8 +15,10 @@ protected:
     static void SetUpTestSuite()
     {
         folder = new TempFolder();
-        stream = new ParsedStream(Parse(ReadFile(MakeFixture(*folder, Fixture::Cbr128Stereo, 2.0).mp3), 16384));
-        mono = new ParsedStream(Parse(ReadFile(MakeFixture(*folder, Fixture::Mono22k, 2.0).mp3), 16384));
+        stream = new ParsedStream(
+            Parse(ReadFile(MakeFixture(*folder, Fixture::Cbr128Stereo, 2.0).mp3), 16384));
+        mono = new ParsedStream(
+            Parse(ReadFile(MakeFixture(*folder, Fixture::Mono22k, 2.0).mp3), 16384));
     }
     static void TearDownTestSuite()
     {
@@ -139,7 +141,9 @@ TEST_F(AudioQueueThreading, StopIdlesTheQueueWhileFlushKeepsItsState)
         if (c.pauseFirst) {
             ASSERT_EQ(platform::AudioQueuePause(player.queue), 0);
         }
-        ASSERT_EQ(c.discard == Discard::Stop ? platform::AudioQueueStop(player.queue) : platform::AudioQueueFlush(player.queue), 0);
+        ASSERT_EQ(c.discard == Discard::Stop ? platform::AudioQueueStop(player.queue)
+                                             : platform::AudioQueueFlush(player.queue),
+            0);
         ASSERT_TRUE(player.WaitUntilDrained());
         ASSERT_EQ(player.CompletionCount(), 6u);
 
@@ -167,7 +171,8 @@ TEST_F(AudioQueueThreading, CallbackMayStopEnqueueAndSetVolumeOnItsOwnQueue)
         // Inside the callback: stop, queue this buffer again and change the volume.
         kept = player.buffers[std::size_t(buffer)];
         callsOk = platform::AudioQueueStop(player.queue) == 0
-            && platform::AudioQueueSetParameter(player.queue, platform::AudioQueueParamVolume, 0.5f) == 0;
+            && platform::AudioQueueSetParameter(player.queue, platform::AudioQueueParamVolume, 0.5f)
+                == 0;
         return true;
     };
     player.EnqueueAll();
@@ -255,8 +260,8 @@ TEST_F(AudioQueueThreading, CallbackWaitingForTheMainThreadThatPausesTheQueueFin
     player.onCompleted = [&](int) {
         // The main thread works this queue while its callback thread waits for it.
         platform::RunLoop::Main().PostAndWait([&] {
-            statuses = platform::AudioQueuePause(player.queue) | platform::AudioQueueStart(player.queue)
-                | platform::AudioQueuePause(player.queue);
+            statuses = platform::AudioQueuePause(player.queue)
+                | platform::AudioQueueStart(player.queue) | platform::AudioQueuePause(player.queue);
         });
         return false;
     };
@@ -327,24 +332,36 @@ TEST_F(AudioQueueThreading, RefusesBadCalls)
     platform::AudioQueueBufferRef b = player.buffers[0];
     platform::AudioStreamPacketDescription outside { 10, 0, 70000 };
     b->audioDataByteSize = 100;
-    EXPECT_EQ(platform::AudioQueueEnqueueBuffer(player.queue, b, 1, &outside), platform::AudioStatusInvalidArgument);
+    EXPECT_EQ(platform::AudioQueueEnqueueBuffer(player.queue, b, 1, &outside),
+        platform::AudioStatusInvalidArgument);
     player.FillAndEnqueue(0);
-    EXPECT_EQ(platform::AudioQueueEnqueueBuffer(player.queue, b, 0, nullptr), platform::AudioStatusBufferInUse);
+    EXPECT_EQ(platform::AudioQueueEnqueueBuffer(player.queue, b, 0, nullptr),
+        platform::AudioStatusBufferInUse);
     EXPECT_EQ(platform::AudioQueueFreeBuffer(player.queue, b), platform::AudioStatusBufferInUse);
     platform::AudioQueueBuffer stranger;
-    EXPECT_EQ(platform::AudioQueueEnqueueBuffer(player.queue, &stranger, 0, nullptr), platform::AudioStatusInvalidHandle);
-    EXPECT_EQ(platform::AudioQueueSetParameter(player.queue, 2, 1.0f), platform::AudioStatusUnknownProperty);
+    EXPECT_EQ(platform::AudioQueueEnqueueBuffer(player.queue, &stranger, 0, nullptr),
+        platform::AudioStatusInvalidHandle);
+    EXPECT_EQ(platform::AudioQueueSetParameter(player.queue, 2, 1.0f),
+        platform::AudioStatusUnknownProperty);
     for (float volume : { -0.01f, 1.01f, std::nanf("") })
-        EXPECT_EQ(platform::AudioQueueSetParameter(player.queue, platform::AudioQueueParamVolume, volume),
+        EXPECT_EQ(
+            platform::AudioQueueSetParameter(player.queue, platform::AudioQueueParamVolume, volume),
             platform::AudioStatusInvalidArgument)
             << volume;
     for (float volume : { 0.0f, 1.0f })
-        EXPECT_EQ(platform::AudioQueueSetParameter(player.queue, platform::AudioQueueParamVolume, volume), 0) << volume;
-    EXPECT_EQ(platform::AudioQueueSetProperty(player.queue, platform::AudioQueuePropertyMagicCookie, "ab", 2), 0);
+        EXPECT_EQ(
+            platform::AudioQueueSetParameter(player.queue, platform::AudioQueueParamVolume, volume),
+            0)
+            << volume;
+    EXPECT_EQ(platform::AudioQueueSetProperty(
+                  player.queue, platform::AudioQueuePropertyMagicCookie, "ab", 2),
+        0);
 
     platform::AudioStreamBasicDescription pcm = stream->format;
     pcm.formatId = platform::FourCharCode("lpcm");
     platform::AudioQueueRef q = nullptr;
-    EXPECT_EQ(platform::AudioQueueNewOutput(&pcm, [](void*, platform::AudioQueueRef, platform::AudioQueueBufferRef) { }, nullptr, &q),
+    EXPECT_EQ(platform::AudioQueueNewOutput(
+                  &pcm, [](void*, platform::AudioQueueRef, platform::AudioQueueBufferRef) {},
+                  nullptr, &q),
         platform::AudioStatusUnsupportedFormat);
 }

@@ -21,12 +21,15 @@ using namespace std::chrono_literals;
 class QueuePlayer {
 public:
     // loop: start over at the first packet after the last (for long runs).
-    QueuePlayer(const ParsedStream& stream, int bufferCount, int packetsPerBuffer, bool loop = false)
+    QueuePlayer(
+        const ParsedStream& stream, int bufferCount, int packetsPerBuffer, bool loop = false)
         : stream(stream)
         , packetsPerBuffer(packetsPerBuffer)
         , loop(loop)
     {
-        EXPECT_EQ(platform::AudioQueueNewOutput(&stream.format, &QueuePlayer::Completed, this, &queue), 0);
+        EXPECT_EQ(
+            platform::AudioQueueNewOutput(&stream.format, &QueuePlayer::Completed, this, &queue),
+            0);
         for (int i = 0; i < bufferCount; ++i) {
             platform::AudioQueueBufferRef b = nullptr;
             EXPECT_EQ(platform::AudioQueueAllocateBuffer(queue, 65536, &b), 0);
@@ -142,7 +145,8 @@ public:
 private:
     static void Completed(void* self, platform::AudioQueueRef, platform::AudioQueueBufferRef b)
     {
-        static_cast<QueuePlayer*>(self)->OnCompleted(int(reinterpret_cast<std::intptr_t>(b->userData)));
+        static_cast<QueuePlayer*>(self)->OnCompleted(
+            int(reinterpret_cast<std::intptr_t>(b->userData)));
     }
 
     void OnCompleted(int i)

@@ -475,7 +475,8 @@ TEST_F(PlaybackControlTest, ATakeOverBeforeTheFirstBytesPlaysTheTakenEntry)
 TEST_F(PlaybackControlTest, ATakeOverOfAFetchThatEndedEmptyMovesOnOnce)
 {
     app->cacheLimitGb = 0;
-    SetQueue({ Entry(longSongs[0]), Entry(longSongs[1]), Entry(longSongs[2]), Entry(longSongs[0]) });
+    SetQueue(
+        { Entry(longSongs[0]), Entry(longSongs[1]), Entry(longSongs[2]), Entry(longSongs[0]) });
     server->Set("answer-500=stream");
     app->StartTrack({ .index = 1, .prefetch = true });
     ASSERT_TRUE(WaitUntilFetchedAhead(queued[1]));
