@@ -10,6 +10,12 @@ function(calyxo_warnings target)
       AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
     target_compile_options(${target} PRIVATE
       $<$<NOT:$<CONFIG:Debug>>:-Wno-restrict -Wno-array-bounds>)
+    # The thread-sanitized build optimises too (-O1), where GCC 12 also reports std::optional's
+    # string as maybe uninitialised when it inlines the copy; every other build keeps the warning.
+    if(CALYXO_TSAN)
+      target_compile_options(${target} PRIVATE -Wno-restrict -Wno-array-bounds
+        -Wno-maybe-uninitialized)
+    endif()
   endif()
 endfunction()
 
@@ -50,6 +56,11 @@ function(calyxo_add_tests)
   if(NOT arg_TIMEOUT)
     set(arg_TIMEOUT 120)
   endif()
+  # The thread sanitizer slows the program several times over, so its tests speed time up less
+  # than the others do: the program's own time-outs and pacing keep their real-time margins.
+  if(CALYXO_TSAN)
+    list(TRANSFORM arg_ENVIRONMENT REPLACE "^CALYXO_TIME_SCALE=20$" "CALYXO_TIME_SCALE=5")
+  endif()
   set(fixture_properties)
   if(arg_FIXTURES)
     set(fixture_properties FIXTURES_REQUIRED ${arg_FIXTURES})
@@ -69,6 +80,7 @@ function(calyxo_add_tests)
       list(APPEND launch ${arg_LAUNCHER})
     endif()
     set_target_properties(${exe} PROPERTIES CROSSCOMPILING_EMULATOR "${launch}")
+    set_property(GLOBAL APPEND PROPERTY CALYXO_TEST_PROGRAMS "${arg_LABEL}=${exe}")
     gtest_discover_tests(${exe}
       TEST_PREFIX "${arg_LABEL}."
       PROPERTIES LABELS ${arg_LABEL} TIMEOUT ${arg_TIMEOUT} ${fixture_properties}

@@ -80,14 +80,16 @@ struct Player {
     std::uint32_t bytesFilled = 0;
     std::uint32_t packetsFilled = 0;
 
-    static void OnProperty(void* self, platform::AudioFileStreamID stream, platform::AudioPropertyId property)
+    static void OnProperty(
+        void* self, platform::AudioFileStreamID stream, platform::AudioPropertyId property)
     {
         auto* p = static_cast<Player*>(self);
         if (property != platform::AudioFileStreamPropertyReadyToProducePackets)
             return;
         platform::AudioStreamBasicDescription format;
         std::uint32_t size = sizeof format;
-        platform::AudioFileStreamGetProperty(stream, platform::AudioFileStreamPropertyDataFormat, &size, &format);
+        platform::AudioFileStreamGetProperty(
+            stream, platform::AudioFileStreamPropertyDataFormat, &size, &format);
         platform::AudioQueueNewOutput(&format, &Player::OnCompleted, p, &p->queue);
         for (int i = 0; i < BufferCount; ++i) {
             platform::AudioQueueAllocateBuffer(p->queue, BufferBytes, &p->buffers[i]);
@@ -104,8 +106,10 @@ struct Player {
             if (p->bytesFilled + packets[i].dataByteSize > BufferBytes)
                 p->Enqueue();
             std::memcpy(static_cast<std::uint8_t*>(p->buffers[p->fill]->audioData) + p->bytesFilled,
-                static_cast<const std::uint8_t*>(data) + packets[i].startOffset, packets[i].dataByteSize);
-            p->descriptions[p->packetsFilled++] = { std::int64_t(p->bytesFilled), 0, packets[i].dataByteSize };
+                static_cast<const std::uint8_t*>(data) + packets[i].startOffset,
+                packets[i].dataByteSize);
+            p->descriptions[p->packetsFilled++]
+                = { std::int64_t(p->bytesFilled), 0, packets[i].dataByteSize };
             p->bytesFilled += packets[i].dataByteSize;
             if (p->packetsFilled == PacketsPerBuffer)
                 p->Enqueue();
@@ -152,7 +156,8 @@ void PlayFile(const std::vector<std::uint8_t>& bytes)
 {
     Player player;
     platform::AudioFileStreamID stream = nullptr;
-    platform::AudioFileStreamOpen(&player, &Player::OnProperty, &Player::OnPackets, platform::AudioFileMP3Type, &stream);
+    platform::AudioFileStreamOpen(
+        &player, &Player::OnProperty, &Player::OnPackets, platform::AudioFileMP3Type, &stream);
     for (std::size_t at = 0; at < bytes.size(); at += 16384) {
         std::size_t n = std::min<std::size_t>(16384, bytes.size() - at);
         platform::AudioFileStreamParseBytes(stream, std::uint32_t(n), bytes.data() + at, 0);
@@ -197,7 +202,8 @@ void FiveMinutes320k(benchmark::State& state)
 {
     fs::path mp3 = MakeFile();
     std::ifstream in(mp3, std::ios::binary);
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::uint8_t> bytes(
+        (std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     mpg123_init();
     bench::PairedRuns runs;
     for (auto _ : state) {

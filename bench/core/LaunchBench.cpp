@@ -139,8 +139,7 @@ const Measures& Runs()
 
 void Report(benchmark::State& state, bench::PairedRuns Measures::*which, std::string_view unit)
 {
-    for (auto _ : state) {
-    }
+    for (auto _ : state) { }
     const Measures& m = Runs();
     if (!m.error.empty()) {
         state.SkipWithError(m.error.c_str());

@@ -130,7 +130,8 @@ void MakeRoomIn10000Files(benchmark::State& state)
             },
             [&] {
                 return Timed(folder, 10000, [&] {
-                    benchmark::DoNotOptimize(ListOnceAndDelete(folder.audio, deleted ? deleted : 5000));
+                    benchmark::DoNotOptimize(
+                        ListOnceAndDelete(folder.audio, deleted ? deleted : 5000));
                 });
             });
     runs.Report(state, "ms", "one listing with times then deleting as many files");

@@ -161,9 +161,10 @@ struct Fixture {
         int out[2];
         if (pipe(out) != 0)
             throw std::runtime_error("no pipe");
-        server.pid = bench::Spawn({ CALYXO_TEST_SERVER, "--library", (folder / "library").string(),
-                                  "--generate", "1", "--user", "bench", "--password", "secret" },
-            out[1]);
+        server.pid
+            = bench::Spawn({ CALYXO_TEST_SERVER, "--library", (folder / "library").string(),
+                               "--generate", "1", "--user", "bench", "--password", "secret" },
+                out[1]);
         close(out[1]);
         std::FILE* lines = fdopen(out[0], "r");
         char line[512] = {};
@@ -186,8 +187,8 @@ struct Fixture {
         auto songs = platform::XmlDocument::Parse(body).Root().Select("//*[local-name()='song']");
         if (songs.empty())
             throw std::runtime_error("the fixture server gave no song: " + body.substr(0, 300));
-        song = std::make_shared<NavItem>(songs[0].Attribute("title").value_or("song"),
-            songs[0].Attribute("id").value_or(""));
+        song = std::make_shared<NavItem>(
+            songs[0].Attribute("title").value_or("song"), songs[0].Attribute("id").value_or(""));
     }
 
     // The stream worker feeding a new player, as a play request starts it, until the sink
@@ -250,7 +251,8 @@ void FirstSampleUncached(benchmark::State& state)
         fixture.Reference();
         bench::PairedRuns runs;
         for (auto _ : state)
-            bench::MeasurePair(runs, [&] { return fixture.Ours(); }, [&] { return fixture.Reference(); });
+            bench::MeasurePair(
+                runs, [&] { return fixture.Ours(); }, [&] { return fixture.Reference(); });
         runs.Report(state, "ms", "the mpg123 program playing the same URL");
     } catch (const std::exception& failure) {
         state.SkipWithError(failure.what());

@@ -35,7 +35,8 @@ std::string Detail(int row) { return "Artist " + std::to_string(row + 1) + " - A
 class Rows10 : public UITableViewDataSource {
 public:
     int numberOfRowsInSection(const Ref<UITableView>&, int) override { return Rows; }
-    std::shared_ptr<UITableViewCell> cellForRowAtIndexPath(const Ref<UITableView>&, const NSIndexPath& path) override
+    std::shared_ptr<UITableViewCell> cellForRowAtIndexPath(
+        const Ref<UITableView>&, const NSIndexPath& path) override
     {
         auto cell = std::make_shared<UITableViewCell>(UITableViewCellStyleSubtitle, std::nullopt);
         cell->textLabel()->setText(Title(path.row));
@@ -61,10 +62,12 @@ struct Scene {
         window->setBackgroundColor(UIColor::whiteColor());
         auto bar = std::make_shared<UINavigationBar>(CGRectMake(0, 20, 320, 44));
         auto item = std::make_shared<UINavigationItem>(std::string("Now Playing"));
-        item->setRightBarButtonItem(std::make_shared<UIBarButtonItem>(std::string("Done"), UIBarButtonItemStyleDone));
+        item->setRightBarButtonItem(
+            std::make_shared<UIBarButtonItem>(std::string("Done"), UIBarButtonItemStyleDone));
         bar->setItems({ item });
         window->addSubview(bar);
-        table = std::make_shared<UITableView>(CGRectMake(0, 64, 320, Rows * RowHeight), UITableViewStylePlain);
+        table = std::make_shared<UITableView>(
+            CGRectMake(0, 64, 320, Rows * RowHeight), UITableViewStylePlain);
         table->setRowHeight(RowHeight);
         window->addSubview(table);
         table->setDataSource(std::make_shared<Rows10>());
@@ -99,7 +102,8 @@ void Fill(cairo_t* cr, double x, double y, double w, double h, double r, double 
     cairo_fill(cr);
 }
 
-void Text(cairo_t* cr, PangoLayout* layout, const std::string& text, const char* font, double x, double y, double w)
+void Text(cairo_t* cr, PangoLayout* layout, const std::string& text, const char* font, double x,
+    double y, double w)
 {
     PangoFontDescription* d = pango_font_description_from_string(font);
     pango_layout_set_font_description(layout, d);
@@ -180,7 +184,8 @@ void FullScreenFrame(benchmark::State& state)
     batch(&BaselineFrame);
     batch(&OurFrame);
     for (auto _ : state)
-        bench::MeasurePair(runs, [&] { return batch(&OurFrame); }, [&] { return batch(&BaselineFrame); });
+        bench::MeasurePair(
+            runs, [&] { return batch(&OurFrame); }, [&] { return batch(&BaselineFrame); });
     cairo_surface_destroy(surface);
     runs.Report(state, "us per frame", "cairo and pango alone drawing the same shapes and texts");
 }

@@ -53,8 +53,7 @@ inline Ended Reap(pid_t pid)
 {
     Ended ended;
     rusage usage {};
-    while (wait4(pid, &ended.status, 0, &usage) < 0) {
-    }
+    while (wait4(pid, &ended.status, 0, &usage) < 0) { }
     ended.peakResidentKiB = usage.ru_maxrss;
     return ended;
 }

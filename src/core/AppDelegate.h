@@ -255,7 +255,9 @@ public:
     std::atomic<std::int32_t> currentIndex { -1 };
     // The entry shown as now playing, set together with currentIndex. Any thread.
     SharedSlot<NavItem> currentItem;
-    std::int32_t maxQueueLength = 100;
+    // The most entries the adds append to the queue. Written on the main thread, read by the
+    // row menu's add worker.
+    std::atomic<std::int32_t> maxQueueLength { 100 };
     // Restore the queue at launch and save it at exit.
     bool restoreQueue = true;
 
@@ -700,6 +702,9 @@ private:
     // held, so overlapping starts and take-overs never leave a player running unreferenced.
     // Held only for short sections: never across a post to the main thread, nor while a player
     // raises an event.
+    // Lock order of playback, outermost first: playerSlotsMutex, then a player's bufferMutex
+    // (StreamingPlayback), then its output queue's mutex (platform/audio). No thread takes one of
+    // them while it holds one that comes later.
     std::mutex playerSlotsMutex;
     mutable std::mutex accountMutex;
     ServerAccount account; // guarded by accountMutex

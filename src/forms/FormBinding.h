@@ -72,8 +72,7 @@ public:
 
     std::shared_ptr<FormRoot> builtRoot;
     // In the order the rows were made, each row once; none after Release.
-    std::optional<std::vector<std::pair<std::shared_ptr<FormElement>, BoundMember>>>
-        boundMembers;
+    std::optional<std::vector<std::pair<std::shared_ptr<FormElement>, BoundMember>>> boundMembers;
 
     static constexpr std::string_view RecordParameterName = "record";
     static constexpr std::string_view NoCallbacksMessage
@@ -84,6 +83,7 @@ public:
 private:
     class TapHolder;
     std::shared_ptr<FormElement> MakeRow(const std::shared_ptr<TapHolder>& taps,
-        const std::shared_ptr<platform::Object>& callbacks, const platform::MemberDescription& member, platform::RecordRef record,
+        const std::shared_ptr<platform::Object>& callbacks,
+        const platform::MemberDescription& member, platform::RecordRef record,
         const std::string& caption);
 };

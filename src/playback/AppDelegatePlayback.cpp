@@ -337,8 +337,10 @@ void AppDelegate::OnPlayerFinished(const std::shared_ptr<StreamingPlayback>& sen
         bool unfetched = sender->fetchFailed;
         std::int32_t failedInARow = unfetched ? ++unfetchedInARow : (unfetchedInARow = 0);
         std::int32_t next = GetNextIndex();
-        // Repeating the queue, a whole pass in which no track could be fetched ends it too.
-        bool passFailed = unfetched && repeatMode == 2 && failedInARow >= QueueCount(*queue);
+        // Repeating, a whole round in which no track could be fetched ends it too: the whole
+        // queue when it repeats, its one entry when that repeats.
+        const std::int32_t round = repeatMode == RepeatOne ? 1 : QueueCount(*queue);
+        bool passFailed = unfetched && repeatMode != RepeatOff && failedInARow >= round;
         if (next == -1 || passFailed) {
             RunLoop::Main().PostAndWait([&] {
                 StopAtQueueEnd();

@@ -40,9 +40,10 @@ std::vector<CacheEntry> ListCacheFiles(const fs::path& folder)
     return files;
 }
 
-// The files marked in use, by their normal path; a file may be marked more than once.
+// The files marked in use, by their normal path; a file may be marked more than once. Never
+// destroyed: a stream worker, which outlives static destruction at exit, may still unmark its file.
 std::mutex inUseMutex;
-std::multiset<fs::path> inUse; // guarded by inUseMutex
+std::multiset<fs::path>& inUse = *new std::multiset<fs::path>(); // guarded by inUseMutex
 
 std::int64_t LimitBytes(std::int64_t cacheLimitGb)
 {

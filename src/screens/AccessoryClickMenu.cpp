@@ -76,7 +76,8 @@ const ClassInfo& AccessoryClickMenu::StaticClass()
         = ClassBuilder<AccessoryClickMenu, UIAlertViewDelegate>("accessoryClickMenu")
               .NoFactory()
               .Selector("willPresentAlertView:", &AccessoryClickMenu::willPresentAlertView)
-              .Selector("alertView:clickedButtonAtIndex:", &AccessoryClickMenu::clickedButtonAtIndex)
+              .Selector(
+                  "alertView:clickedButtonAtIndex:", &AccessoryClickMenu::clickedButtonAtIndex)
               .Register();
     return info;
 }

@@ -59,6 +59,7 @@ public:
     // Deletes the song's audio and cover files and rebuilds its row. Main thread.
     void RemoveFromCache();
 
+    // Set at construction and only read after it, by the main thread and the add worker.
     AppDelegate* app = nullptr;
     std::weak_ptr<platform::UITableView> queueTable;
     std::shared_ptr<NavItem> item;
@@ -67,10 +68,11 @@ public:
     std::weak_ptr<platform::UIActivityIndicatorView> spinner;
     std::weak_ptr<platform::UILabel> overlay;
     platform::NSIndexPath indexPath;
-    // Set once the queue-full message is on its way; nothing more is added after it.
-    std::atomic<bool> queueFullReported { false };
     ListKind kind = ListKind::Index;
-    // The first walk of an index entry looks it up in the index; later ones are folders.
+    // Set once the queue-full message is on its way; nothing more is added after it. Any thread.
+    std::atomic<bool> queueFullReported { false };
+    // The first walk of an index entry looks it up in the index; later ones are folders. The add
+    // worker's thread.
     bool indexLookupDone = false;
     // Folders this walk has asked for: a server whose folders contain each other would otherwise
     // be walked without end. The add worker's thread.

@@ -52,7 +52,8 @@ void AppDelegate::ReloadQueueRows(bool animated)
                 const auto& items = queue->items;
                 auto current = player.load();
                 auto playing = current && current->item ? current->item : nullptr;
-                int rows = std::min(table->numberOfRowsInSection(0), static_cast<int>(items.size()));
+                int rows
+                    = std::min(table->numberOfRowsInSection(0), static_cast<int>(items.size()));
                 for (int i = 0; i < rows; ++i) {
                     auto path = NSIndexPath::indexPathForRow(i, 0);
                     auto cell = table->cellForRowAtIndexPath(path);
@@ -121,15 +122,14 @@ void AppDelegate::OnEditClicked()
         SetQueueCellsEditMode(wasEditing);
         table->setEditing(!wasEditing, true);
         bool editing = table->isEditing();
-        btnEdit()->setImage(
-            UIImage::imageNamed(editing ? EditDoneButtonImage : EditButtonImage));
+        btnEdit()->setImage(UIImage::imageNamed(editing ? EditDoneButtonImage : EditButtonImage));
         for (const auto& item :
             { btnSearch(), btnArtists(), btnPlaylists(), btnClearQueue(), btnSettings() })
             item->setEnabled(!editing);
         int current = currentIndex;
         if (current != -1 && !editing)
-            table->scrollToRowAtIndexPath(NSIndexPath::indexPathForRow(current, 0),
-                UITableViewScrollPositionMiddle, true);
+            table->scrollToRowAtIndexPath(
+                NSIndexPath::indexPathForRow(current, 0), UITableViewScrollPositionMiddle, true);
     } catch (...) {
         // The table keeps the mode it reached.
     }

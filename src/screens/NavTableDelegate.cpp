@@ -86,10 +86,12 @@ std::optional<NSIndexPath> NavTableDelegate::willSelectRowAtIndexPath(
         } else if (entry->isFolder) {
             EnterBusyState();
             auto worker = BackgroundWorker::Create();
-            // The fetch keeps this delegate alive even when its level is popped meanwhile.
+            // The fetch keeps this delegate alive even when its level is popped meanwhile. It
+            // gets the row's entry from here: the list belongs to the main thread.
             auto self = SharedAs<NavTableDelegate>();
-            worker->AddDoWork(
-                [self](BackgroundWorker& w, auto& args) { self->FetchFolder(w, args); });
+            worker->AddDoWork([self, entry](BackgroundWorker& w, auto& args) {
+                self->FetchFolder(w, args, entry);
+            });
             worker->RunWorkerAsync(indexPath);
         }
     } catch (...) {
@@ -115,12 +117,12 @@ bool NavTableDelegate::IsCurrentLevel() const
     return nav && level && nav->visibleViewController().Shared() == level;
 }
 
-void NavTableDelegate::FetchFolder(BackgroundWorker&, BackgroundWorker::DoWorkEventArgs& args)
+void NavTableDelegate::FetchFolder(BackgroundWorker&, BackgroundWorker::DoWorkEventArgs& args,
+    const std::shared_ptr<NavItem>& entry)
 {
     AutoreleasePool pool;
     try {
         const auto indexPath = std::any_cast<NSIndexPath>(args.Argument);
-        std::shared_ptr<NavItem> entry = items->at(static_cast<std::size_t>(indexPath.row));
         if (!entry->isFolder || entry->isPlaylist) {
             RunLoop::Main().PostAndWait([&] {
                 if (auto view = table.lock())

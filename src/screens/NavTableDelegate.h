@@ -43,23 +43,27 @@ public:
         const platform::Ref<platform::UITableView>& tableView,
         const platform::NSIndexPath& indexPath) override;
 
-    // The folder fetch of a tapped row into nextItems, then the next level; its argument is the
-    // row's NSIndexPath. Failures are dropped. A pool thread.
-    void FetchFolder(
-        platform::BackgroundWorker& worker, platform::BackgroundWorker::DoWorkEventArgs& args);
+    // The folder fetch of a tapped row's entry into nextItems, then the next level; its argument
+    // is the row's NSIndexPath. Failures are dropped. A pool thread.
+    void FetchFolder(platform::BackgroundWorker& worker,
+        platform::BackgroundWorker::DoWorkEventArgs& args, const std::shared_ptr<NavItem>& entry);
     // The rest run on the main thread.
     void EnterBusyState();
     void RestoreBusyState();
     void ShowNoAnswerAlert();
     void PushFolderLevel(const std::shared_ptr<NavItem>& entry);
-    void ShowRowMenu(const std::shared_ptr<NavItem>& entry, const platform::NSIndexPath& indexPath,
-        bool cached);
+    void ShowRowMenu(
+        const std::shared_ptr<NavItem>& entry, const platform::NSIndexPath& indexPath, bool cached);
     // The now-playing button of a folder level: back to the queue screen as it is now.
     void OnNowPlayingClicked();
 
+    // Set at construction and only read after it, the folder fetch included, like app, screen,
+    // table and kind below.
     std::weak_ptr<platform::UINavigationController> navController;
+    // The entries this level shows. Main thread only.
     SharedNavItems items;
-    // The folder fetch's list for the next level, which then shares it; set on the main thread.
+    // The list of the last level the folder fetch opened, which shares it. Main thread only: the
+    // fetch fills a list of its own and hands it over there.
     SharedNavItems nextItems;
     AppDelegate* app = nullptr;
     std::weak_ptr<platform::UITableView> queueTable;
@@ -67,7 +71,7 @@ public:
     std::weak_ptr<platform::UITableView> table;
     std::weak_ptr<platform::UIActivityIndicatorView> spinner;
     std::weak_ptr<platform::UILabel> overlay;
-    // The last row menu, kept while its alert is shown.
+    // The last row menu, kept while its alert is shown. Main thread only.
     std::shared_ptr<AccessoryClickMenu> menu;
     ListKind kind = ListKind::Index;
 

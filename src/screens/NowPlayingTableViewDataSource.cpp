@@ -30,8 +30,7 @@ namespace {
 const UIColor CachedTitleColor = UIColor::colorWithRed(0 / 255.0, 80 / 255.0, 167 / 255.0, 1.0);
 
 // A direct subview of the cell with the tag and of the class, or nothing.
-template <typename T>
-Ref<T> CellPart(const UITableViewCell& cell, int tag)
+template <typename T> Ref<T> CellPart(const UITableViewCell& cell, int tag)
 {
     for (const auto& view : cell.subviews())
         if (view->tag() == tag)
@@ -235,8 +234,8 @@ void NowPlayingTableViewDataSource::moveRowAtIndexPath(
     }
 }
 
-void NowPlayingTableViewDataSource::commitEditingStyle(
-    const Ref<UITableView>& tableView, UITableViewCellEditingStyle style, const NSIndexPath& indexPath)
+void NowPlayingTableViewDataSource::commitEditingStyle(const Ref<UITableView>& tableView,
+    UITableViewCellEditingStyle style, const NSIndexPath& indexPath)
 {
     if (style != UITableViewCellEditingStyleDelete)
         return;
@@ -288,7 +287,8 @@ void NowPlayingTableViewDataSource::OnCellFavoriteTouched(const std::shared_ptr<
             {
                 std::lock_guard lock(app->queue->monitor);
                 const auto& items = app->queue->items;
-                int rows = std::min(table->numberOfRowsInSection(0), static_cast<int>(items.size()));
+                int rows
+                    = std::min(table->numberOfRowsInSection(0), static_cast<int>(items.size()));
                 for (int i = 0; i < rows; ++i)
                     if (items[static_cast<std::size_t>(i)]->id == entry->id)
                         same.push_back(NSIndexPath::indexPathForRow(i, 0));

@@ -150,7 +150,7 @@ void SearchResultTableDelegate::AccessoryClickMenu::AppendResultToQueue(bool pla
     }
     if (!appended) {
         auto alert = std::make_shared<UIAlertView>(std::string(AlertTitle),
-            FormatText(QueueFullFormat, app->maxQueueLength),
+            FormatText(QueueFullFormat, app->maxQueueLength.load()),
             std::make_shared<DummyUIAlertViewDelegate>(), std::string(DismissButtonTitle),
             std::vector<std::string> {});
         alert->show();

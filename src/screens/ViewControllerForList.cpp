@@ -71,10 +71,9 @@ std::shared_ptr<ViewControllerForList> MakeListLevel(AppDelegate* app, SharedNav
     screen->items = items;
     screen->navigationItem()->setTitle(title);
     if (nowPlaying)
-        screen->navigationItem()->setRightBarButtonItem(
-            std::make_shared<UIBarButtonItem>(std::string(NowPlayingButtonTitle),
-                UIBarButtonItemStyleDone,
-                [nowPlaying = std::move(nowPlaying)](
-                    const std::shared_ptr<UIBarButtonItem>&) { nowPlaying(); }));
+        screen->navigationItem()->setRightBarButtonItem(std::make_shared<UIBarButtonItem>(
+            std::string(NowPlayingButtonTitle), UIBarButtonItemStyleDone,
+            [nowPlaying = std::move(nowPlaying)](
+                const std::shared_ptr<UIBarButtonItem>&) { nowPlaying(); }));
     return screen;
 }

@@ -2,6 +2,7 @@
 // checking a certificate). What such a worker reaches must outlive the static destructors.
 
 #include "core/AppDelegate.h"
+#include "platform/audio/AudioQueue.h"
 #include "platform/graphics/NSBundle.h"
 #include "platform/ui/UIApplication.h"
 
@@ -48,8 +49,22 @@ void ReleaseLateWorker()
         list.push_back({ "music.example", std::string(200, 'c') });
     });
     AppDelegate::refusedCertificates();
+    // A player released at exit frees its buffers and disposes of its queue on a worker.
+    setenv("CALYXO_AUDIO", "null:unpaced", 1);
+    platform::AudioStreamBasicDescription mp3;
+    mp3.sampleRate = 44100;
+    mp3.formatId = platform::AudioFormatMPEGLayer3;
+    mp3.channelsPerFrame = 2;
+    platform::AudioQueueRef queue = nullptr;
+    platform::AudioQueueBufferRef buffer = nullptr;
+    if (platform::AudioQueueNewOutput(
+            &mp3, [](void*, platform::AudioQueueRef, platform::AudioQueueBufferRef) {}, nullptr,
+            &queue)
+            != platform::AudioStatusOk
+        || platform::AudioQueueAllocateBuffer(queue, 4096, &buffer) != platform::AudioStatusOk)
+        std::_Exit(4);
 
-    late->thread = std::thread([bundle] {
+    late->thread = std::thread([bundle, queue, buffer] {
         std::unique_lock lock(late->mutex);
         late->wake.wait(lock, [] { return late->released; });
         // Each of these reads freed memory if its object was destroyed at exit.
@@ -57,7 +72,9 @@ void ReleaseLateWorker()
         platform::UIApplication::sharedApplication()->setNetworkActivityIndicatorVisible(false);
         bool trusted = AppDelegate::TrustedCertificates().at(0).certificate.size() == 200;
         AppDelegate::refusedCertificates();
-        if (!same || !trusted)
+        bool released = platform::AudioQueueFreeBuffer(queue, buffer) == platform::AudioStatusOk
+            && platform::AudioQueueDispose(queue) == platform::AudioStatusOk;
+        if (!same || !trusted || !released)
             std::_Exit(3);
     });
     std::exit(0);

@@ -225,7 +225,7 @@ TEST_F(LaunchTest, AnUnreadableSettingsRecordSelectsTheDefaultProfileNotTheFirst
     Launch();
     auto [address, user, length] = driver->Run([&] {
         return std::tuple(controller->Account().serverAddress, controller->Account().userName,
-            controller->maxQueueLength);
+            controller->maxQueueLength.load());
     });
     EXPECT_EQ(address, DefaultServerAddress);
     EXPECT_EQ(user, DefaultServerUserName);
@@ -251,8 +251,9 @@ TEST_P(StoredLimitsTest, FloatsBecomeIntegersByTruncationWithinRange)
         SettingsWith(std::string("<maxQueueLength>") + limits.maxQueueLength
             + "</maxQueueLength><cacheLimitGb>" + limits.cacheLimitGb + "</cacheLimitGb>"));
     Launch();
-    auto [length, limit] = driver->Run(
-        [&] { return std::pair(controller->maxQueueLength, controller->cacheLimitGb.load()); });
+    auto [length, limit] = driver->Run([&] {
+        return std::pair(controller->maxQueueLength.load(), controller->cacheLimitGb.load());
+    });
     EXPECT_EQ(length, limits.expectedQueueLength);
     EXPECT_EQ(limit, limits.expectedCacheLimitGb);
 }

@@ -789,6 +789,7 @@ INSTANTIATE_TEST_SUITE_P(Bodies, BodyKinds,
 struct UnreachableCase {
     const char* name;
     int repeatMode;
+    int secondTries; // how often the second entry was tried before playback stopped
 };
 
 void PrintTo(const UnreachableCase& c, std::ostream* os) { *os << c.name; }
@@ -797,7 +798,8 @@ class UnreachableServer : public StreamWorkerTest,
                           public testing::WithParamInterface<UnreachableCase> { };
 
 // With the server out of reach every entry fails in turn, each with a line naming it; playback
-// then stops (with the queue repeated, after one pass) and says so once.
+// then stops (with the queue repeated, after one pass; with one entry repeated, after its one
+// try) and says so once.
 TEST_P(UnreachableServer, StopsWithOneAlertAndALinePerTrack)
 {
     // Bound but not listening: every connection to it is refused.
@@ -821,7 +823,9 @@ TEST_P(UnreachableServer, StopsWithOneAlertAndALinePerTrack)
     });
     std::string console = testing::internal::GetCapturedStderr();
     ::close(refusing);
-    ASSERT_TRUE(stopped);
+    ASSERT_TRUE(stopped) << "play state " << app->playState << ", index " << app->currentIndex
+                         << "\n"
+                         << console;
     auto count = [&](const std::string& text) {
         int n = 0;
         for (auto at = console.find(text); at != std::string::npos; at = console.find(text, at + 1))
@@ -829,7 +833,7 @@ TEST_P(UnreachableServer, StopsWithOneAlertAndALinePerTrack)
         return n;
     };
     EXPECT_EQ(count("Could not fetch \"Song first\""), 1) << console;
-    EXPECT_EQ(count("Could not fetch \"Song second\""), 1) << console;
+    EXPECT_EQ(count("Could not fetch \"Song second\""), GetParam().secondTries) << console;
     auto [title, message, waiting] = driver->Run([] {
         auto alert = UIAlertView::VisibleAlert();
         return std::tuple(alert->title(), alert->message(), UIAlertView::WaitingAlertCount());
@@ -841,5 +845,6 @@ TEST_P(UnreachableServer, StopsWithOneAlertAndALinePerTrack)
 }
 
 INSTANTIATE_TEST_SUITE_P(Repeats, UnreachableServer,
-    testing::Values(UnreachableCase { "RepeatOff", 0 }, UnreachableCase { "RepeatAll", 2 }),
+    testing::Values(UnreachableCase { "RepeatOff", 0, 1 }, UnreachableCase { "RepeatOne", 1, 0 },
+        UnreachableCase { "RepeatAll", 2, 1 }),
     [](const testing::TestParamInfo<UnreachableCase>& p) { return std::string(p.param.name); });

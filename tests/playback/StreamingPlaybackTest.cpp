@@ -405,16 +405,9 @@ TEST(StreamingPlayback, ShutdownOfAPausedPlayerStopsItMuted)
     ASSERT_TRUE(Eventually([&] { return audiotest::ReadWav(wav).samples.size() > 10000; }));
     player->Pause();
     EXPECT_TRUE(player->paused);
-    // The sink writes what it mixed before the pause; wait until the file stops growing.
-    std::size_t heard = 0;
-    ASSERT_TRUE(Eventually([&] {
-        std::size_t now = audiotest::ReadWav(wav).samples.size();
-        // Long enough that a loaded machine's late sink write still shows as growth.
-        std::this_thread::sleep_for(300ms);
-        bool still = now == audiotest::ReadWav(wav).samples.size();
-        heard = now;
-        return still;
-    }));
+    // The sink writes what it mixed before the pause, then sleeps with nothing playing.
+    ASSERT_TRUE(Eventually([] { return platform::AudioQueueOutputIdleForTests(); }));
+    std::size_t heard = audiotest::ReadWav(wav).samples.size();
     ASSERT_GT(player->buffersEnqueued, 0);
 
     player->Shutdown();

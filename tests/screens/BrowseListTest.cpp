@@ -54,8 +54,8 @@ using Entries = std::vector<std::shared_ptr<NavItem>>;
 Entries ServerEntries(const fixtures::TestServer& server, std::string_view operation,
     std::string_view id, const std::string& query)
 {
-    XmlDocument reply
-        = XmlDocument::Parse(LoadBody(HttpRequest(server.Address(operation, id)), XmlReplyLimitBytes));
+    XmlDocument reply = XmlDocument::Parse(
+        LoadBody(HttpRequest(server.Address(operation, id)), XmlReplyLimitBytes));
     Entries entries;
     for (const auto& element : SelectReply(reply).Select(query))
         entries.push_back(NavItemFromXml(element));
@@ -77,8 +77,8 @@ std::vector<std::string> Titles(const Entries& entries)
 
 using fixtures::Requests;
 
-std::shared_ptr<NavItem> Entry(std::string title, std::string id, bool folder,
-    bool playlist = false, std::string coverId = {})
+std::shared_ptr<NavItem> Entry(
+    std::string title, std::string id, bool folder, bool playlist = false, std::string coverId = {})
 {
     auto entry = std::make_shared<NavItem>(std::move(title), std::move(id));
     entry->isFolder = folder;
@@ -140,11 +140,12 @@ protected:
             Ref<UITableView> table = screen->Outlet<UITableView>("tbl1");
             std::vector<std::string> titles;
             for (int row = 0; row < screen->dataSource->numberOfRowsInSection(table, 0); ++row)
-                titles.push_back(screen->dataSource
-                                     ->cellForRowAtIndexPath(table, NSIndexPath::indexPathForRow(row, 0))
-                                     ->textLabel()
-                                     ->text()
-                                     .value_or(""));
+                titles.push_back(
+                    screen->dataSource
+                        ->cellForRowAtIndexPath(table, NSIndexPath::indexPathForRow(row, 0))
+                        ->textLabel()
+                        ->text()
+                        .value_or(""));
             return titles;
         });
     }
@@ -153,7 +154,8 @@ protected:
     {
         return driver->Run([&] {
             auto screen = Top();
-            return screen->dataSource->titleForHeaderInSection(screen->Outlet<UITableView>("tbl1"), 0)
+            return screen->dataSource
+                ->titleForHeaderInSection(screen->Outlet<UITableView>("tbl1"), 0)
                 .value_or("");
         });
     }
@@ -252,6 +254,18 @@ protected:
         Entries artists;
         Entries albums; // of the first artist
     };
+
+    // A cover id of the sample's albums; empty when none has one.
+    std::string SampleCoverId()
+    {
+        const Sample sample = FindSample();
+        std::string coverId;
+        for (const auto& album : sample.albums)
+            if (!album->coverId.empty())
+                coverId = album->coverId;
+        return coverId;
+    }
+
     Sample FindSample()
     {
         XmlDocument index = XmlDocument::Parse(
@@ -294,8 +308,8 @@ TEST_F(BrowseListTest, FolderRowsPushLevelsWithTheServersEntries)
 
     ASSERT_TRUE(TapFolder(0));
     EXPECT_EQ(TopTitles(), Titles(sample.albums));
-    EXPECT_EQ(driver->Run([&] { return Top()->navigationItem()->title(); }),
-        sample.artists[0]->title);
+    EXPECT_EQ(
+        driver->Run([&] { return Top()->navigationItem()->title(); }), sample.artists[0]->title);
 
     Entries songs = Folder(*server, sample.albums[0]->id);
     ASSERT_TRUE(TapFolder(0));
@@ -372,12 +386,14 @@ TEST_F(BrowseListTest, LeavingDuringAFolderFetchPushesNothing)
     auto left = Top();
     driver->PressBack(app->ncMain());
     ASSERT_TRUE(driver->WaitFor([&] { return Levels() == 2; }));
-    EXPECT_TRUE(driver->WaitFor([&] {
-        return driver->Run([&] {
-            return left->Outlet<UITableView>("tbl1")->isUserInteractionEnabled()
-                && left->Outlet<UILabel>("darkOverlay1")->isHidden();
-        });
-    }, std::chrono::seconds(30)));
+    EXPECT_TRUE(driver->WaitFor(
+        [&] {
+            return driver->Run([&] {
+                return left->Outlet<UITableView>("tbl1")->isUserInteractionEnabled()
+                    && left->Outlet<UILabel>("darkOverlay1")->isHidden();
+            });
+        },
+        std::chrono::seconds(30)));
     server->Release();
     driver->Settle();
     EXPECT_EQ(Levels(), 2u);
@@ -447,11 +463,7 @@ TEST_F(BrowseListTest, AFolderOfAnUnacceptedServerRaisesOnlyTheCertificateQuesti
 TEST_F(BrowseListTest, CellsShowThumbnailsAndTheCachedMark)
 {
     LaunchFromSettings();
-    Sample sample = FindSample();
-    std::string coverId;
-    for (const auto& album : sample.albums)
-        if (!album->coverId.empty())
-            coverId = album->coverId;
+    const std::string coverId = SampleCoverId();
     ASSERT_FALSE(coverId.empty());
     Touch(Home() / AudioCacheFolder / "cached-song");
 
@@ -496,11 +508,7 @@ TEST_F(BrowseListTest, CellsShowThumbnailsAndTheCachedMark)
 TEST_F(BrowseListTest, AReusedCellShowsItsNewRowsThumbnail)
 {
     LaunchFromSettings();
-    Sample sample = FindSample();
-    std::string coverId;
-    for (const auto& album : sample.albums)
-        if (!album->coverId.empty())
-            coverId = album->coverId;
+    const std::string coverId = SampleCoverId();
     ASSERT_FALSE(coverId.empty());
     // Alternating rows, an even count: the cells taken back from the top come to rows of the
     // other kind.
@@ -551,7 +559,9 @@ TEST_F(BrowseListTest, ThePlaylistEntriesShowTheirIconsAndOnlyTheRandomListOpens
     EXPECT_TRUE(Shows(Cell(1).image, FavoritesIconImage));
     EXPECT_TRUE(Shows(Cell(2).image, PlaylistIconImage));
     EXPECT_EQ(driver->Run([&] {
-        return TopTable()->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(0, 0))->accessoryType();
+        return TopTable()
+            ->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(0, 0))
+            ->accessoryType();
     }),
         UITableViewCellAccessoryDisclosureIndicator);
 
@@ -563,7 +573,8 @@ TEST_F(BrowseListTest, ThePlaylistEntriesShowTheirIconsAndOnlyTheRandomListOpens
     }
     driver->TapRow(TopTable(), NSIndexPath::indexPathForRow(0, 0));
     EXPECT_TRUE(driver->WaitFor([&] {
-        return driver->Run([&] { return app->ncMain()->topViewController() == app->vcRandomPlaylist(); });
+        return driver->Run(
+            [&] { return app->ncMain()->topViewController() == app->vcRandomPlaylist(); });
     }));
 }
 
@@ -592,11 +603,15 @@ TEST_F(BrowseListTest, TheSongMenuAddsAndPlays)
     OpenMenu(1);
     Choose(PlayNowTitle);
     EXPECT_EQ(QueueIds(), std::vector<std::string> { songs[1]->id });
-    EXPECT_TRUE(driver->WaitFor([&] { return Requests(*server, "stream") > streams; },
-        std::chrono::seconds(30)));
-    EXPECT_NE(fixtures::LastQueryOf(*server, "stream").find("id=" + songs[1]->id), std::string::npos);
     EXPECT_TRUE(driver->WaitFor(
-        [&] { auto playing = app->player.load(); return playing && playing->item->id == songs[1]->id; },
+        [&] { return Requests(*server, "stream") > streams; }, std::chrono::seconds(30)));
+    EXPECT_NE(
+        fixtures::LastQueryOf(*server, "stream").find("id=" + songs[1]->id), std::string::npos);
+    EXPECT_TRUE(driver->WaitFor(
+        [&] {
+            auto playing = app->player.load();
+            return playing && playing->item->id == songs[1]->id;
+        },
         std::chrono::seconds(30)));
     // The start has run to its end before the program is stopped.
     EXPECT_TRUE(driver->WaitFor([&] { return app->btnStop()->isEnabled(); }));
@@ -686,8 +701,8 @@ TEST_F(BrowseListTest, AddingAFolderStopsAtTheQueuesMaximumWithOneMessage)
             expected.push_back(depthFirst[static_cast<std::size_t>(i)]->id);
         EXPECT_EQ(added, expected);
         EXPECT_EQ(AlertMessages(),
-            std::vector<std::string> { std::string(QueueFullMessageStart) + "20"
-                + std::string(QueueFullMessageEnd) });
+            std::vector<std::string> {
+                std::string(QueueFullMessageStart) + "20" + std::string(QueueFullMessageEnd) });
         EXPECT_EQ(QueueRows(), 20);
         driver->PressBack(app->ncMain());
         ASSERT_TRUE(driver->WaitFor([&] { return Levels() == 1; }));
@@ -775,8 +790,8 @@ TEST_F(BrowseListTest, LeavingTheListStopsTheWalk)
     ASSERT_TRUE(driver->WaitFor([&] { return Levels() == 1; }));
     const int folderRequests = Requests(*server, "folder");
     server->Release();
-    EXPECT_TRUE(driver->WaitFor([&] { return driver->IsEnabled(app->btnPlay()); },
-        std::chrono::seconds(30)))
+    EXPECT_TRUE(driver->WaitFor(
+        [&] { return driver->IsEnabled(app->btnPlay()); }, std::chrono::seconds(30)))
         << "the completion renews the queue table";
     driver->Settle();
     EXPECT_LE(Requests(*server, "folder"), folderRequests + 1);

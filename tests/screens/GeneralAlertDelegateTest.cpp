@@ -4,6 +4,7 @@
 #include "core/AppDelegate.h"
 #include "core/DocumentsLayout.h"
 #include "core/StateFiles.h"
+#include "fixtures/LaunchedApp.h"
 #include "platform/ui/testing/UITestDriver.h"
 #include "screens/Alerts.h"
 
@@ -20,11 +21,7 @@ class GeneralAlertDelegateTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern
-            = (std::filesystem::temp_directory_path() / "calyxo-alerts-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        home = pattern;
-        setenv("CALYXO_HOME", home.c_str(), 1);
+        home.emplace("calyxo-alerts");
         // The trust state is the process's; each case starts with nothing trusted.
         AppDelegate::UpdateTrustedCertificates([](auto& list) { list.clear(); });
         AppDelegate::certificateAccepted = false;
@@ -37,7 +34,7 @@ protected:
     void TearDown() override
     {
         driver.reset();
-        std::filesystem::remove_all(home);
+        home.reset();
     }
 
     // Shows an alert with these buttons (the first in the cancel position) served by delegate.
@@ -67,7 +64,7 @@ protected:
         return app->queue->items.size();
     }
 
-    std::filesystem::path home;
+    std::optional<fixtures::TemporaryHome> home;
     std::shared_ptr<AppDelegate> app;
     std::unique_ptr<UITestDriver> driver = std::make_unique<UITestDriver>();
 };
@@ -132,7 +129,7 @@ TEST_F(GeneralAlertDelegateTest, DecliningButtonsChangeNothing)
 
     EXPECT_TRUE(AppDelegate::TrustedCertificates().empty());
     EXPECT_FALSE(AppDelegate::certificateAccepted);
-    EXPECT_FALSE(std::filesystem::exists(home / TrustedCertificatesFile));
+    EXPECT_FALSE(std::filesystem::exists(home->Path() / TrustedCertificatesFile));
     EXPECT_EQ(QueueLength(), 3u);
 }
 

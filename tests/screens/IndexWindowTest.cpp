@@ -73,8 +73,9 @@ TEST_F(IndexWindowTest, TheIndexButtonPushesTheServersIndexAndNowPlayingComesBac
         std::lock_guard lock(app->queue->monitor);
         app->queue->items.push_back(std::make_shared<NavItem>("Queued", "q1"));
     }
-    driver->Click(driver->Run(
-        [&] { return app->ncMain()->topViewController()->navigationItem()->rightBarButtonItem(); }));
+    driver->Click(driver->Run([&] {
+        return app->ncMain()->topViewController()->navigationItem()->rightBarButtonItem();
+    }));
     EXPECT_TRUE(driver->WaitFor([&] { return app->ncMain()->viewControllers().size() == 1; }));
     EXPECT_EQ(driver->Run([&] { return app->tblQueue()->numberOfRowsInSection(0); }), 1);
     EXPECT_TRUE(driver->IsEnabled(app->btnPlay()));

@@ -463,7 +463,12 @@ TEST_F(NowPlayingCoverTest, BecomingActiveReloadsTheQueueEntrysCoverWithoutFlipp
     const Shown loaded = Views();
     ASSERT_TRUE(loaded.small && loaded.flipStart);
 
-    // Even the cover already shown is shown anew, and the old images are let go.
+    // Even the cover already shown is shown anew, in new images. The old ones are held here, so a
+    // new image can't be told apart from an old one only by taking over its freed address.
+    const auto held = driver->Run([&] {
+        return std::vector<UIImageRef> { app->imgNowPlayingCover()->image(),
+            app->imgNowPlaying2()->image(), app->imgNowPlaying2Reflection()->image() };
+    });
     becomeActive();
     ASSERT_TRUE(CoversSettled());
     const Shown reloaded = Views();

@@ -50,8 +50,8 @@ const std::vector<std::string> FixturePlaylists
 
 std::vector<std::string> WithFixedEntries(std::vector<std::string> playlists)
 {
-    playlists.insert(playlists.begin(),
-        { std::string(FavoritesEntryTitle), std::string(RandomListEntryTitle) });
+    playlists.insert(
+        playlists.begin(), { std::string(FavoritesEntryTitle), std::string(RandomListEntryTitle) });
     return playlists;
 }
 

@@ -48,15 +48,9 @@ NSIndexPath Row(int row) { return NSIndexPath::indexPathForRow(row, 0); }
 
 class QueueScreenTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        home.emplace("calyxo-queue");
-    }
+    void SetUp() override { home.emplace("calyxo-queue"); }
 
-    void TearDown() override
-    {
-        fixtures::EndProgram(driver, app);
-    }
+    void TearDown() override { fixtures::EndProgram(driver, app); }
 
     // Launches with these entries in the queue file (none: no file).
     void Launch(const std::vector<std::shared_ptr<NavItem>>& entries)
@@ -162,7 +156,8 @@ TEST_F(QueueScreenTest, AnEmptyQueueShowsNoRowsAndDisablesTheTransport)
     EXPECT_EQ(Rows(), 0);
     // Enabled behind its back, a refresh from this (worker) thread disables them again.
     driver->Run([&] {
-        for (const auto& item : { app->btnPlay(), app->btnShuffle(), app->btnRepeat(), app->btnStop() })
+        for (const auto& item :
+            { app->btnPlay(), app->btnShuffle(), app->btnRepeat(), app->btnStop() })
             item->setEnabled(true);
     });
     app->RefreshQueueTable(false);
@@ -222,7 +217,8 @@ TEST_F(QueueScreenTest, MovesAndDeletesKeepTheCurrentEntry)
         EXPECT_EQ(after[static_cast<std::size_t>(app->currentIndex)], before[4]);
         EXPECT_EQ(Rows(), static_cast<int>(after.size()));
         if (c.move)
-            EXPECT_EQ(after[static_cast<std::size_t>(c.to)], before[static_cast<std::size_t>(c.from)]);
+            EXPECT_EQ(
+                after[static_cast<std::size_t>(c.to)], before[static_cast<std::size_t>(c.from)]);
         else
             EXPECT_EQ(after.size(), 7u);
     }
@@ -285,12 +281,12 @@ TEST_F(QueueScreenTest, ReloadingRowsTouchesOnlyTheRowsOnScreen)
 {
     LaunchWith(40);
     auto onScreen = [&](int row) {
-        return driver->Run([&] { return static_cast<bool>(table->cellForRowAtIndexPath(Row(row))); });
+        return driver->Run(
+            [&] { return static_cast<bool>(table->cellForRowAtIndexPath(Row(row))); });
     };
     ASSERT_FALSE(onScreen(35));
-    driver->Run([&] {
-        table->scrollToRowAtIndexPath(Row(35), UITableViewScrollPositionMiddle, false);
-    });
+    driver->Run(
+        [&] { table->scrollToRowAtIndexPath(Row(35), UITableViewScrollPositionMiddle, false); });
     PlayEntry(35);
     app->ReloadQueueRows(false);
     EXPECT_EQ(MarkedRows(), std::vector<int> { 35 });
@@ -298,7 +294,8 @@ TEST_F(QueueScreenTest, ReloadingRowsTouchesOnlyTheRowsOnScreen)
     PlayEntry(0);
     app->ReloadQueueRows(false);
     EXPECT_EQ(MarkedRows(), std::vector<int> {});
-    driver->Run([&] { table->scrollToRowAtIndexPath(Row(0), UITableViewScrollPositionTop, false); });
+    driver->Run(
+        [&] { table->scrollToRowAtIndexPath(Row(0), UITableViewScrollPositionTop, false); });
     EXPECT_EQ(MarkedRows(), std::vector<int> { 0 });
 }
 
@@ -341,7 +338,8 @@ TEST_F(QueueScreenTest, CompletelyCachedSongsAreColouredWhileTheOptionIsOn)
     Launch({ Song("Cached", "cached"), Song("Partial", "partial") });
     const UIColor blue = UIColor::colorWithRed(0, 80 / 255.0, 167 / 255.0, 1);
     auto color = [&](int row) {
-        return driver->Run([&] { return table->cellForRowAtIndexPath(Row(row))->textLabel()->textColor(); });
+        return driver->Run(
+            [&] { return table->cellForRowAtIndexPath(Row(row))->textLabel()->textColor(); });
     };
     EXPECT_EQ(color(0), blue);
     EXPECT_EQ(color(1), UIColor::blackColor());
@@ -438,7 +436,8 @@ TEST_F(QueueScreenTest, AReusedCellKeepsTheHiddenStateItLeftWith)
     }
     ASSERT_FALSE(hidden.empty());
 
-    driver->Run([&] { table->scrollToRowAtIndexPath(Row(39), UITableViewScrollPositionTop, false); });
+    driver->Run(
+        [&] { table->scrollToRowAtIndexPath(Row(39), UITableViewScrollPositionTop, false); });
     int reused = 0;
     for (const auto& [cell, starShown] : shown()) {
         bool wasHidden = hidden.contains(cell);
@@ -453,7 +452,8 @@ TEST_F(QueueScreenTest, AReusedCellKeepsTheHiddenStateItLeftWith)
 TEST_F(QueueScreenTest, TheQueueButtonOfTheSecondScreenComesBackToTheQueueAsItIsNow)
 {
     LaunchWith(2);
-    driver->Run([&] { app->ncMain()->presentModalViewController(app->vcNowPlaying2().Shared(), false); });
+    driver->Run(
+        [&] { app->ncMain()->presentModalViewController(app->vcNowPlaying2().Shared(), false); });
     {
         std::lock_guard lock(app->queue->monitor);
         app->queue->items.push_back(Song("late", "t-late"));

@@ -202,7 +202,9 @@ bool Faults::TrickleWait()
 bool Faults::AwaitStalled(int count, long long timeoutMs)
 {
     std::unique_lock lock(mutex);
-    return Clock::WaitFor(changed, lock, std::chrono::milliseconds(timeoutMs), [&] {
+    // Real time, not the program's scaled time: this is a test's wait for a state, and its
+    // time-out only catches a stall that never comes, which a loaded machine must not fake.
+    return changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
         return stopping || stalled >= count;
     }) && !stopping;
 }

@@ -60,7 +60,7 @@ public:
     bool Stall();
     // Waits one second between the bytes of a trickled body; false when the server stops.
     bool TrickleWait();
-    // Waits until at least count streams wait in Stall(); false after the time-out.
+    // Waits until at least count streams wait in Stall(); false after the time-out (real time).
     bool AwaitStalled(int count, long long timeoutMs);
     int Stalled() const;
 

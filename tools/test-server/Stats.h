@@ -18,8 +18,8 @@ public:
 
     // <stats stalled="N"><operation name="index" count="N" starts="N" lastQuery=".."/>...<last
     // operation=".." query=".." range=".."/></stats> in the server's namespace; `last` only
-    // after a first request. `starts` leaves out the requests that resume at a later byte, so a test can tell
-    // a new download from a retry.
+    // after a first request. `starts` leaves out the requests that resume at a later byte, so a
+    // test can tell a new download from a retry.
     std::string Xml(int stalled) const;
 
 private:

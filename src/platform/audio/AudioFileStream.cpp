@@ -7,7 +7,8 @@
 namespace platform {
 
 struct AudioFileStream final : Mp3StreamParser::Client {
-    AudioFileStream(void* clientData, AudioFileStreamPropertyListenerProc listener, AudioFileStreamPacketsProc packets)
+    AudioFileStream(void* clientData, AudioFileStreamPropertyListenerProc listener,
+        AudioFileStreamPacketsProc packets)
         : clientData(clientData)
         , listener(listener)
         , packets(packets)
@@ -44,8 +45,9 @@ struct AudioFileStream final : Mp3StreamParser::Client {
     bool ready = false;
 };
 
-AudioStatus AudioFileStreamOpen(void* clientData, AudioFileStreamPropertyListenerProc propertyListener,
-    AudioFileStreamPacketsProc packets, std::uint32_t fileTypeHint, AudioFileStreamID* outStream)
+AudioStatus AudioFileStreamOpen(void* clientData,
+    AudioFileStreamPropertyListenerProc propertyListener, AudioFileStreamPacketsProc packets,
+    std::uint32_t fileTypeHint, AudioFileStreamID* outStream)
 {
     if (!outStream || !propertyListener || !packets)
         return AudioStatusInvalidArgument;
@@ -56,18 +58,20 @@ AudioStatus AudioFileStreamOpen(void* clientData, AudioFileStreamPropertyListene
     return AudioStatusOk;
 }
 
-AudioStatus AudioFileStreamParseBytes(AudioFileStreamID stream, std::uint32_t byteCount, const void* data, std::uint32_t flags)
+AudioStatus AudioFileStreamParseBytes(
+    AudioFileStreamID stream, std::uint32_t byteCount, const void* data, std::uint32_t flags)
 {
     if (!stream)
         return AudioStatusInvalidHandle;
     if (!data && byteCount > 0)
         return AudioStatusInvalidArgument;
-    stream->parser.Parse(static_cast<const std::uint8_t*>(data), byteCount, (flags & AudioFileStreamParseFlagDiscontinuity) != 0);
+    stream->parser.Parse(static_cast<const std::uint8_t*>(data), byteCount,
+        (flags & AudioFileStreamParseFlagDiscontinuity) != 0);
     return AudioStatusOk;
 }
 
-AudioStatus AudioFileStreamGetPropertyInfo(AudioFileStreamID stream, AudioPropertyId property,
-    std::uint32_t* outSize, bool* outWritable)
+AudioStatus AudioFileStreamGetPropertyInfo(
+    AudioFileStreamID stream, AudioPropertyId property, std::uint32_t* outSize, bool* outWritable)
 {
     if (!stream)
         return AudioStatusInvalidHandle;
@@ -94,10 +98,12 @@ AudioStatus AudioFileStreamGetPropertyInfo(AudioFileStreamID stream, AudioProper
     return AudioStatusOk;
 }
 
-AudioStatus AudioFileStreamGetProperty(AudioFileStreamID stream, AudioPropertyId property, std::uint32_t* ioSize, void* outData)
+AudioStatus AudioFileStreamGetProperty(
+    AudioFileStreamID stream, AudioPropertyId property, std::uint32_t* ioSize, void* outData)
 {
     std::uint32_t size = 0;
-    if (AudioStatus status = AudioFileStreamGetPropertyInfo(stream, property, &size, nullptr); status != AudioStatusOk)
+    if (AudioStatus status = AudioFileStreamGetPropertyInfo(stream, property, &size, nullptr);
+        status != AudioStatusOk)
         return status;
     if (!ioSize || *ioSize != size || (size > 0 && !outData))
         return AudioStatusBadPropertySize;

@@ -21,7 +21,8 @@ std::unique_ptr<AudioOutput> AudioOutput::Create(AudioDeviceFormat firstFormat)
     if (choice.empty() || choice == "sdl") {
         sink = OpenSdlAudioSink(format);
         if (!sink) {
-            ConsoleLine("audio: no sound device opened; playing into the silent clock-paced output");
+            ConsoleLine(
+                "audio: no sound device opened; playing into the silent clock-paced output");
             format = firstFormat;
         }
     } else if (choice == "null:unpaced") {
@@ -95,7 +96,8 @@ bool AudioOutput::WaitForWakeUntil(Clock::time_point deadline)
 {
     std::unique_lock lock(mutex);
     sinkWaiting.store(true);
-    Clock::WaitUntil(woken, lock, deadline, [&] { return wakePending.exchange(false) || shuttingDown; });
+    Clock::WaitUntil(
+        woken, lock, deadline, [&] { return wakePending.exchange(false) || shuttingDown; });
     sinkWaiting.store(false);
     return !shuttingDown;
 }
@@ -116,7 +118,8 @@ void AudioOutput::Commit()
 bool AudioOutput::AnyPlaying()
 {
     std::lock_guard lock(mutex);
-    return std::any_of(sources.begin(), sources.end(), [](AudioMixSource* s) { return s->IsPlaying(); });
+    return std::any_of(
+        sources.begin(), sources.end(), [](AudioMixSource* s) { return s->IsPlaying(); });
 }
 
 std::size_t AudioOutput::Mix(std::int16_t* out, std::size_t frames)

@@ -76,6 +76,8 @@ public:
     // The same, giving up at the deadline.
     bool WaitForWakeUntil(Clock::time_point deadline);
     bool ShuttingDown();
+    // Whether the sink sleeps until a wake: it has played everything it mixed.
+    bool SinkWaiting() const { return sinkWaiting.load(); }
 
 private:
     explicit AudioOutput(AudioDeviceFormat format);

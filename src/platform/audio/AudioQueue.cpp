@@ -28,7 +28,8 @@ namespace {
     public:
         explicit BufferStorage(std::size_t capacity)
             : bytes(RoundUpToPages(capacity))
-            , base(::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0))
+            , base(::mmap(
+                  nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0))
         {
             if (base == MAP_FAILED)
                 throw std::bad_alloc();
@@ -84,7 +85,8 @@ namespace {
 
     bool IsMpegFormat(std::uint32_t id)
     {
-        return id == AudioFormatMPEGLayer1 || id == AudioFormatMPEGLayer2 || id == AudioFormatMPEGLayer3;
+        return id == AudioFormatMPEGLayer1 || id == AudioFormatMPEGLayer2
+            || id == AudioFormatMPEGLayer3;
     }
 
 } // namespace
@@ -103,7 +105,8 @@ struct AudioQueue final : AudioRuntime::Queue {
     void Run() override;
 
     AudioStatus Allocate(std::uint32_t capacity, AudioQueueBufferRef* outBuffer);
-    AudioStatus Enqueue(AudioQueueBuffer* buffer, std::uint32_t packetCount, const AudioStreamPacketDescription* descriptions);
+    AudioStatus Enqueue(AudioQueueBuffer* buffer, std::uint32_t packetCount,
+        const AudioStreamPacketDescription* descriptions);
     AudioStatus SetVolume(float value);
     void Start();
     void Pause();
@@ -134,7 +137,8 @@ private:
     AudioOutput& output;
     const std::size_t channels;
     mpg123_handle* decoder = nullptr; // used by the queue's thread only, once running
-    const std::size_t maxFrameOutput; // device frames any MPEG frame can decode to, with room to spare
+    const std::size_t
+        maxFrameOutput; // device frames any MPEG frame can decode to, with room to spare
 
     std::mutex mutex;
     std::condition_variable changed; // wakes the queue's thread
@@ -159,7 +163,8 @@ AudioQueue::AudioQueue(AudioQueueOutputCallback callback, void* userData, AudioO
     , userData(userData)
     , output(output)
     , channels(std::size_t(output.Format().channels))
-    , maxFrameOutput(MostSamplesPerFrame * std::size_t(output.Format().sampleRate) / LowestStreamRate + 64)
+    , maxFrameOutput(
+          MostSamplesPerFrame * std::size_t(output.Format().sampleRate) / LowestStreamRate + 64)
     // Room for four of the largest frames keeps the decoder a few frames ahead of the mixer.
     , ring(std::max<std::size_t>(16384, 4 * maxFrameOutput), channels)
 {
@@ -182,7 +187,9 @@ AudioQueue::AudioQueue(AudioQueueOutputCallback callback, void* userData, AudioO
         && mpg123_format_none(decoder) == MPG123_OK
         // Decoding straight to the device's rate and channels (resampling and duplicating mono
         // inside the decoder) keeps the mixer a plain sum.
-        && mpg123_format(decoder, device.sampleRate, device.channels == 1 ? MPG123_MONO : MPG123_STEREO, MPG123_ENC_SIGNED_16) == MPG123_OK
+        && mpg123_format(decoder, device.sampleRate,
+               device.channels == 1 ? MPG123_MONO : MPG123_STEREO, MPG123_ENC_SIGNED_16)
+            == MPG123_OK
         && mpg123_open_feed(decoder) == MPG123_OK;
     if (!ok) {
         mpg123_delete(decoder);
@@ -264,7 +271,8 @@ void AudioQueue::DecodeStepLocked(std::unique_lock<std::mutex>& lock)
         entry->fed = true;
         if (entry->audioDataByteSize > 0) {
             lock.unlock();
-            int fed = mpg123_feed(decoder, static_cast<const unsigned char*>(entry->audioData), entry->audioDataByteSize);
+            int fed = mpg123_feed(decoder, static_cast<const unsigned char*>(entry->audioData),
+                entry->audioDataByteSize);
             lock.lock();
             if (generation != startGeneration)
                 return;
@@ -289,7 +297,8 @@ void AudioQueue::DecodeStepLocked(std::unique_lock<std::mutex>& lock)
     if (result == MPG123_OK || result == MPG123_NEW_FORMAT) {
         if (bytes == 0)
             return;
-        ring.Write(reinterpret_cast<const std::int16_t*>(audio), bytes / (sizeof(std::int16_t) * channels));
+        ring.Write(reinterpret_cast<const std::int16_t*>(audio),
+            bytes / (sizeof(std::int16_t) * channels));
         unannounced = true;
         if (ring.QueuedFrames() >= AnnounceFrames)
             AnnounceLocked(lock);
@@ -358,7 +367,8 @@ BufferEntry* AudioQueue::FindLocked(AudioQueueBuffer* buffer) const
     return nullptr;
 }
 
-AudioStatus AudioQueue::Enqueue(AudioQueueBuffer* buffer, std::uint32_t packetCount, const AudioStreamPacketDescription* descriptions)
+AudioStatus AudioQueue::Enqueue(AudioQueueBuffer* buffer, std::uint32_t packetCount,
+    const AudioStreamPacketDescription* descriptions)
 {
     std::lock_guard lock(mutex);
     BufferEntry* entry = FindLocked(buffer);
@@ -366,11 +376,13 @@ AudioStatus AudioQueue::Enqueue(AudioQueueBuffer* buffer, std::uint32_t packetCo
         return AudioStatusInvalidHandle;
     if (entry->enqueued)
         return AudioStatusBufferInUse;
-    if (entry->audioDataByteSize > entry->audioDataBytesCapacity || (packetCount > 0 && !descriptions))
+    if (entry->audioDataByteSize > entry->audioDataBytesCapacity
+        || (packetCount > 0 && !descriptions))
         return AudioStatusInvalidArgument;
     for (std::uint32_t i = 0; i < packetCount; ++i) {
         const AudioStreamPacketDescription& d = descriptions[i];
-        if (d.startOffset < 0 || std::uint64_t(d.startOffset) + d.dataByteSize > entry->audioDataByteSize)
+        if (d.startOffset < 0
+            || std::uint64_t(d.startOffset) + d.dataByteSize > entry->audioDataByteSize)
             return AudioStatusInvalidArgument;
     }
     entry->enqueued = true;
@@ -442,7 +454,8 @@ AudioStatus AudioQueue::Free(AudioQueueBuffer* buffer)
 {
     std::unique_ptr<BufferEntry> freed; // released after the lock
     std::lock_guard lock(mutex);
-    auto it = std::find_if(buffers.begin(), buffers.end(), [&](const auto& b) { return static_cast<AudioQueueBuffer*>(b.get()) == buffer; });
+    auto it = std::find_if(buffers.begin(), buffers.end(),
+        [&](const auto& b) { return static_cast<AudioQueueBuffer*>(b.get()) == buffer; });
     if (it == buffers.end())
         return AudioStatusInvalidHandle;
     if ((*it)->enqueued)
@@ -459,18 +472,20 @@ void AudioQueue::MarkDisposed()
     changed.notify_one();
 }
 
-AudioStatus AudioQueueNewOutput(const AudioStreamBasicDescription* format, AudioQueueOutputCallback callback,
-    void* userData, AudioQueueRef* outQueue)
+AudioStatus AudioQueueNewOutput(const AudioStreamBasicDescription* format,
+    AudioQueueOutputCallback callback, void* userData, AudioQueueRef* outQueue)
 {
     if (!outQueue || !format || !callback)
         return AudioStatusInvalidArgument;
     *outQueue = nullptr;
     bool rateOk = format->sampleRate >= 8000 && format->sampleRate <= 48000;
-    if (!IsMpegFormat(format->formatId) || !rateOk || format->channelsPerFrame < 1 || format->channelsPerFrame > 2)
+    if (!IsMpegFormat(format->formatId) || !rateOk || format->channelsPerFrame < 1
+        || format->channelsPerFrame > 2)
         return AudioStatusUnsupportedFormat;
 
     AudioRuntime& runtime = AudioRuntime::Get();
-    AudioOutput& output = runtime.Output(AudioDeviceFormat { int(format->sampleRate), int(format->channelsPerFrame) });
+    AudioOutput& output = runtime.Output(
+        AudioDeviceFormat { int(format->sampleRate), int(format->channelsPerFrame) });
     auto* queue = new AudioQueue(callback, userData, output);
     if (!queue->HasDecoder()) {
         delete queue;
@@ -482,7 +497,8 @@ AudioStatus AudioQueueNewOutput(const AudioStreamBasicDescription* format, Audio
     return AudioStatusOk;
 }
 
-AudioStatus AudioQueueAllocateBuffer(AudioQueueRef queue, std::uint32_t capacity, AudioQueueBufferRef* outBuffer)
+AudioStatus AudioQueueAllocateBuffer(
+    AudioQueueRef queue, std::uint32_t capacity, AudioQueueBufferRef* outBuffer)
 {
     if (!queue)
         return AudioStatusInvalidHandle;
@@ -491,15 +507,16 @@ AudioStatus AudioQueueAllocateBuffer(AudioQueueRef queue, std::uint32_t capacity
     return queue->Allocate(capacity, outBuffer);
 }
 
-AudioStatus AudioQueueEnqueueBuffer(AudioQueueRef queue, AudioQueueBufferRef buffer, std::uint32_t packetCount,
-    const AudioStreamPacketDescription* packetDescriptions)
+AudioStatus AudioQueueEnqueueBuffer(AudioQueueRef queue, AudioQueueBufferRef buffer,
+    std::uint32_t packetCount, const AudioStreamPacketDescription* packetDescriptions)
 {
     if (!queue || !buffer)
         return AudioStatusInvalidHandle;
     return queue->Enqueue(buffer, packetCount, packetDescriptions);
 }
 
-AudioStatus AudioQueueSetParameter(AudioQueueRef queue, AudioQueueParameterId parameter, float value)
+AudioStatus AudioQueueSetParameter(
+    AudioQueueRef queue, AudioQueueParameterId parameter, float value)
 {
     if (!queue)
         return AudioStatusInvalidHandle;
@@ -508,7 +525,8 @@ AudioStatus AudioQueueSetParameter(AudioQueueRef queue, AudioQueueParameterId pa
     return queue->SetVolume(value);
 }
 
-AudioStatus AudioQueueSetProperty(AudioQueueRef queue, AudioPropertyId property, const void* data, std::uint32_t size)
+AudioStatus AudioQueueSetProperty(
+    AudioQueueRef queue, AudioPropertyId property, const void* data, std::uint32_t size)
 {
     if (!queue)
         return AudioStatusInvalidHandle;
@@ -567,5 +585,7 @@ AudioStatus AudioQueueDispose(AudioQueueRef queue)
 }
 
 bool AudioQueueCloseOutputForTests() { return AudioRuntime::Get().CloseOutput(); }
+
+bool AudioQueueOutputIdleForTests() { return AudioRuntime::Get().OutputIdle(); }
 
 } // namespace platform

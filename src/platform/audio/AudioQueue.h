@@ -32,34 +32,39 @@ using AudioQueueBufferRef = AudioQueueBuffer*;
 
 // Runs on the queue's own thread. It may call any operation on its queue; a dispose from there
 // ends the queue once the callback returns.
-using AudioQueueOutputCallback = void (*)(void* userData, AudioQueueRef queue, AudioQueueBufferRef buffer);
+using AudioQueueOutputCallback
+    = void (*)(void* userData, AudioQueueRef queue, AudioQueueBufferRef buffer);
 
 using AudioQueueParameterId = std::uint32_t;
-constexpr AudioQueueParameterId AudioQueueParamVolume = 1; // 0.0 (silent) to 1.0 (full), default 1.0
+constexpr AudioQueueParameterId AudioQueueParamVolume
+    = 1; // 0.0 (silent) to 1.0 (full), default 1.0
 
 constexpr AudioPropertyId AudioQueuePropertyMagicCookie = FourCharCode("aqmc");
 
 // A queue for an MP3 stream of the given format (sample rate and channels 1 or 2). Fails with
 // AudioStatusUnsupportedFormat for other formats and AudioStatusNoDecoder when the decoder cannot
 // be set up.
-AudioStatus AudioQueueNewOutput(const AudioStreamBasicDescription* format, AudioQueueOutputCallback callback,
-    void* userData, AudioQueueRef* outQueue);
+AudioStatus AudioQueueNewOutput(const AudioStreamBasicDescription* format,
+    AudioQueueOutputCallback callback, void* userData, AudioQueueRef* outQueue);
 
 // A buffer of capacity bytes (1 to 16 MiB).
-AudioStatus AudioQueueAllocateBuffer(AudioQueueRef queue, std::uint32_t capacity, AudioQueueBufferRef* outBuffer);
+AudioStatus AudioQueueAllocateBuffer(
+    AudioQueueRef queue, std::uint32_t capacity, AudioQueueBufferRef* outBuffer);
 
 // Queues the buffer's audioDataByteSize bytes. The descriptions (packetCount of them, or none) must
 // lie inside those bytes; they are checked, not kept. A buffer already enqueued fails with
 // AudioStatusBufferInUse.
-AudioStatus AudioQueueEnqueueBuffer(AudioQueueRef queue, AudioQueueBufferRef buffer, std::uint32_t packetCount,
-    const AudioStreamPacketDescription* packetDescriptions);
+AudioStatus AudioQueueEnqueueBuffer(AudioQueueRef queue, AudioQueueBufferRef buffer,
+    std::uint32_t packetCount, const AudioStreamPacketDescription* packetDescriptions);
 
 // Only the volume (0.0 to 1.0; a value outside, or NaN, fails with AudioStatusInvalidArgument and
 // changes nothing); it applies to samples played from now on.
-AudioStatus AudioQueueSetParameter(AudioQueueRef queue, AudioQueueParameterId parameter, float value);
+AudioStatus AudioQueueSetParameter(
+    AudioQueueRef queue, AudioQueueParameterId parameter, float value);
 
 // Only the magic cookie, accepted and ignored: MP3 needs none.
-AudioStatus AudioQueueSetProperty(AudioQueueRef queue, AudioPropertyId property, const void* data, std::uint32_t size);
+AudioStatus AudioQueueSetProperty(
+    AudioQueueRef queue, AudioPropertyId property, const void* data, std::uint32_t size);
 
 // Starts playing, or resumes a paused queue. Starting a playing queue changes nothing.
 AudioStatus AudioQueueStart(AudioQueueRef queue);
@@ -87,5 +92,9 @@ AudioStatus AudioQueueDispose(AudioQueueRef queue);
 // for that), so the next queue opens a new one, reading CALYXO_AUDIO again and taking its format.
 // False, and nothing closed, when a queue is still live after the wait.
 bool AudioQueueCloseOutputForTests();
+
+// Tests only: whether the output's sink sleeps until something plays, so all it mixed has been
+// played (and recorded). False while no output is open.
+bool AudioQueueOutputIdleForTests();
 
 } // namespace platform

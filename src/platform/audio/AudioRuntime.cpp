@@ -8,27 +8,8 @@ namespace platform {
 
 AudioRuntime& AudioRuntime::Get()
 {
-    static AudioRuntime runtime;
-    return runtime;
-}
-
-AudioRuntime::~AudioRuntime()
-{
-    std::vector<Queue*> live;
-    {
-        std::lock_guard lock(mutex);
-        for (Slot& slot : slots)
-            if (slot.queue)
-                live.push_back(slot.queue);
-    }
-    for (Queue* queue : live)
-        Retire(queue);
-    std::lock_guard lock(mutex);
-    for (Slot& slot : slots)
-        if (slot.thread.joinable())
-            slot.thread.join();
-    slots.clear();
-    output.reset();
+    static AudioRuntime* runtime = new AudioRuntime;
+    return *runtime;
 }
 
 AudioOutput& AudioRuntime::Output(AudioDeviceFormat firstFormat)
@@ -45,11 +26,15 @@ void AudioRuntime::Launch(Queue* queue)
     ReapLocked();
     Slot& slot = slots.emplace_back();
     slot.queue = queue;
-    slot.thread = std::thread([queue, &slot] {
+    // Detached: the runtime outlives every thread it starts, and CloseOutput waits for the slots
+    // to be done rather than joining.
+    std::thread([this, queue, &slot] {
         queue->Run();
         delete queue;
-        slot.done.store(true);
-    });
+        std::lock_guard lock(mutex);
+        slot.done = true;
+        changed.notify_all();
+    }).detach();
 }
 
 void AudioRuntime::Retire(Queue* queue)
@@ -62,42 +47,40 @@ void AudioRuntime::Retire(Queue* queue)
                 slot.queue = nullptr;
         ReapLocked();
     }
-    retired.notify_all();
+    changed.notify_all();
     // Last touch: the queue's thread may free it as soon as this returns.
     queue->MarkDisposed();
 }
 
 bool AudioRuntime::CloseOutput()
 {
-    std::list<Slot> ended;
     std::unique_ptr<AudioOutput> closed;
-    {
-        std::unique_lock lock(mutex);
-        auto noneLive = [&] {
-            return std::none_of(
-                slots.begin(), slots.end(), [](const Slot& slot) { return slot.queue; });
-        };
-        if (!retired.wait_for(lock, std::chrono::seconds(10), noneLive))
-            return false;
-        // Every thread left only runs to its end; none may touch the output once it goes.
-        ended.splice(ended.end(), slots);
-        closed = std::move(output);
-    }
-    for (Slot& slot : ended)
-        slot.thread.join();
+    std::unique_lock lock(mutex);
+    auto noneLive = [&] {
+        return std::none_of(
+            slots.begin(), slots.end(), [](const Slot& slot) { return slot.queue; });
+    };
+    if (!changed.wait_for(lock, std::chrono::seconds(10), noneLive))
+        return false;
+    // Every thread left only runs to its end; none may touch the output once it goes.
+    changed.wait(lock, [&] {
+        return std::all_of(slots.begin(), slots.end(), [](const Slot& slot) { return slot.done; });
+    });
+    slots.clear();
+    closed = std::move(output);
+    lock.unlock();
     return true;
+}
+
+bool AudioRuntime::OutputIdle()
+{
+    std::lock_guard lock(mutex);
+    return output && output->SinkWaiting();
 }
 
 void AudioRuntime::ReapLocked()
 {
-    for (auto it = slots.begin(); it != slots.end();) {
-        if (it->done.load()) {
-            it->thread.join();
-            it = slots.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    slots.remove_if([](const Slot& slot) { return slot.done; });
 }
 
 } // namespace platform

@@ -12,12 +12,13 @@
 namespace platform {
 
 // Owns every output queue's thread and the process's one output. A disposed queue's thread frees
-// its queue itself and is joined later, when the next queue is launched or retired; at exit every
-// queue is retired and every thread joined before the output goes.
+// its queue itself and ends; its slot goes when the next queue is launched or retired. Never
+// destroyed: a player's release may still run on a worker while the process exits, and it must
+// find its queue and the output alive (the other process-wide objects live on the same way).
 //
 // Threads: every member may be called from any thread, including from a queue's own thread.
-// Locks: its own mutex, held to make the output, to change the slots and, at exit, to join the
-// threads; never while it calls a queue or takes a queue out of the output.
+// Locks: its own mutex, held to make the output and to change the slots; never while it calls a
+// queue or takes a queue out of the output.
 class AudioRuntime {
 public:
     // What the runtime runs: a queue mixed into the output, with a thread body.
@@ -32,7 +33,6 @@ public:
 
     static AudioRuntime& Get();
 
-    ~AudioRuntime();
     AudioRuntime(const AudioRuntime&) = delete;
     AudioRuntime& operator=(const AudioRuntime&) = delete;
 
@@ -49,20 +49,22 @@ public:
     // Tests only: closes the output once no queue lives (waiting up to 10 s), so the next queue
     // opens a new one. False, and nothing closed, when a queue still lives after the wait.
     bool CloseOutput();
+    // Tests only: whether an output is open and its sink waits for a wake.
+    bool OutputIdle();
 
 private:
     AudioRuntime() = default;
+    ~AudioRuntime() = default;
 
     struct Slot {
-        std::thread thread;
-        std::atomic<bool> done { false };
         Queue* queue = nullptr; // while not retired
+        bool done = false; // its thread freed the queue and touches nothing of ours any more
     };
 
     void ReapLocked();
 
     std::mutex mutex;
-    std::condition_variable retired; // with mutex: a slot's queue was retired
+    std::condition_variable changed; // with mutex: a queue was retired or its thread is done
     std::list<Slot> slots; // guarded by mutex; a list, so a slot stays put for its thread
     // Made under mutex, then read freely while a queue lives; closed only when none does.
     std::unique_ptr<AudioOutput> output;

@@ -42,7 +42,8 @@ namespace {
                 listeners = s.routeListeners;
             }
             for (auto& [listener, clientData] : listeners)
-                listener(clientData, AudioSessionPropertyAudioRouteChange, std::uint32_t(route.size()), route.data());
+                listener(clientData, AudioSessionPropertyAudioRouteChange,
+                    std::uint32_t(route.size()), route.data());
         });
     }
 
@@ -71,9 +72,11 @@ AudioStatus AudioSessionInitialize(AudioSessionInterruptionListener listener, vo
     return AudioStatusOk;
 }
 
-AudioStatus AudioSessionSetProperty(AudioPropertyId property, std::uint32_t dataSize, const void* data)
+AudioStatus AudioSessionSetProperty(
+    AudioPropertyId property, std::uint32_t dataSize, const void* data)
 {
-    if (property != AudioSessionPropertyAudioCategory && property != AudioSessionPropertyOverrideAudioRoute)
+    if (property != AudioSessionPropertyAudioCategory
+        && property != AudioSessionPropertyOverrideAudioRoute)
         return AudioStatusUnknownProperty;
     std::uint32_t value = 0;
     if (dataSize != sizeof value || !data)
@@ -109,7 +112,8 @@ AudioStatus AudioSessionGetProperty(AudioPropertyId property, std::uint32_t* ioS
     }
 }
 
-AudioStatus AudioSessionAddPropertyListener(AudioPropertyId property, AudioSessionPropertyListener listener, void* clientData)
+AudioStatus AudioSessionAddPropertyListener(
+    AudioPropertyId property, AudioSessionPropertyListener listener, void* clientData)
 {
     if (property != AudioSessionPropertyAudioRouteChange)
         return AudioStatusUnknownProperty;

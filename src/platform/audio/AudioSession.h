@@ -30,14 +30,16 @@ constexpr std::string_view AudioRouteHeadphone = "headphone";
 using AudioSessionInterruptionListener = void (*)(void* clientData, std::uint32_t state);
 // For the route change, data holds the new route's name (dataSize bytes, no terminator), valid
 // during the call.
-using AudioSessionPropertyListener = void (*)(void* clientData, AudioPropertyId property, std::uint32_t dataSize, const void* data);
+using AudioSessionPropertyListener = void (*)(
+    void* clientData, AudioPropertyId property, std::uint32_t dataSize, const void* data);
 
 // Once per process; a second call fails with AudioStatusAlreadyInitialized.
 AudioStatus AudioSessionInitialize(AudioSessionInterruptionListener listener, void* clientData);
 
 // The category (a four-character code) and the route override (0 for none), each a 32-bit value.
 // They are stored; playback on this system does not depend on them.
-AudioStatus AudioSessionSetProperty(AudioPropertyId property, std::uint32_t dataSize, const void* data);
+AudioStatus AudioSessionSetProperty(
+    AudioPropertyId property, std::uint32_t dataSize, const void* data);
 
 // The category and the route override as 32-bit values; the route as its name's bytes (no
 // terminator). With outData null, *ioSize receives the size; otherwise *ioSize is the room in
@@ -45,7 +47,8 @@ AudioStatus AudioSessionSetProperty(AudioPropertyId property, std::uint32_t data
 AudioStatus AudioSessionGetProperty(AudioPropertyId property, std::uint32_t* ioSize, void* outData);
 
 // Only the route change can be listened to.
-AudioStatus AudioSessionAddPropertyListener(AudioPropertyId property, AudioSessionPropertyListener listener, void* clientData);
+AudioStatus AudioSessionAddPropertyListener(
+    AudioPropertyId property, AudioSessionPropertyListener listener, void* clientData);
 
 // Events of the output devices, from the window layer (device added or removed) and from tests.
 // A device change that changes the route raises the route change.

@@ -22,8 +22,9 @@ constexpr AudioStatus AudioStatusAlreadyInitialized = -1009; // a second session
 // Four-character codes, first character in the most significant byte.
 constexpr std::uint32_t FourCharCode(const char (&code)[5])
 {
-    return (std::uint32_t(std::uint8_t(code[0])) << 24) | (std::uint32_t(std::uint8_t(code[1])) << 16)
-        | (std::uint32_t(std::uint8_t(code[2])) << 8) | std::uint32_t(std::uint8_t(code[3]));
+    return (std::uint32_t(std::uint8_t(code[0])) << 24)
+        | (std::uint32_t(std::uint8_t(code[1])) << 16) | (std::uint32_t(std::uint8_t(code[2])) << 8)
+        | std::uint32_t(std::uint8_t(code[3]));
 }
 
 using AudioPropertyId = std::uint32_t;

@@ -48,7 +48,8 @@ namespace {
             };
             std::uint32_t channels = std::uint32_t(format.channels);
             std::uint32_t rate = std::uint32_t(format.sampleRate);
-            std::uint8_t h[44] = { 'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ' };
+            std::uint8_t h[44]
+                = { 'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ' };
             put32(h + 4, 36 + dataBytes);
             put32(h + 16, 16);
             put16(h + 20, 1);
@@ -85,7 +86,8 @@ namespace {
 
         void Start(AudioOutput& output) override
         {
-            thread = std::thread([this, &output] { paced ? RunPaced(output) : RunUnpaced(output); });
+            thread
+                = std::thread([this, &output] { paced ? RunPaced(output) : RunUnpaced(output); });
         }
 
         void Stop() override
@@ -171,7 +173,8 @@ std::unique_ptr<AudioSink> MakeWavAudioSink(const std::string& path, AudioDevice
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (!file)
         return nullptr;
-    return std::make_unique<ClockedAudioSink>(true, std::make_unique<WavFile>(file, format), format);
+    return std::make_unique<ClockedAudioSink>(
+        true, std::make_unique<WavFile>(file, format), format);
 }
 
 } // namespace platform

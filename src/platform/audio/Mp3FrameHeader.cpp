@@ -33,12 +33,14 @@ std::optional<Mp3FrameHeader> Mp3FrameHeader::Parse(const std::uint8_t* b)
     std::uint32_t bitrateIndex = b[2] >> 4;
     std::uint32_t rateIndex = (b[2] >> 2) & 3;
     std::uint32_t emphasis = b[3] & 3;
-    if (versionBits == 1 || layerBits == 0 || bitrateIndex == 0 || bitrateIndex == 15 || rateIndex == 3
-        || emphasis == 2)
+    if (versionBits == 1 || layerBits == 0 || bitrateIndex == 0 || bitrateIndex == 15
+        || rateIndex == 3 || emphasis == 2)
         return std::nullopt;
 
     Mp3FrameHeader h;
-    h.version = versionBits == 3 ? MpegVersion::Mpeg1 : versionBits == 2 ? MpegVersion::Mpeg2 : MpegVersion::Mpeg25;
+    h.version = versionBits == 3 ? MpegVersion::Mpeg1
+        : versionBits == 2       ? MpegVersion::Mpeg2
+                                 : MpegVersion::Mpeg25;
     h.layer = 4 - int(layerBits);
     h.hasCrc = (b[1] & 1) == 0;
     h.padding = ((b[2] >> 1) & 1) != 0;
@@ -46,8 +48,9 @@ std::optional<Mp3FrameHeader> Mp3FrameHeader::Parse(const std::uint8_t* b)
     h.sampleRateIndex = rateIndex;
     int versionRow = h.version == MpegVersion::Mpeg1 ? 0 : h.version == MpegVersion::Mpeg2 ? 1 : 2;
     h.sampleRate = SampleRates[versionRow][rateIndex];
-    h.bitrateKbps = h.version == MpegVersion::Mpeg1 ? Mpeg1Bitrates[h.layer - 1][bitrateIndex]
-                                                    : Mpeg2Bitrates[h.layer == 1 ? 0 : 1][bitrateIndex];
+    h.bitrateKbps = h.version == MpegVersion::Mpeg1
+        ? Mpeg1Bitrates[h.layer - 1][bitrateIndex]
+        : Mpeg2Bitrates[h.layer == 1 ? 0 : 1][bitrateIndex];
 
     std::uint32_t bitsPerSecond = std::uint32_t(h.bitrateKbps) * 1000;
     std::uint32_t rate = std::uint32_t(h.sampleRate);
@@ -67,7 +70,8 @@ std::optional<Mp3FrameHeader> Mp3FrameHeader::Parse(const std::uint8_t* b)
 
 std::size_t Mp3FrameHeader::XingOffset() const
 {
-    std::size_t sideInfo = version == MpegVersion::Mpeg1 ? (channels == 1 ? 17 : 32) : (channels == 1 ? 9 : 17);
+    std::size_t sideInfo
+        = version == MpegVersion::Mpeg1 ? (channels == 1 ? 17 : 32) : (channels == 1 ? 9 : 17);
     return 4 + (hasCrc ? 2 : 0) + sideInfo;
 }
 

@@ -52,7 +52,8 @@ void Mp3StreamParser::Parse(const std::uint8_t* data, std::size_t size, bool dis
 
 bool Mp3StreamParser::StartsTag(const std::uint8_t* p)
 {
-    return std::memcmp(p, "ID3", 3) == 0 || std::memcmp(p, "TAG", 3) == 0 || std::memcmp(p, "APET", 4) == 0;
+    return std::memcmp(p, "ID3", 3) == 0 || std::memcmp(p, "TAG", 3) == 0
+        || std::memcmp(p, "APET", 4) == 0;
 }
 
 Mp3StreamParser::TagCheck Mp3StreamParser::CheckTag(
@@ -64,7 +65,8 @@ Mp3StreamParser::TagCheck Mp3StreamParser::CheckTag(
         bool sizeOk = (p[6] | p[7] | p[8] | p[9]) < 0x80;
         if (p[3] == 0xFF || p[4] == 0xFF || !sizeOk)
             return TagCheck::None;
-        std::uint64_t body = (std::uint64_t(p[6]) << 21) | (std::uint64_t(p[7]) << 14) | (std::uint64_t(p[8]) << 7) | p[9];
+        std::uint64_t body = (std::uint64_t(p[6]) << 21) | (std::uint64_t(p[7]) << 14)
+            | (std::uint64_t(p[8]) << 7) | p[9];
         bool footer = (p[5] & 0x10) != 0;
         tagBytes = Id3v2HeaderBytes + body + (footer ? Id3v2HeaderBytes : 0);
         return TagCheck::Skip;
@@ -153,7 +155,8 @@ void Mp3StreamParser::TakeFrame(const Mp3FrameHeader& header)
             FlushBatch();
         if (batchCount == 0)
             batchStart = pos;
-        batch[batchCount++] = AudioStreamPacketDescription { std::int64_t(pos - batchStart), 0, header.frameBytes };
+        batch[batchCount++]
+            = AudioStreamPacketDescription { std::int64_t(pos - batchStart), 0, header.frameBytes };
         batchEnd = pos + header.frameBytes;
     }
     pos += header.frameBytes;
@@ -165,7 +168,8 @@ void Mp3StreamParser::FlushBatch()
         return;
     std::uint32_t count = batchCount;
     batchCount = 0;
-    client.Packets(buffer.get() + batchStart, std::uint32_t(batchEnd - batchStart), count, batch.get());
+    client.Packets(
+        buffer.get() + batchStart, std::uint32_t(batchEnd - batchStart), count, batch.get());
 }
 
 } // namespace platform

@@ -26,8 +26,8 @@ public:
     class Client {
     public:
         virtual void FormatKnown(const Mp3FrameHeader& format) = 0;
-        virtual void Packets(const std::uint8_t* data, std::uint32_t byteCount, std::uint32_t packetCount,
-            const AudioStreamPacketDescription* descriptions)
+        virtual void Packets(const std::uint8_t* data, std::uint32_t byteCount,
+            std::uint32_t packetCount, const AudioStreamPacketDescription* descriptions)
             = 0;
 
     protected:
@@ -57,7 +57,8 @@ private:
     enum class TagCheck { None, NeedMore, Skip };
 
     void Scan();
-    TagCheck CheckTag(const std::uint8_t* p, std::size_t avail, bool atFrameBoundary, std::uint64_t& tagBytes) const;
+    TagCheck CheckTag(const std::uint8_t* p, std::size_t avail, bool atFrameBoundary,
+        std::uint64_t& tagBytes) const;
     static bool StartsTag(const std::uint8_t* p);
     void TakeFrame(const Mp3FrameHeader& header);
     void FlushBatch();

@@ -25,7 +25,8 @@ namespace {
             want.callback = &SdlAudioSink::Fill;
             want.userdata = this;
             SDL_AudioSpec have {};
-            device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+            device
+                = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
             if (device == 0)
                 return false;
             channels = have.channels;
@@ -46,7 +47,8 @@ namespace {
         static void Fill(void* userData, Uint8* stream, int length)
         {
             auto* self = static_cast<SdlAudioSink*>(userData);
-            std::size_t frames = std::size_t(length) / (sizeof(std::int16_t) * std::size_t(self->channels));
+            std::size_t frames
+                = std::size_t(length) / (sizeof(std::int16_t) * std::size_t(self->channels));
             if (AudioOutput* out = self->output.load()) {
                 out->Mix(reinterpret_cast<std::int16_t*>(stream), frames);
                 out->Commit();

@@ -39,7 +39,9 @@ void BackgroundWorker::RunWorkerAsync(std::any argument)
     cancellationPending = false;
     cancellation = supportsCancellation ? std::make_shared<CancellationSignal>() : nullptr;
     auto self = shared_from_this();
-    ThreadPool::Run([self, argument = std::move(argument)]() mutable { self->RunOnThisThread(std::move(argument)); });
+    ThreadPool::Run([self, argument = std::move(argument)]() mutable {
+        self->RunOnThisThread(std::move(argument));
+    });
 }
 
 void BackgroundWorker::CancelAsync()

@@ -43,7 +43,8 @@ public:
         return cv.wait_until(lock, ToReal(now() + d), pred);
     }
     template <typename Lock, typename Predicate>
-    static bool WaitUntil(std::condition_variable& cv, Lock& lock, time_point deadline, Predicate pred)
+    static bool WaitUntil(
+        std::condition_variable& cv, Lock& lock, time_point deadline, Predicate pred)
     {
         return cv.wait_until(lock, ToReal(deadline), pred);
     }

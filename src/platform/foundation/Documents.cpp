@@ -39,7 +39,7 @@ namespace {
             if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST)
                 throw Failure(FailureKind::Io, "the documents folder can't be created");
         }
-        struct stat info {};
+        struct stat info { };
         if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
             throw Failure(FailureKind::Io, "the documents folder is not a folder");
     }

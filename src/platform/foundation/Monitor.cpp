@@ -43,7 +43,8 @@ bool Monitor::try_lock()
 void Monitor::unlock()
 {
     std::unique_lock guard(mutex);
-    assert(owner == std::this_thread::get_id() && depth > 0 && "monitor released by a thread that does not hold it");
+    assert(owner == std::this_thread::get_id() && depth > 0
+        && "monitor released by a thread that does not hold it");
     if (--depth > 0)
         return;
     owner = std::thread::id();

@@ -14,7 +14,8 @@ namespace {
         std::mutex mutex;
         float volume = 1.0f; // guarded by mutex
         OutputVolume::HandlerId nextId = 1; // guarded by mutex
-        std::vector<std::pair<OutputVolume::HandlerId, std::function<void(float)>>> handlers; // guarded by mutex
+        std::vector<std::pair<OutputVolume::HandlerId, std::function<void(float)>>>
+            handlers; // guarded by mutex
     };
 
     VolumeState& TheState()

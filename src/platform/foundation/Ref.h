@@ -9,8 +9,7 @@ namespace platform {
 // A shared handle that may be empty. Using an empty one raises a "used nothing" failure instead
 // of dereferencing null, so a routine that touches a missing control fails where it can be
 // caught.
-template <typename T>
-class Ref {
+template <typename T> class Ref {
 public:
     Ref() = default;
     Ref(std::nullptr_t) { }
@@ -19,8 +18,7 @@ public:
     {
     }
     template <typename U>
-        requires std::is_convertible_v<U*, T*>
-    Ref(const Ref<U>& other)
+    requires std::is_convertible_v<U*, T*> Ref(const Ref<U>& other)
         : object(other.Shared())
     {
     }
@@ -34,11 +32,7 @@ public:
     const std::shared_ptr<T>& Shared() const { return object; }
 
     // The object as a U, or nothing when it is nothing or of another class.
-    template <typename U>
-    Ref<U> As() const
-    {
-        return Ref<U>(std::dynamic_pointer_cast<U>(object));
-    }
+    template <typename U> Ref<U> As() const { return Ref<U>(std::dynamic_pointer_cast<U>(object)); }
 
     friend bool operator==(const Ref& a, const Ref& b) { return a.object == b.object; }
 

@@ -146,7 +146,8 @@ void RunLoop::PostAndWait(const Action& action)
     std::unique_lock lock(pending->mutex);
     pending->done.wait(lock, [&] { return pending->finished; });
     if (!pending->ran)
-        throw Failure(FailureKind::InvalidOperation, "the main run loop stopped before the action ran");
+        throw Failure(
+            FailureKind::InvalidOperation, "the main run loop stopped before the action ran");
     if (pending->failure)
         std::rethrow_exception(pending->failure);
 }
@@ -272,7 +273,6 @@ void RunLoop::Run()
         currentWaiter->Wait(deadline);
         ++wakeCount;
     }
-
 }
 
 void RunLoop::Stop()

@@ -28,7 +28,8 @@ namespace {
             std::unique_lock lock(mutex);
             for (;;) {
                 ++idle;
-                bool gotWork = work.wait_for(lock, IdleThreadLifetime, [&] { return !jobs.empty(); });
+                bool gotWork
+                    = work.wait_for(lock, IdleThreadLifetime, [&] { return !jobs.empty(); });
                 --idle;
                 if (!gotWork) {
                     --threads;

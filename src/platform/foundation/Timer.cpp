@@ -33,7 +33,8 @@ namespace {
             return *service;
         }
 
-        void Schedule(Clock::time_point due, std::weak_ptr<Timer::State> timer, std::uint64_t generation)
+        void Schedule(
+            Clock::time_point due, std::weak_ptr<Timer::State> timer, std::uint64_t generation)
         {
             {
                 std::lock_guard lock(mutex);
@@ -63,7 +64,8 @@ namespace {
                 }
                 auto due = queue.begin()->first;
                 if (Clock::now() < due) {
-                    Clock::WaitUntil(changed, lock, due, [&] { return queue.begin()->first < due; });
+                    Clock::WaitUntil(
+                        changed, lock, due, [&] { return queue.begin()->first < due; });
                     continue;
                 }
                 Item item = std::move(queue.begin()->second);

@@ -16,12 +16,14 @@ namespace {
     // Our own choice; the program sets its value at start.
     constexpr std::int64_t DefaultMaxIdleMs = 60'000;
 
-    // Guards every field below.
+    // Guards every field below. The two that own memory are never destroyed: pool threads
+    // outlive static destruction at exit, and a request may still be starting then.
     std::mutex settingsMutex;
     std::int64_t maxIdleMs = DefaultMaxIdleMs;
     bool checkRevocation = false;
-    std::vector<ServerCertificateValidationCallback> validationCallbacks;
-    std::string extraTrustFile;
+    std::vector<ServerCertificateValidationCallback>& validationCallbacks
+        = *new std::vector<ServerCertificateValidationCallback>();
+    std::string& extraTrustFile = *new std::string();
     X509_STORE* trustStore = nullptr; // built on demand, dropped when extraTrustFile changes
 
     std::mutex curlLock;

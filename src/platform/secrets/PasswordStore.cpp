@@ -95,7 +95,8 @@ namespace {
         if (state.availability == StoreState::Availability::Unavailable)
             return;
         state.availability = StoreState::Availability::Unavailable;
-        ConsoleLine("no protected password store answers; server passwords are kept in memory for this run only");
+        ConsoleLine("no protected password store answers; server passwords are kept in memory for "
+                    "this run only");
     }
 
     // Errors from the bus (no bus, no service, no answer) mean there is no store to ask. Any
@@ -152,14 +153,14 @@ bool PasswordStore::Store(int slot, std::string_view password)
         GError* error = nullptr;
         gboolean accepted;
         if (text.empty()) {
-            secret_password_clear_sync(PasswordSchema(), deadline.Cancellable(), &error, "application",
-                ApplicationName, "documents", folder.c_str(), "slot", slot, nullptr);
+            secret_password_clear_sync(PasswordSchema(), deadline.Cancellable(), &error,
+                "application", ApplicationName, "documents", folder.c_str(), "slot", slot, nullptr);
             accepted = error == nullptr;
         } else {
             std::string label = "Calyxo server password, profile " + std::to_string(slot + 1);
-            accepted = secret_password_store_sync(PasswordSchema(), SECRET_COLLECTION_DEFAULT, label.c_str(),
-                text.c_str(), deadline.Cancellable(), &error, "application", ApplicationName, "documents",
-                folder.c_str(), "slot", slot, nullptr);
+            accepted = secret_password_store_sync(PasswordSchema(), SECRET_COLLECTION_DEFAULT,
+                label.c_str(), text.c_str(), deadline.Cancellable(), &error, "application",
+                ApplicationName, "documents", folder.c_str(), "slot", slot, nullptr);
         }
         if (!error && accepted) {
             state.availability = StoreState::Availability::Available;

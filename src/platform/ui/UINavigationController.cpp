@@ -93,10 +93,11 @@ void UINavigationController::loadView()
     auto container
         = std::make_shared<UIView>(CGRect { {}, UIScreen::mainScreen().applicationFrame().size });
     container->addSubview(bar.Shared());
-    bar->SetBackAction([weak = std::weak_ptr<UINavigationController>(SharedAs<UINavigationController>())] {
-        if (auto navigation = weak.lock())
-            navigation->PressBack();
-    });
+    bar->SetBackAction(
+        [weak = std::weak_ptr<UINavigationController>(SharedAs<UINavigationController>())] {
+            if (auto navigation = weak.lock())
+                navigation->PressBack();
+        });
     bar->setHidden(barHidden);
     setView(container);
     // A root given at construction is adopted now that the controller is owned.

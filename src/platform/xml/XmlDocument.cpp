@@ -135,13 +135,13 @@ namespace detail {
         // The context's own handler block, so freeing the context frees what it allocated.
         *parser->sax = handlers;
         parser->sax->initialized = XML_SAX2_MAGIC;
-        parser->sax->internalSubset = [](void* user, const xmlChar*, const xmlChar*,
-                                          const xmlChar*) {
-            auto* events = static_cast<XmlEventContext*>(user);
-            events->doctype = true;
-            events->parser->wellFormed = 0;
-            xmlStopParser(events->parser);
-        };
+        parser->sax->internalSubset
+            = [](void* user, const xmlChar*, const xmlChar*, const xmlChar*) {
+                  auto* events = static_cast<XmlEventContext*>(user);
+                  events->doctype = true;
+                  events->parser->wellFormed = 0;
+                  xmlStopParser(events->parser);
+              };
         parser->userData = &context;
         context.parser = parser;
         xmlCtxtUseOptions(parser, ParseOptions);

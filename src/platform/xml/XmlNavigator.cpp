@@ -193,7 +193,8 @@ XmlChildElements XmlNavigator::ChildElements() const
 {
     bool hasChildren = node->type == XML_ELEMENT_NODE || node->type == XML_DOCUMENT_NODE
         || node->type == XML_HTML_DOCUMENT_NODE;
-    return XmlChildElements(XmlNavigator(tree, hasChildren ? ElementFrom(node->children) : nullptr));
+    return XmlChildElements(
+        XmlNavigator(tree, hasChildren ? ElementFrom(node->children) : nullptr));
 }
 
 XmlChildIterator::XmlChildIterator(XmlNavigator first)

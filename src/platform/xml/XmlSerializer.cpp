@@ -407,7 +407,8 @@ namespace {
         static void OnStart(void* context, const xmlChar* localName, const xmlChar*, const xmlChar*,
             int, const xmlChar**, int, int, const xmlChar**)
         {
-            From(context).Guarded([&](StreamingRead& self) { self.Start(detail::View(localName)); });
+            From(context).Guarded(
+                [&](StreamingRead& self) { self.Start(detail::View(localName)); });
         }
         static void OnEnd(void* context, const xmlChar*, const xmlChar*, const xmlChar*)
         {
@@ -438,8 +439,8 @@ namespace {
         {
             if (frames.empty()) {
                 if (name != rootName)
-                    FailRead("the document is no " + rootName + " (its root is "
-                        + std::string(name) + ")");
+                    FailRead("the document is no " + rootName + " (its root is " + std::string(name)
+                        + ")");
                 if (rootList) {
                     rootList->Clear();
                     frames.emplace_back(Kind::List, RecordRef(), rootList);

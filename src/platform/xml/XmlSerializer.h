@@ -71,8 +71,8 @@ public:
         WriteRecord(RecordOf(record), write);
     }
     template <typename List>
-    requires detail::RecordListTraits<List>::value
-    static void Write(const List& list, const TextPieces& write)
+    requires detail::RecordListTraits<List>::value static void Write(
+        const List& list, const TextPieces& write)
     {
         WriteList(RecordListOf(list), write);
     }

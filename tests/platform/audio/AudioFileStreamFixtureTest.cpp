@@ -32,7 +32,8 @@ TEST_P(LameFixture, PacketsAreTheFramesTheDecoderFindsLessTheInfoFrame)
     ParsedStream parsed = Parse(ReadFile(files.mp3), 16384);
 
     EXPECT_FALSE(parsed.badDescription);
-    EXPECT_EQ(long(parsed.packets.size()), LibraryFrameCount(files.clean) - (info.hasInfoFrame ? 1 : 0));
+    EXPECT_EQ(
+        long(parsed.packets.size()), LibraryFrameCount(files.clean) - (info.hasInfoFrame ? 1 : 0));
     EXPECT_EQ(parsed.format.sampleRate, info.rate);
     EXPECT_EQ(parsed.format.channelsPerFrame, std::uint32_t(info.channels));
     EXPECT_EQ(parsed.format.framesPerPacket, info.framesPerPacket);

@@ -34,23 +34,23 @@ using namespace audiotest;
 TEST(AudioQueueAllocation, SteadyPlaybackAllocatesNothing)
 {
     TempFolder folder;
-    ParsedStream stream = Parse(ReadFile(MakeFixture(folder, Fixture::Cbr128Stereo, 2.0).mp3), 16384);
+    ParsedStream stream
+        = Parse(ReadFile(MakeFixture(folder, Fixture::Cbr128Stereo, 2.0).mp3), 16384);
+    // Counting starts and stops inside callbacks, after the first twenty, so only steady
+    // playback is measured.
+    std::atomic<int> completed { 0 };
     QueuePlayer player(stream, 8, 4, true);
-    player.EnqueueAll();
-    ASSERT_EQ(platform::AudioQueueStart(player.queue), 0);
-    ASSERT_TRUE(player.WaitForCompletions(20));
-
-    // Counting starts and stops inside callbacks, so only steady playback is measured.
-    std::atomic<int> measured { 0 };
     player.onCompleted = [&](int) {
-        int n = measured.fetch_add(1);
-        if (n == 0)
+        int n = completed.fetch_add(1);
+        if (n == 20)
             counting = true;
-        if (n == 200)
+        if (n == 220)
             counting = false;
         return true;
     };
-    EXPECT_TRUE(player.WaitUntil([&] { return measured.load() > 200; }));
+    player.EnqueueAll();
+    ASSERT_EQ(platform::AudioQueueStart(player.queue), 0);
+    EXPECT_TRUE(player.WaitUntil([&] { return completed.load() > 220; }));
     EXPECT_EQ(allocations.load(), 0);
 }
 
@@ -59,14 +59,16 @@ TEST(AudioQueueAllocation, SteadyPlaybackAllocatesNothing)
 TEST(AudioQueueAllocation, BuffersTakeNoMemoryUntilFilled)
 {
     TempFolder folder;
-    ParsedStream stream = Parse(ReadFile(MakeFixture(folder, Fixture::Cbr128Stereo, 0.5).mp3), 16384);
+    ParsedStream stream
+        = Parse(ReadFile(MakeFixture(folder, Fixture::Cbr128Stereo, 0.5).mp3), 16384);
     QueuePlayer player(stream, 128, 48);
     const std::uintptr_t page = std::uintptr_t(sysconf(_SC_PAGESIZE));
     std::vector<unsigned char> residency;
     std::size_t residentPages = 0;
     for (platform::AudioQueueBufferRef buffer : player.buffers) {
         auto start = reinterpret_cast<std::uintptr_t>(buffer->audioData) / page * page;
-        auto end = reinterpret_cast<std::uintptr_t>(buffer->audioData) + buffer->audioDataBytesCapacity;
+        auto end
+            = reinterpret_cast<std::uintptr_t>(buffer->audioData) + buffer->audioDataBytesCapacity;
         residency.assign((end - start + page - 1) / page, 0);
         ASSERT_EQ(mincore(reinterpret_cast<void*>(start), end - start, residency.data()), 0);
         for (unsigned char r : residency)

@@ -13,7 +13,9 @@ Pcm PlayIntoWav(const fs::path& wav, const ParsedStream& stream, float volume = 
 {
     {
         QueuePlayer player(stream, 8, 48);
-        EXPECT_EQ(platform::AudioQueueSetParameter(player.queue, platform::AudioQueueParamVolume, volume), 0);
+        EXPECT_EQ(
+            platform::AudioQueueSetParameter(player.queue, platform::AudioQueueParamVolume, volume),
+            0);
         player.EnqueueAll();
         EXPECT_EQ(platform::AudioQueueStart(player.queue), 0);
         EXPECT_TRUE(player.WaitUntilDrained());
@@ -42,7 +44,8 @@ TEST_P(DecodeFixture, PlaysTheReferenceSamples)
     EXPECT_EQ(played.rate, info.rate);
     EXPECT_EQ(played.channels, info.channels);
     ASSERT_EQ(played.samples.size() + DroppedLeadingSamples, reference.samples.size());
-    EXPECT_TRUE(std::equal(played.samples.begin(), played.samples.end(), reference.samples.begin() + DroppedLeadingSamples));
+    EXPECT_TRUE(std::equal(played.samples.begin(), played.samples.end(),
+        reference.samples.begin() + DroppedLeadingSamples));
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, DecodeFixture,
@@ -66,7 +69,8 @@ TEST(AudioQueueVolume, QueueAndOutputVolumeScaleTheSamples)
     } cases[] = { { 0.0f, 1.0f }, { 1.0f, 0.0f }, { 0.5f, 1.0f }, { 0.5f, 0.5f }, { 1.0f, 1.0f } };
     std::size_t recorded = 0;
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "queue " << c.queueVolume << ", output " << c.outputVolume);
+        SCOPED_TRACE(
+            testing::Message() << "queue " << c.queueVolume << ", output " << c.outputVolume);
         platform::OutputVolume::Set(c.outputVolume);
         Pcm all = PlayIntoWav(wav, stream, c.queueVolume);
         ASSERT_EQ(all.samples.size(), recorded + reference.samples.size());

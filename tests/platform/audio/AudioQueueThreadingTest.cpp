@@ -15,8 +15,10 @@ protected:
     static void SetUpTestSuite()
     {
         folder = new TempFolder();
-        stream = new ParsedStream(Parse(ReadFile(MakeFixture(*folder, Fixture::Cbr128Stereo, 2.0).mp3), 16384));
-        mono = new ParsedStream(Parse(ReadFile(MakeFixture(*folder, Fixture::Mono22k, 2.0).mp3), 16384));
+        stream = new ParsedStream(
+            Parse(ReadFile(MakeFixture(*folder, Fixture::Cbr128Stereo, 2.0).mp3), 16384));
+        mono = new ParsedStream(
+            Parse(ReadFile(MakeFixture(*folder, Fixture::Mono22k, 2.0).mp3), 16384));
     }
     static void TearDownTestSuite()
     {
@@ -97,7 +99,7 @@ TEST_F(AudioQueueThreading, PauseHoldsCompletionsAndStartResumes)
 TEST_F(AudioQueueThreading, StopCompletesEveryEnqueuedBufferAndWakesAWaitingFeeder)
 {
     QueuePlayer player(*stream, 8, 4);
-    player.refill = false;
+    player.SetRefill(false);
     player.EnqueueAll();
     ASSERT_EQ(platform::AudioQueueStart(player.queue), 0);
 
@@ -139,7 +141,9 @@ TEST_F(AudioQueueThreading, StopIdlesTheQueueWhileFlushKeepsItsState)
         if (c.pauseFirst) {
             ASSERT_EQ(platform::AudioQueuePause(player.queue), 0);
         }
-        ASSERT_EQ(c.discard == Discard::Stop ? platform::AudioQueueStop(player.queue) : platform::AudioQueueFlush(player.queue), 0);
+        ASSERT_EQ(c.discard == Discard::Stop ? platform::AudioQueueStop(player.queue)
+                                             : platform::AudioQueueFlush(player.queue),
+            0);
         ASSERT_TRUE(player.WaitUntilDrained());
         ASSERT_EQ(player.CompletionCount(), 6u);
 
@@ -156,17 +160,19 @@ TEST_F(AudioQueueThreading, StopIdlesTheQueueWhileFlushKeepsItsState)
 
 TEST_F(AudioQueueThreading, CallbackMayStopEnqueueAndSetVolumeOnItsOwnQueue)
 {
-    QueuePlayer player(*stream, 4, 3);
+    // What the callback touches outlives the player, whose end waits for its callbacks.
     std::atomic<int> seen { 0 };
     std::atomic<bool> callsOk { true };
-    platform::AudioQueueBufferRef kept = nullptr;
+    std::atomic<platform::AudioQueueBufferRef> kept { nullptr };
+    QueuePlayer player(*stream, 4, 3);
     player.onCompleted = [&](int buffer) {
         if (++seen != 2)
             return seen < 2;
         // Inside the callback: stop, queue this buffer again and change the volume.
         kept = player.buffers[std::size_t(buffer)];
         callsOk = platform::AudioQueueStop(player.queue) == 0
-            && platform::AudioQueueSetParameter(player.queue, platform::AudioQueueParamVolume, 0.5f) == 0;
+            && platform::AudioQueueSetParameter(player.queue, platform::AudioQueueParamVolume, 0.5f)
+                == 0;
         return true;
     };
     player.EnqueueAll();
@@ -184,7 +190,7 @@ TEST_F(AudioQueueThreading, CallbackMayStopEnqueueAndSetVolumeOnItsOwnQueue)
     for (const auto& c : player.completions)
         order.push_back(c.buffer);
     EXPECT_EQ(order, (std::vector<int> { 0, 1, 2, 3, 0, 1 }));
-    EXPECT_EQ(player.buffers[1], kept);
+    EXPECT_EQ(player.buffers[1], kept.load());
 }
 
 TEST_F(AudioQueueThreading, DisposeDuringASleepingCallbackReturnsAtOnceAndStartsNoOther)
@@ -225,16 +231,16 @@ TEST_F(AudioQueueThreading, DisposeDuringASleepingCallbackReturnsAtOnceAndStarts
 
 TEST_F(AudioQueueThreading, BlockedCallbackHoldsBackOnlyItsOwnQueue)
 {
-    QueuePlayer a(*stream, 4, 2);
-    QueuePlayer b(*mono, 4, 2, true);
-    std::atomic<std::size_t> bAtBlock { 0 };
-    std::atomic<std::size_t> bAfterBlock { 0 };
+    std::atomic<bool> bPlayedOn { false };
     std::atomic<bool> blocked { false };
+    QueuePlayer b(*mono, 4, 2, true);
+    QueuePlayer a(*stream, 4, 2);
+    // a's first callback holds its thread until b has completed twenty more buffers, which a
+    // callback thread shared with a would never see.
     a.onCompleted = [&](int) {
         if (!blocked.exchange(true)) {
-            bAtBlock = b.CompletionCount();
-            Clock::Sleep(2s);
-            bAfterBlock = b.CompletionCount();
+            std::size_t atBlock = b.CompletionCount();
+            bPlayedOn = b.WaitForCompletions(atBlock + 20);
         }
         return true;
     };
@@ -242,21 +248,20 @@ TEST_F(AudioQueueThreading, BlockedCallbackHoldsBackOnlyItsOwnQueue)
     b.EnqueueAll();
     ASSERT_EQ(platform::AudioQueueStart(b.queue), 0);
     ASSERT_EQ(platform::AudioQueueStart(a.queue), 0);
-    ASSERT_TRUE(a.WaitForCompletions(2));
-    // Two seconds hold about forty of b's 52 ms buffers.
-    EXPECT_GE(bAfterBlock - bAtBlock, 20u);
+    ASSERT_TRUE(a.WaitForCompletions(2, 120s));
+    EXPECT_TRUE(bPlayedOn);
 }
 
 TEST_F(AudioQueueThreading, CallbackWaitingForTheMainThreadThatPausesTheQueueFinishes)
 {
     MainLoopThread loop;
-    QueuePlayer player(*stream, 4, 3);
     std::atomic<int> statuses { -1 };
+    QueuePlayer player(*stream, 4, 3);
     player.onCompleted = [&](int) {
         // The main thread works this queue while its callback thread waits for it.
         platform::RunLoop::Main().PostAndWait([&] {
-            statuses = platform::AudioQueuePause(player.queue) | platform::AudioQueueStart(player.queue)
-                | platform::AudioQueuePause(player.queue);
+            statuses = platform::AudioQueuePause(player.queue)
+                | platform::AudioQueueStart(player.queue) | platform::AudioQueuePause(player.queue);
         });
         return false;
     };
@@ -283,7 +288,7 @@ TEST_F(AudioQueueThreading, RedundantStateCallsSucceedAndChangeNothing)
     EXPECT_EQ(platform::AudioQueueStart(player.queue), 0); // on a playing one: nothing
     EXPECT_TRUE(player.WaitForCompletions(atPause + 2));
 
-    player.refill = false;
+    player.SetRefill(false);
     EXPECT_EQ(platform::AudioQueueStop(player.queue), 0);
     ASSERT_TRUE(player.WaitUntilDrained());
     std::size_t afterStop = player.CompletionCount();
@@ -291,7 +296,7 @@ TEST_F(AudioQueueThreading, RedundantStateCallsSucceedAndChangeNothing)
     EXPECT_FALSE(player.WaitForCompletions(afterStop + 1, 500ms));
 
     // And it still plays afterwards.
-    player.refill = true;
+    player.SetRefill(true);
     player.FillAndEnqueue(0);
     EXPECT_EQ(platform::AudioQueueStart(player.queue), 0);
     EXPECT_TRUE(player.WaitForCompletions(afterStop + 1));
@@ -300,7 +305,7 @@ TEST_F(AudioQueueThreading, RedundantStateCallsSucceedAndChangeNothing)
 TEST_F(AudioQueueThreading, DamagedBuffersCompleteWithoutHarm)
 {
     QueuePlayer player(*stream, 3, 4);
-    player.refill = false;
+    player.SetRefill(false);
     // A good buffer, one whose last packet is cut short, and one of noise.
     player.FillAndEnqueue(0);
     platform::AudioQueueBufferRef cut = player.buffers[1];
@@ -327,24 +332,36 @@ TEST_F(AudioQueueThreading, RefusesBadCalls)
     platform::AudioQueueBufferRef b = player.buffers[0];
     platform::AudioStreamPacketDescription outside { 10, 0, 70000 };
     b->audioDataByteSize = 100;
-    EXPECT_EQ(platform::AudioQueueEnqueueBuffer(player.queue, b, 1, &outside), platform::AudioStatusInvalidArgument);
+    EXPECT_EQ(platform::AudioQueueEnqueueBuffer(player.queue, b, 1, &outside),
+        platform::AudioStatusInvalidArgument);
     player.FillAndEnqueue(0);
-    EXPECT_EQ(platform::AudioQueueEnqueueBuffer(player.queue, b, 0, nullptr), platform::AudioStatusBufferInUse);
+    EXPECT_EQ(platform::AudioQueueEnqueueBuffer(player.queue, b, 0, nullptr),
+        platform::AudioStatusBufferInUse);
     EXPECT_EQ(platform::AudioQueueFreeBuffer(player.queue, b), platform::AudioStatusBufferInUse);
     platform::AudioQueueBuffer stranger;
-    EXPECT_EQ(platform::AudioQueueEnqueueBuffer(player.queue, &stranger, 0, nullptr), platform::AudioStatusInvalidHandle);
-    EXPECT_EQ(platform::AudioQueueSetParameter(player.queue, 2, 1.0f), platform::AudioStatusUnknownProperty);
+    EXPECT_EQ(platform::AudioQueueEnqueueBuffer(player.queue, &stranger, 0, nullptr),
+        platform::AudioStatusInvalidHandle);
+    EXPECT_EQ(platform::AudioQueueSetParameter(player.queue, 2, 1.0f),
+        platform::AudioStatusUnknownProperty);
     for (float volume : { -0.01f, 1.01f, std::nanf("") })
-        EXPECT_EQ(platform::AudioQueueSetParameter(player.queue, platform::AudioQueueParamVolume, volume),
+        EXPECT_EQ(
+            platform::AudioQueueSetParameter(player.queue, platform::AudioQueueParamVolume, volume),
             platform::AudioStatusInvalidArgument)
             << volume;
     for (float volume : { 0.0f, 1.0f })
-        EXPECT_EQ(platform::AudioQueueSetParameter(player.queue, platform::AudioQueueParamVolume, volume), 0) << volume;
-    EXPECT_EQ(platform::AudioQueueSetProperty(player.queue, platform::AudioQueuePropertyMagicCookie, "ab", 2), 0);
+        EXPECT_EQ(
+            platform::AudioQueueSetParameter(player.queue, platform::AudioQueueParamVolume, volume),
+            0)
+            << volume;
+    EXPECT_EQ(platform::AudioQueueSetProperty(
+                  player.queue, platform::AudioQueuePropertyMagicCookie, "ab", 2),
+        0);
 
     platform::AudioStreamBasicDescription pcm = stream->format;
     pcm.formatId = platform::FourCharCode("lpcm");
     platform::AudioQueueRef q = nullptr;
-    EXPECT_EQ(platform::AudioQueueNewOutput(&pcm, [](void*, platform::AudioQueueRef, platform::AudioQueueBufferRef) { }, nullptr, &q),
+    EXPECT_EQ(platform::AudioQueueNewOutput(
+                  &pcm, [](void*, platform::AudioQueueRef, platform::AudioQueueBufferRef) {},
+                  nullptr, &q),
         platform::AudioStatusUnsupportedFormat);
 }

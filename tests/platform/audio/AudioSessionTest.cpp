@@ -35,11 +35,14 @@ std::string CurrentRoute()
 {
     char name[32] = {};
     std::uint32_t size = sizeof name;
-    EXPECT_EQ(platform::AudioSessionGetProperty(platform::AudioSessionPropertyAudioRoute, &size, name), 0);
+    EXPECT_EQ(
+        platform::AudioSessionGetProperty(platform::AudioSessionPropertyAudioRoute, &size, name),
+        0);
     return std::string(name, size);
 }
 
-void OnRouteChange(void* data, platform::AudioPropertyId property, std::uint32_t size, const void* bytes)
+void OnRouteChange(
+    void* data, platform::AudioPropertyId property, std::uint32_t size, const void* bytes)
 {
     auto* e = static_cast<Events*>(data);
     EXPECT_EQ(property, platform::AudioSessionPropertyAudioRouteChange);
@@ -86,8 +89,11 @@ TEST_F(AudioSession, ListenersRunPostedOnTheMainThread)
     MainLoopThread loop;
     Events events;
     ASSERT_EQ(platform::AudioSessionInitialize(OnInterruption, &events), 0);
-    EXPECT_EQ(platform::AudioSessionInitialize(OnInterruption, &events), platform::AudioStatusAlreadyInitialized);
-    ASSERT_EQ(platform::AudioSessionAddPropertyListener(platform::AudioSessionPropertyAudioRouteChange, OnRouteChange, &events), 0);
+    EXPECT_EQ(platform::AudioSessionInitialize(OnInterruption, &events),
+        platform::AudioStatusAlreadyInitialized);
+    ASSERT_EQ(platform::AudioSessionAddPropertyListener(
+                  platform::AudioSessionPropertyAudioRouteChange, OnRouteChange, &events),
+        0);
 
     platform::RaiseInterruption(platform::AudioSessionBeginInterruption);
     platform::RaiseInterruption(7);
@@ -102,7 +108,8 @@ TEST_F(AudioSession, ListenersRunPostedOnTheMainThread)
     ASSERT_TRUE(platform::Clock::WaitFor(events.changed, lock, std::chrono::seconds(30),
         [&] { return events.routesSeen.size() == 3 && events.interruptions.size() == 2; }));
     EXPECT_EQ(events.interruptions, (std::vector<std::uint32_t> { 1, 7 }));
-    EXPECT_EQ(events.routesSeen, (std::vector<std::string> { "headphone", "speaker", "HeadPhone" }));
+    EXPECT_EQ(
+        events.routesSeen, (std::vector<std::string> { "headphone", "speaker", "HeadPhone" }));
     EXPECT_EQ(events.routesRead.back(), "HeadPhone");
     for (bool main : events.onMainThread)
         EXPECT_TRUE(main);
@@ -112,21 +119,34 @@ TEST_F(AudioSession, RouteStartsAsSpeakerAndPropertiesAreKept)
 {
     EXPECT_EQ(CurrentRoute(), platform::AudioRouteSpeaker);
     std::uint32_t size = 0;
-    EXPECT_EQ(platform::AudioSessionGetProperty(platform::AudioSessionPropertyAudioRoute, &size, nullptr), 0);
+    EXPECT_EQ(
+        platform::AudioSessionGetProperty(platform::AudioSessionPropertyAudioRoute, &size, nullptr),
+        0);
     EXPECT_EQ(size, 7u);
     char small[3];
     size = sizeof small;
-    EXPECT_EQ(platform::AudioSessionGetProperty(platform::AudioSessionPropertyAudioRoute, &size, small), platform::AudioStatusBadPropertySize);
+    EXPECT_EQ(
+        platform::AudioSessionGetProperty(platform::AudioSessionPropertyAudioRoute, &size, small),
+        platform::AudioStatusBadPropertySize);
 
     std::uint32_t category = platform::AudioSessionCategoryMediaPlayback;
     std::uint32_t none = platform::AudioSessionOverrideAudioRouteNone;
-    EXPECT_EQ(platform::AudioSessionSetProperty(platform::AudioSessionPropertyAudioCategory, sizeof category, &category), 0);
-    EXPECT_EQ(platform::AudioSessionSetProperty(platform::AudioSessionPropertyOverrideAudioRoute, sizeof none, &none), 0);
+    EXPECT_EQ(platform::AudioSessionSetProperty(
+                  platform::AudioSessionPropertyAudioCategory, sizeof category, &category),
+        0);
+    EXPECT_EQ(platform::AudioSessionSetProperty(
+                  platform::AudioSessionPropertyOverrideAudioRoute, sizeof none, &none),
+        0);
     std::uint32_t read = 0;
     size = sizeof read;
-    EXPECT_EQ(platform::AudioSessionGetProperty(platform::AudioSessionPropertyAudioCategory, &size, &read), 0);
+    EXPECT_EQ(platform::AudioSessionGetProperty(
+                  platform::AudioSessionPropertyAudioCategory, &size, &read),
+        0);
     EXPECT_EQ(read, platform::FourCharCode("medi"));
-    EXPECT_EQ(platform::AudioSessionSetProperty(platform::AudioSessionPropertyAudioRoute, sizeof none, &none), platform::AudioStatusUnknownProperty);
-    EXPECT_EQ(platform::AudioSessionAddPropertyListener(platform::AudioSessionPropertyAudioCategory, OnRouteChange, nullptr),
+    EXPECT_EQ(platform::AudioSessionSetProperty(
+                  platform::AudioSessionPropertyAudioRoute, sizeof none, &none),
+        platform::AudioStatusUnknownProperty);
+    EXPECT_EQ(platform::AudioSessionAddPropertyListener(
+                  platform::AudioSessionPropertyAudioCategory, OnRouteChange, nullptr),
         platform::AudioStatusUnknownProperty);
 }

@@ -67,7 +67,8 @@ public:
         if (const char* was = std::getenv("CALYXO_AUDIO"))
             previous = was;
         setenv("CALYXO_AUDIO", ("wav:" + wav.string()).c_str(), 1);
-        EXPECT_TRUE(platform::AudioQueueCloseOutputForTests()) << "a queue of an earlier case lives on";
+        EXPECT_TRUE(platform::AudioQueueCloseOutputForTests())
+            << "a queue of an earlier case lives on";
     }
     ~RecordedOutput()
     {
@@ -142,8 +143,8 @@ inline Pcm ReadWav(const fs::path& path)
     Bytes b = ReadFile(path);
     Pcm pcm;
     auto le32 = [&](std::size_t at) {
-        return std::uint32_t(b[at]) | (std::uint32_t(b[at + 1]) << 8) | (std::uint32_t(b[at + 2]) << 16)
-            | (std::uint32_t(b[at + 3]) << 24);
+        return std::uint32_t(b[at]) | (std::uint32_t(b[at + 1]) << 8)
+            | (std::uint32_t(b[at + 2]) << 16) | (std::uint32_t(b[at + 3]) << 24);
     };
     if (b.size() < 12)
         return pcm;
@@ -292,7 +293,8 @@ struct ParsedStream {
     bool badDescription = false;
 };
 
-inline void OnProperty(void* data, platform::AudioFileStreamID stream, platform::AudioPropertyId property)
+inline void OnProperty(
+    void* data, platform::AudioFileStreamID stream, platform::AudioPropertyId property)
 {
     auto* parsed = static_cast<ParsedStream*>(data);
     parsed->properties.push_back(property);
@@ -300,18 +302,20 @@ inline void OnProperty(void* data, platform::AudioFileStreamID stream, platform:
         parsed->packetsBeforeReady = parsed->packets.size();
     if (property == platform::AudioFileStreamPropertyDataFormat) {
         std::uint32_t size = sizeof parsed->format;
-        EXPECT_EQ(platform::AudioFileStreamGetProperty(stream, property, &size, &parsed->format), platform::AudioStatusOk);
+        EXPECT_EQ(platform::AudioFileStreamGetProperty(stream, property, &size, &parsed->format),
+            platform::AudioStatusOk);
     }
 }
 
-inline void OnPackets(void* data, std::uint32_t byteCount, std::uint32_t packetCount, const void* bytes,
-    const platform::AudioStreamPacketDescription* descriptions)
+inline void OnPackets(void* data, std::uint32_t byteCount, std::uint32_t packetCount,
+    const void* bytes, const platform::AudioStreamPacketDescription* descriptions)
 {
     auto* parsed = static_cast<ParsedStream*>(data);
     const auto* base = static_cast<const std::uint8_t*>(bytes);
     for (std::uint32_t i = 0; i < packetCount; ++i) {
         const auto& d = descriptions[i];
-        if (d.startOffset < 0 || std::uint64_t(d.startOffset) + d.dataByteSize > byteCount || d.variableFramesInPacket != 0) {
+        if (d.startOffset < 0 || std::uint64_t(d.startOffset) + d.dataByteSize > byteCount
+            || d.variableFramesInPacket != 0) {
             parsed->badDescription = true;
             continue;
         }
@@ -324,7 +328,9 @@ inline ParsedStream Parse(const Bytes& bytes, std::size_t chunk)
 {
     ParsedStream parsed;
     platform::AudioFileStreamID stream = nullptr;
-    EXPECT_EQ(platform::AudioFileStreamOpen(&parsed, OnProperty, OnPackets, platform::AudioFileMP3Type, &stream), platform::AudioStatusOk);
+    EXPECT_EQ(platform::AudioFileStreamOpen(
+                  &parsed, OnProperty, OnPackets, platform::AudioFileMP3Type, &stream),
+        platform::AudioStatusOk);
     for (std::size_t at = 0; at < bytes.size(); at += chunk) {
         std::size_t n = std::min(chunk, bytes.size() - at);
         platform::AudioFileStreamParseBytes(stream, std::uint32_t(n), bytes.data() + at, 0);

@@ -64,7 +64,8 @@ Bytes Id3v2(const Bytes& body, int version, bool footer)
 {
     std::uint32_t n = std::uint32_t(body.size());
     Bytes header = { 'I', 'D', '3', std::uint8_t(version), 0, std::uint8_t(footer ? 0x10 : 0),
-        std::uint8_t((n >> 21) & 0x7F), std::uint8_t((n >> 14) & 0x7F), std::uint8_t((n >> 7) & 0x7F), std::uint8_t(n & 0x7F) };
+        std::uint8_t((n >> 21) & 0x7F), std::uint8_t((n >> 14) & 0x7F),
+        std::uint8_t((n >> 7) & 0x7F), std::uint8_t(n & 0x7F) };
     Bytes out = Cat({ header, body });
     if (footer) {
         Bytes f = header;
@@ -127,8 +128,10 @@ TEST(Mp3FrameHeader, DecodesEachVersionAndLayer)
         { "MPEG-1 Layer III 128k 44.1k", { 3, 1, 9, 0 }, MpegVersion::Mpeg1, 3, 44100, 1152, 417 },
         { "padded", { 3, 1, 9, 0, false, true }, MpegVersion::Mpeg1, 3, 44100, 1152, 418 },
         { "MPEG-1 Layer III 320k 32k", { 3, 1, 14, 2 }, MpegVersion::Mpeg1, 3, 32000, 1152, 1440 },
-        { "MPEG-2 Layer III 64k 22.05k mono", { 2, 1, 8, 0, true }, MpegVersion::Mpeg2, 3, 22050, 576, 208 },
-        { "MPEG-2.5 Layer III 16k 8k", { 0, 1, 2, 2, true }, MpegVersion::Mpeg25, 3, 8000, 576, 144 },
+        { "MPEG-2 Layer III 64k 22.05k mono", { 2, 1, 8, 0, true }, MpegVersion::Mpeg2, 3, 22050,
+            576, 208 },
+        { "MPEG-2.5 Layer III 16k 8k", { 0, 1, 2, 2, true }, MpegVersion::Mpeg25, 3, 8000, 576,
+            144 },
         { "MPEG-1 Layer II 192k 48k", { 3, 2, 10, 1 }, MpegVersion::Mpeg1, 2, 48000, 1152, 576 },
         { "MPEG-1 Layer I 32k 44.1k", { 3, 3, 1, 0 }, MpegVersion::Mpeg1, 1, 44100, 384, 32 },
         { "MPEG-2 Layer I 256k 16k", { 2, 3, 14, 2 }, MpegVersion::Mpeg2, 1, 16000, 384, 768 },
@@ -197,9 +200,11 @@ TEST(Mp3StreamParser, SkipsTagsAndTheFakeFramesInThem)
         const char* name;
         Bytes stream;
     } cases[] = {
-        { "ID3v2.3 with a picture", Cat({ Id3v2(Cat({ Text("APIC"), FakeFrames(6) }), 3, false), frames }) },
+        { "ID3v2.3 with a picture",
+            Cat({ Id3v2(Cat({ Text("APIC"), FakeFrames(6) }), 3, false), frames }) },
         { "ID3v2.4 with footer", Cat({ Id3v2(FakeFrames(6), 4, true), frames }) },
-        { "two ID3v2 tags", Cat({ Id3v2(FakeFrames(2), 3, false), Id3v2(FakeFrames(3), 4, true), frames }) },
+        { "two ID3v2 tags",
+            Cat({ Id3v2(FakeFrames(2), 3, false), Id3v2(FakeFrames(3), 4, true), frames }) },
         { "APE and ID3v1 at the end", Cat({ frames, Ape(FakeFrames(3)), Id3v1() }) },
         { "ID3v1 at the end", Cat({ frames, Id3v1() }) },
     };
@@ -253,16 +258,21 @@ TEST(Mp3StreamParser, DiscontinuityDropsThePartialFrame)
     std::vector<Bytes> all = Split(stream);
     ParsedStream parsed;
     platform::AudioFileStreamID s = nullptr;
-    ASSERT_EQ(platform::AudioFileStreamOpen(&parsed, OnProperty, OnPackets, platform::AudioFileMP3Type, &s), 0);
+    ASSERT_EQ(platform::AudioFileStreamOpen(
+                  &parsed, OnProperty, OnPackets, platform::AudioFileMP3Type, &s),
+        0);
     // Three frames and half of the fourth, then a jump to frame seven.
     platform::AudioFileStreamParseBytes(s, 3 * 417 + 200, stream.data(), 0);
-    platform::AudioFileStreamParseBytes(s, 4 * 417, stream.data() + 6 * 417, platform::AudioFileStreamParseFlagDiscontinuity);
+    platform::AudioFileStreamParseBytes(
+        s, 4 * 417, stream.data() + 6 * 417, platform::AudioFileStreamParseFlagDiscontinuity);
     platform::AudioFileStreamClose(s);
 
     std::vector<Bytes> expected(all.begin(), all.begin() + 3);
     expected.insert(expected.end(), all.begin() + 6, all.end());
     EXPECT_EQ(parsed.packets, expected);
-    EXPECT_EQ(std::count(parsed.properties.begin(), parsed.properties.end(), platform::AudioFileStreamPropertyReadyToProducePackets), 1);
+    EXPECT_EQ(std::count(parsed.properties.begin(), parsed.properties.end(),
+                  platform::AudioFileStreamPropertyReadyToProducePackets),
+        1);
 }
 
 TEST(Mp3StreamParser, TruncatedLastFrameIsHeldBack)
@@ -313,27 +323,37 @@ TEST(AudioFileStream, PropertiesBeforeAndAfterTheFormatIsKnown)
 {
     ParsedStream parsed;
     platform::AudioFileStreamID s = nullptr;
-    EXPECT_EQ(platform::AudioFileStreamOpen(&parsed, OnProperty, OnPackets, platform::FourCharCode("WAVE"), &s),
+    EXPECT_EQ(platform::AudioFileStreamOpen(
+                  &parsed, OnProperty, OnPackets, platform::FourCharCode("WAVE"), &s),
         platform::AudioStatusUnsupportedFormat);
-    ASSERT_EQ(platform::AudioFileStreamOpen(&parsed, OnProperty, OnPackets, platform::AudioFileMP3Type, &s), 0);
+    ASSERT_EQ(platform::AudioFileStreamOpen(
+                  &parsed, OnProperty, OnPackets, platform::AudioFileMP3Type, &s),
+        0);
 
     std::uint32_t size = 0;
-    EXPECT_EQ(platform::AudioFileStreamGetPropertyInfo(s, platform::AudioFileStreamPropertyDataFormat, &size, nullptr),
+    EXPECT_EQ(platform::AudioFileStreamGetPropertyInfo(
+                  s, platform::AudioFileStreamPropertyDataFormat, &size, nullptr),
         platform::AudioStatusPropertyNotReady);
     Bytes frames = Frames(3);
     platform::AudioFileStreamParseBytes(s, std::uint32_t(frames.size()), frames.data(), 0);
 
     bool writable = true;
-    EXPECT_EQ(platform::AudioFileStreamGetPropertyInfo(s, platform::AudioFileStreamPropertyDataFormat, &size, &writable), 0);
+    EXPECT_EQ(platform::AudioFileStreamGetPropertyInfo(
+                  s, platform::AudioFileStreamPropertyDataFormat, &size, &writable),
+        0);
     EXPECT_EQ(size, 40u);
     EXPECT_FALSE(writable);
-    EXPECT_EQ(platform::AudioFileStreamGetPropertyInfo(s, platform::AudioFileStreamPropertyMagicCookieData, &size, nullptr), 0);
+    EXPECT_EQ(platform::AudioFileStreamGetPropertyInfo(
+                  s, platform::AudioFileStreamPropertyMagicCookieData, &size, nullptr),
+        0);
     EXPECT_EQ(size, 0u);
     std::uint32_t wrongSize = 12;
     platform::AudioStreamBasicDescription format;
-    EXPECT_EQ(platform::AudioFileStreamGetProperty(s, platform::AudioFileStreamPropertyDataFormat, &wrongSize, &format),
+    EXPECT_EQ(platform::AudioFileStreamGetProperty(
+                  s, platform::AudioFileStreamPropertyDataFormat, &wrongSize, &format),
         platform::AudioStatusBadPropertySize);
-    EXPECT_EQ(platform::AudioFileStreamGetPropertyInfo(s, platform::FourCharCode("abcd"), &size, nullptr),
+    EXPECT_EQ(
+        platform::AudioFileStreamGetPropertyInfo(s, platform::FourCharCode("abcd"), &size, nullptr),
         platform::AudioStatusUnknownProperty);
     platform::AudioFileStreamClose(s);
 }

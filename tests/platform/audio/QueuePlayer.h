@@ -21,12 +21,15 @@ using namespace std::chrono_literals;
 class QueuePlayer {
 public:
     // loop: start over at the first packet after the last (for long runs).
-    QueuePlayer(const ParsedStream& stream, int bufferCount, int packetsPerBuffer, bool loop = false)
+    QueuePlayer(
+        const ParsedStream& stream, int bufferCount, int packetsPerBuffer, bool loop = false)
         : stream(stream)
         , packetsPerBuffer(packetsPerBuffer)
         , loop(loop)
     {
-        EXPECT_EQ(platform::AudioQueueNewOutput(&stream.format, &QueuePlayer::Completed, this, &queue), 0);
+        EXPECT_EQ(
+            platform::AudioQueueNewOutput(&stream.format, &QueuePlayer::Completed, this, &queue),
+            0);
         for (int i = 0; i < bufferCount; ++i) {
             platform::AudioQueueBufferRef b = nullptr;
             EXPECT_EQ(platform::AudioQueueAllocateBuffer(queue, 65536, &b), 0);
@@ -37,10 +40,20 @@ public:
         completions.reserve(100000);
     }
 
+    // A dispose returns while a callback may still run: wait for it, since it uses this player.
     ~QueuePlayer()
     {
         if (queue)
             platform::AudioQueueDispose(queue);
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return running == 0; });
+    }
+
+    // Whether each completed buffer is filled and queued again; callbacks read it as they run.
+    void SetRefill(bool on)
+    {
+        std::lock_guard lock(mutex);
+        refill = on;
     }
 
     // Fills buffer i with the next packets and enqueues it; false when the stream is used up.
@@ -122,20 +135,27 @@ public:
     std::vector<Completion> completions;
     std::size_t next = 0;
     int outstanding = 0; // enqueued, not completed
-    bool refill = true;
+    bool refill = true; // through SetRefill
+    int running = 0; // callbacks of this player under way
 
     // Runs inside the callback, before the refill, without the lock; returns whether to refill.
+    // Set before the first buffer is queued: the queue's thread reads it without a lock.
     std::function<bool(int buffer)> onCompleted;
 
 private:
     static void Completed(void* self, platform::AudioQueueRef, platform::AudioQueueBufferRef b)
     {
-        static_cast<QueuePlayer*>(self)->OnCompleted(int(reinterpret_cast<std::intptr_t>(b->userData)));
+        static_cast<QueuePlayer*>(self)->OnCompleted(
+            int(reinterpret_cast<std::intptr_t>(b->userData)));
     }
 
     void OnCompleted(int i)
     {
-        int depth = ++running;
+        int depth = 0;
+        {
+            std::lock_guard lock(mutex);
+            depth = ++running;
+        }
         bool again = onCompleted ? onCompleted(i) : true;
         bool refillNow = false;
         {
@@ -145,15 +165,12 @@ private:
         }
         if (refillNow)
             FillAndEnqueue(i); // counts itself as outstanding
-        {
-            std::lock_guard lock(mutex);
-            --outstanding;
-        }
+        // The last touch of the player, under its lock: a waiter may free it once this ends.
+        std::lock_guard lock(mutex);
+        --outstanding;
         --running;
         changed.notify_all();
     }
-
-    std::atomic<int> running { 0 };
 };
 
 } // namespace audiotest

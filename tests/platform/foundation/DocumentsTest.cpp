@@ -28,7 +28,7 @@ protected:
 
     static unsigned Mode(const fs::path& p)
     {
-        struct stat info {};
+        struct stat info { };
         EXPECT_EQ(::stat(p.c_str(), &info), 0);
         return info.st_mode & 0777;
     }

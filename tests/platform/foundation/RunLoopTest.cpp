@@ -1,6 +1,6 @@
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Failure.h"
 #include "platform/foundation/Monitor.h"
-#include "platform/foundation/RunLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -92,7 +92,8 @@ TEST(RunLoop, FailureInAWaitedActionReachesThePoster)
     MainLoopThread loop;
     const int escapedBefore = RunLoop::EscapedFailureCount(); // the process's count
     try {
-        RunLoop::Main().PostAndWait([] { throw Failure(FailureKind::ArgumentOutOfRange, "row 7"); });
+        RunLoop::Main().PostAndWait(
+            [] { throw Failure(FailureKind::ArgumentOutOfRange, "row 7"); });
         FAIL() << "the failure was swallowed";
     } catch (const Failure& failure) {
         EXPECT_EQ(failure.Kind(), FailureKind::ArgumentOutOfRange);
@@ -127,7 +128,7 @@ TEST(RunLoop, StoppingFailsPostAndWaitsThatWereStillQueued)
 
     auto waiter = std::async(std::launch::async, [] {
         try {
-            RunLoop::Main().PostAndWait([] { });
+            RunLoop::Main().PostAndWait([] {});
             return std::string("ran");
         } catch (const Failure&) {
             return std::string("failed");
@@ -192,7 +193,7 @@ TEST(RunLoopDeathTest, WaitingForTheMainThreadWhileHoldingAMonitorIsAFault)
             platform::Monitor monitor;
             std::thread worker([&] {
                 std::lock_guard lock(monitor);
-                RunLoop::Main().PostAndWait([] { });
+                RunLoop::Main().PostAndWait([] {});
             });
             worker.join();
         },

@@ -105,13 +105,16 @@ TEST(Timer, StartFromInsideTheHandlerArmsItAgain)
     Timer timer(50ms);
     Log log = std::make_shared<FireLog>();
     std::atomic<int> fires { 0 };
+    // Noted before the restart, so the span from it to the next fire is at least one interval
+    // however slowly the handler runs.
     timer.AddElapsed([&, log] {
+        log->Record();
         if (++fires < 2)
             timer.Start();
-        log->Record();
     });
     timer.Start();
     ASSERT_TRUE(log->WaitForCount(2, 5s));
+    std::lock_guard lock(log->mutex);
     EXPECT_GE(log->times.at(1) - log->times.at(0), 50ms);
 }
 

@@ -24,9 +24,11 @@ TEST(BackgroundWorker, CompletionRunsOnTheWorkersThreadWithTheResult)
         EXPECT_GE(platform::AutoreleasePool::Depth(), 1);
         args.Result = std::any_cast<int>(args.Argument) * 2;
     });
-    worker->AddRunWorkerCompleted([&](BackgroundWorker&, BackgroundWorker::RunWorkerCompletedEventArgs& outcome) {
-        done.set_value({ workThread, std::this_thread::get_id(), std::any_cast<int>(outcome.Result()) });
-    });
+    worker->AddRunWorkerCompleted(
+        [&](BackgroundWorker&, BackgroundWorker::RunWorkerCompletedEventArgs& outcome) {
+            done.set_value(
+                { workThread, std::this_thread::get_id(), std::any_cast<int>(outcome.Result()) });
+        });
     worker->RunWorkerAsync(21);
     auto future = done.get_future();
     ASSERT_EQ(future.wait_for(5s), std::future_status::ready);
@@ -46,14 +48,15 @@ TEST(BackgroundWorker, FailedWorkStillCompletesAndItsResultRaises)
         args.Result = 5;
         throw Failure(FailureKind::Network, "server gone");
     });
-    worker->AddRunWorkerCompleted([&](BackgroundWorker&, BackgroundWorker::RunWorkerCompletedEventArgs& outcome) {
-        try {
-            (void)outcome.Result();
-            done.set_value("result readable");
-        } catch (const Failure& failure) {
-            done.set_value(failure.Kind() == FailureKind::Network ? "raised" : "wrong kind");
-        }
-    });
+    worker->AddRunWorkerCompleted(
+        [&](BackgroundWorker&, BackgroundWorker::RunWorkerCompletedEventArgs& outcome) {
+            try {
+                (void)outcome.Result();
+                done.set_value("result readable");
+            } catch (const Failure& failure) {
+                done.set_value(failure.Kind() == FailureKind::Network ? "raised" : "wrong kind");
+            }
+        });
     worker->RunWorkerAsync();
     auto future = done.get_future();
     ASSERT_EQ(future.wait_for(5s), std::future_status::ready);
@@ -72,12 +75,14 @@ TEST(BackgroundWorker, CancellationIsSeenByTheWorkAndByActionsItPosts)
         started.set_value();
         while (!self.CancellationPending())
             std::this_thread::sleep_for(1ms);
-        platform::RunLoop::Main().PostAndWait([&] { seenInPost.set_value(self.CancellationPending()); });
+        platform::RunLoop::Main().PostAndWait(
+            [&] { seenInPost.set_value(self.CancellationPending()); });
         args.Cancel = true;
     });
-    worker->AddRunWorkerCompleted([&](BackgroundWorker&, BackgroundWorker::RunWorkerCompletedEventArgs& outcome) {
-        completedCancelled.set_value(outcome.Cancelled());
-    });
+    worker->AddRunWorkerCompleted(
+        [&](BackgroundWorker&, BackgroundWorker::RunWorkerCompletedEventArgs& outcome) {
+            completedCancelled.set_value(outcome.Cancelled());
+        });
     worker->RunWorkerAsync();
     started.get_future().wait();
     EXPECT_TRUE(worker->IsBusy());
@@ -96,7 +101,8 @@ TEST(BackgroundWorker, CancellingAWorkerWithoutSupportOrStartingItTwiceFails)
     auto worker = BackgroundWorker::Create();
     std::promise<void> release;
     auto released = release.get_future().share();
-    worker->AddDoWork([released](BackgroundWorker&, BackgroundWorker::DoWorkEventArgs&) { released.wait(); });
+    worker->AddDoWork(
+        [released](BackgroundWorker&, BackgroundWorker::DoWorkEventArgs&) { released.wait(); });
     EXPECT_THROW(worker->CancelAsync(), Failure);
     worker->RunWorkerAsync();
     EXPECT_THROW(worker->RunWorkerAsync(), Failure);

@@ -107,7 +107,8 @@ void ExpectLaidOut(UITableView& table, const ChangingRows& rows, const char* whe
     for (const auto& cell : table.visibleCells()) {
         int row = table.indexPathForCell(*cell)->row;
         SCOPED_TRACE(testing::Message() << when << ", row " << row);
-        ExpectCellLaidOut(*cell, rows.HasImage(row), rows.Detail(row).has_value(), rows.icon->size());
+        ExpectCellLaidOut(
+            *cell, rows.HasImage(row), rows.Detail(row).has_value(), rows.icon->size());
     }
 }
 
@@ -122,7 +123,8 @@ TEST_P(CellLayout, ReusedCellsAreLaidOutForTheirNewImageAndTexts)
     rows->style = GetParam();
     rows->icon = Icon(CGSizeMake(30, 30));
     driver.Run([&] {
-        auto table = std::make_shared<UITableView>(CGRectMake(0, 0, 320, 400), UITableViewStylePlain);
+        auto table
+            = std::make_shared<UITableView>(CGRectMake(0, 0, 320, 400), UITableViewStylePlain);
         table->setDataSource(rows);
         table->reloadData();
         ExpectLaidOut(*table, *rows, "new cells");

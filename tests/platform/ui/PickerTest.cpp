@@ -144,10 +144,7 @@ TEST_F(ImagePickerTest, ListsThePictureFilesAndHandsThePickedImageToTheDelegate)
     EXPECT_FALSE(Presented());
 }
 
-TEST_F(ImagePickerTest, WithoutAPicturesFolderTheListIsEmpty)
-{
-    EXPECT_TRUE(Present().empty());
-}
+TEST_F(ImagePickerTest, WithoutAPicturesFolderTheListIsEmpty) { EXPECT_TRUE(Present().empty()); }
 
 // Code that sets a new delegate on every use keeps it nowhere else.
 TEST_F(ImagePickerTest, ThePickerKeepsItsDelegateUntilReplaced)
@@ -196,9 +193,9 @@ TEST(DatePickers, ModesShowTheDateTheTimeOrBothAndOnlyPicksReport)
             UIDatePickerMode mode;
             const char* shown;
         };
-        for (const Case& c : { Case { UIDatePickerModeTime, "05:30" },
-                 Case { UIDatePickerModeDate, "8 Mar 2024" },
-                 Case { UIDatePickerModeDateAndTime, "8 Mar 2024 05:30" } }) {
+        for (const Case& c :
+            { Case { UIDatePickerModeTime, "05:30" }, Case { UIDatePickerModeDate, "8 Mar 2024" },
+                Case { UIDatePickerModeDateAndTime, "8 Mar 2024 05:30" } }) {
             picker->setDatePickerMode(c.mode);
             EXPECT_EQ(picker->datePickerMode(), c.mode);
             EXPECT_EQ(picker->DisplayedText(), std::string(c.shown)) << c.mode;

@@ -337,7 +337,8 @@ TEST(XmlSerializer, ReadingATextGivesWhatReadingItsDocumentGives)
 {
     const std::vector<std::string> texts = {
         // Values in pieces: comments, character-data sections, references, markup inside.
-        "<Settings><note>a<!-- c -->b<![CDATA[<c>]]>&amp;&#x263A;<b>d<i>e</i></b>f</note></Settings>",
+        "<Settings><note>a<!-- c "
+        "-->b<![CDATA[<c>]]>&amp;&#x263A;<b>d<i>e</i></b>f</note></Settings>",
         // White space only, empty, a member met twice (the last one counts).
         "<Settings><note>  \n </note><server1><name/></server1><note>x</note><note>y</note>"
         "</Settings>",
@@ -366,7 +367,9 @@ TEST(XmlSerializer, ReadingATextGivesWhatReadingItsDocumentGives)
             ExpectSameEntry(*streamed.favourites[i], *walked.favourites[i]);
     }
     // The first case, spelled out.
-    EXPECT_EQ(XmlSerializer::Read<Settings>(texts[0]).note, "ab<c>&\xE2\x98\xBA" "def");
+    EXPECT_EQ(XmlSerializer::Read<Settings>(texts[0]).note,
+        "ab<c>&\xE2\x98\xBA"
+        "def");
 }
 
 // A long list goes to its writer in pieces and is read from its file a piece at a time; either

@@ -475,7 +475,8 @@ TEST_F(PlaybackControlTest, ATakeOverBeforeTheFirstBytesPlaysTheTakenEntry)
 TEST_F(PlaybackControlTest, ATakeOverOfAFetchThatEndedEmptyMovesOnOnce)
 {
     app->cacheLimitGb = 0;
-    SetQueue({ Entry(longSongs[0]), Entry(longSongs[1]), Entry(longSongs[2]), Entry(longSongs[0]) });
+    SetQueue(
+        { Entry(longSongs[0]), Entry(longSongs[1]), Entry(longSongs[2]), Entry(longSongs[0]) });
     server->Set("answer-500=stream");
     app->StartTrack({ .index = 1, .prefetch = true });
     ASSERT_TRUE(WaitUntilFetchedAhead(queued[1]));
@@ -569,7 +570,9 @@ TEST_F(PlaybackControlTest, SeekingTwiceToOneValueRestartsTheTrackOnce)
     seek(0.5f);
     ASSERT_TRUE(playsFrom(0.5f));
     EXPECT_TRUE(first->disposed);
-    EXPECT_EQ(Current()->positionSeconds, longSongs[0].durationSeconds / 2);
+    // From the middle on; it may have played on a second by now.
+    EXPECT_GE(Current()->positionSeconds, longSongs[0].durationSeconds / 2);
+    EXPECT_LT(Current()->positionSeconds, longSongs[0].durationSeconds);
     // A later seek to another value shows how many restarts there were in all.
     seek(0.25f);
     ASSERT_TRUE(playsFrom(0.25f));

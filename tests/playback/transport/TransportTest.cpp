@@ -62,15 +62,9 @@ bool SameFrame(CGRect a, CGRect b)
 
 class TransportTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        home.emplace("calyxo-transport");
-    }
+    void SetUp() override { home.emplace("calyxo-transport"); }
 
-    void TearDown() override
-    {
-        fixtures::EndProgram(driver, app);
-    }
+    void TearDown() override { fixtures::EndProgram(driver, app); }
 
     // Launches with entries "0" .. "count-1" in the queue file.
     void Launch(int count)

@@ -25,7 +25,8 @@ void OnPackets(void*, std::uint32_t byteCount, std::uint32_t packetCount, const 
     const auto* bytes = static_cast<const volatile std::uint8_t*>(data);
     for (std::uint32_t i = 0; i < packetCount; ++i) {
         const auto& d = descriptions[i];
-        if (d.startOffset < 0 || std::uint64_t(d.startOffset) + d.dataByteSize > byteCount || d.dataByteSize < 4)
+        if (d.startOffset < 0 || std::uint64_t(d.startOffset) + d.dataByteSize > byteCount
+            || d.dataByteSize < 4)
             std::abort();
         (void)bytes[d.startOffset + d.dataByteSize - 1]; // the whole packet is readable
     }
@@ -42,11 +43,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     data += 2;
     size -= 2;
     platform::AudioFileStreamID stream = nullptr;
-    if (platform::AudioFileStreamOpen(nullptr, OnProperty, OnPackets, platform::AudioFileMP3Type, &stream) != 0)
+    if (platform::AudioFileStreamOpen(
+            nullptr, OnProperty, OnPackets, platform::AudioFileMP3Type, &stream)
+        != 0)
         std::abort();
     for (std::size_t at = 0, n = 0; at < size; at += n) {
         n = chunk < size - at ? chunk : size - at;
-        std::uint32_t flags = jumps && (at / chunk) % 5 == 4 ? platform::AudioFileStreamParseFlagDiscontinuity : 0;
+        std::uint32_t flags
+            = jumps && (at / chunk) % 5 == 4 ? platform::AudioFileStreamParseFlagDiscontinuity : 0;
         platform::AudioFileStreamParseBytes(stream, std::uint32_t(n), data + at, flags);
     }
     platform::AudioFileStreamClose(stream);
