@@ -274,23 +274,11 @@ public:
         std::optional<platform::XmlDocument> cached,
         const std::shared_ptr<const platform::CancellationSignal>& abandon = nullptr);
 
-    // The index button: the busy state on, then the index worker. Main thread.
-    void OnArtistsClicked();
     // The index worker: the index from the server (or its cached answer) into indexItems, then
     // the list. It first waits for the index worker before it, so two fetches never fill
     // indexItems at once.
     void FetchArtistIndex(
         platform::BackgroundWorker& worker, platform::BackgroundWorker::DoWorkEventArgs& args);
-    // After every ending of the index worker, on its thread: leaves the busy state.
-    void OnArtistIndexCompleted(platform::BackgroundWorker& worker,
-        platform::BackgroundWorker::RunWorkerCompletedEventArgs& args);
-    // The rest run on the main thread.
-    void HideArtistIndexBusyOverlay();
-    void ShowIndexNoAnswerAlert(const ReplyContext& context);
-    void ShowIndexErrorAlert(const ReplyContext& context);
-    void ShowArtistIndexList(const ReplyContext& context);
-    // The now-playing button of the index level: back to the queue screen.
-    void OnNowPlayingClicked();
 
     // The last index worker started: only it hands its entries to indexItems.
     std::shared_ptr<platform::BackgroundWorker> indexWorker;
@@ -623,6 +611,21 @@ public:
     void QueueAllSearchResults(const platform::Ref<platform::Object>& sender);
     // The queue becomes the results, and the first of them plays.
     void OnPlayAllSearchResultsClicked(const platform::Ref<platform::Object>& sender);
+
+    // ---- Index list (src/screens/AppDelegateIndexList.cpp) ----
+    // The index button: the busy state on, then the index worker (FetchArtistIndex). Main
+    // thread.
+    void OnArtistsClicked();
+    // After every ending of the index worker, on its thread: leaves the busy state.
+    void OnArtistIndexCompleted(platform::BackgroundWorker& worker,
+        platform::BackgroundWorker::RunWorkerCompletedEventArgs& args);
+    // The rest run on the main thread.
+    void HideArtistIndexBusyOverlay();
+    void ShowIndexNoAnswerAlert(const ReplyContext& context);
+    void ShowIndexErrorAlert(const ReplyContext& context);
+    void ShowArtistIndexList(const ReplyContext& context);
+    // The now-playing button of the index level: back to the queue screen.
+    void OnNowPlayingClicked();
 
     // ---- Server playlists (src/screens/AppDelegatePlaylists.cpp) ----
     // The playlists button: the busy state on, then the playlists worker. Main thread.
