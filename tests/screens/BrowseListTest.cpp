@@ -133,23 +133,6 @@ protected:
             [&] { return Levels() == before + 1 && TopIsIdle(); }, std::chrono::seconds(30));
     }
 
-    std::vector<std::string> TopTitles()
-    {
-        return driver->Run([&] {
-            auto screen = Top();
-            Ref<UITableView> table = screen->Outlet<UITableView>("tbl1");
-            std::vector<std::string> titles;
-            for (int row = 0; row < screen->dataSource->numberOfRowsInSection(table, 0); ++row)
-                titles.push_back(
-                    screen->dataSource
-                        ->cellForRowAtIndexPath(table, NSIndexPath::indexPathForRow(row, 0))
-                        ->textLabel()
-                        ->text()
-                        .value_or(""));
-            return titles;
-        });
-    }
-
     std::string TopHeader()
     {
         return driver->Run([&] {

@@ -5,6 +5,7 @@
 #include "core/RequestScheme.h"
 #include "core/ServerInterface.h"
 #include "core/SettingsConversions.h"
+#include "fixtures/LaunchedApp.h"
 #include "fixtures/ServerStats.h"
 #include "fixtures/TestServer.h"
 #include "platform/foundation/Clock.h"
@@ -155,16 +156,7 @@ protected:
             auto screen = std::dynamic_pointer_cast<ViewControllerForList>(levels.back());
             if (!screen)
                 return std::nullopt;
-            Ref<UITableView> table = screen->Outlet<UITableView>("tbl1");
-            std::vector<std::string> titles;
-            for (int row = 0; row < screen->dataSource->numberOfRowsInSection(table, 0); ++row)
-                titles.push_back(
-                    screen->dataSource
-                        ->cellForRowAtIndexPath(table, NSIndexPath::indexPathForRow(row, 0))
-                        ->textLabel()
-                        ->text()
-                        .value_or(""));
-            return titles;
+            return fixtures::SourceRowTitles(screen->Outlet<UITableView>("tbl1"));
         });
     }
 

@@ -92,23 +92,6 @@ protected:
         });
     }
 
-    std::vector<std::string> TopTitles()
-    {
-        return driver->Run([&] {
-            auto screen = Top();
-            Ref<UITableView> table = screen->Outlet<UITableView>("tbl1");
-            std::vector<std::string> titles;
-            for (int row = 0; row < screen->dataSource->numberOfRowsInSection(table, 0); ++row)
-                titles.push_back(
-                    screen->dataSource
-                        ->cellForRowAtIndexPath(table, NSIndexPath::indexPathForRow(row, 0))
-                        ->textLabel()
-                        ->text()
-                        .value_or(""));
-            return titles;
-        });
-    }
-
     void PopToQueue()
     {
         driver->Run([&] { app->ncMain()->popToRootViewControllerAnimated(false); });
