@@ -106,10 +106,12 @@ TEST(Timer, StartFromInsideTheHandlerArmsItAgain)
     Log log = std::make_shared<FireLog>();
     std::atomic<int> fires { 0 };
     // Noted before the restart, so the span from it to the next fire is at least one interval
-    // however slowly the handler runs.
+    // however slowly the handler runs. Whether to restart is settled before the note: once the
+    // second fire is noted the test may have ended, taking fires and timer with it.
     timer.AddElapsed([&, log] {
+        const bool again = ++fires < 2;
         log->Record();
-        if (++fires < 2)
+        if (again)
             timer.Start();
     });
     timer.Start();
