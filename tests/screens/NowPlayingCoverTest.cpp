@@ -11,6 +11,8 @@
 #include "fixtures/TestServer.h"
 #include "platform/foundation/Documents.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/graphics/TextMeasure.h"
+#include "platform/graphics/UIFont.h"
 #include "platform/net/HttpLimits.h"
 #include "platform/net/HttpRequest.h"
 #include "platform/net/HttpResponse.h"
@@ -148,10 +150,11 @@ private:
     std::uint64_t seen = 0; // guarded by mutex
 };
 
-// How long a free main loop may take to answer a posted probe. A free loop answers within
-// milliseconds, even under the sanitizers on a loaded machine; one that waits for a cover the
-// server holds back answers only after the ten-second cover time-out.
-constexpr auto ProbeBound = std::chrono::seconds(2);
+// How long a free main loop may take to answer a posted probe. One that waits for a cover the
+// server holds back answers only after the cover time-out; a free one answers well within half
+// of it, even after a tap that lays out a dozen labels under the thread sanitizer on a loaded
+// machine.
+constexpr auto ProbeBound = CoverTimeout / 2;
 
 // Whether the main loop, handed the action and then a probe, answers the probe within the bound.
 bool MainLoopAnswersAfter(std::function<void()> action)
@@ -208,6 +211,10 @@ protected:
         app = fixtures::LaunchController(driver);
         ASSERT_TRUE(app);
         fixtures::UseServer(*driver, *app, *server, 1);
+        // A window lays out its texts at launch, and the first layout of a process sets up the
+        // fonts, for seconds under the thread sanitizer. Headless, nothing has laid out a text
+        // yet: done here, so that set-up does not count against a probe's bound below.
+        driver->Run([] { sizeWithFont(std::string_view("Calyxo"), UIFont::systemFontOfSize(12)); });
     }
 
     void TearDown() override
