@@ -25,6 +25,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <mutex>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -53,6 +54,12 @@ bool IsCurrentOrNext(AppDelegate& app, const Player& streamed)
 {
     return app.IsCurrentOrNextPlayer(streamed);
 }
+
+// Taken by a download to make its track's partial file, and again for its last look at the file
+// with the rename or removal that follows. A player is shut down before the player that replaces
+// it starts its download, so under this lock a download let go either makes its file before its
+// successor replaces it, or finds itself shut down and leaves the file alone.
+std::mutex partialFilesMutex;
 
 // The audio cache folder, made when missing; nothing when the documents folder is unusable, and
 // then the track simply streams.
@@ -509,15 +516,19 @@ void AppDelegate::DownloadAndStream(BackgroundWorker&, const Player& streamed)
     // Without room the track streams uncached rather than push out a file in use.
     if (partialPath && finalPath && limit >= cacheReserveBytes
         && MakeCacheRoom(cacheReserveBytes)) {
-        std::error_code error;
-        fs::remove(*partialPath, error);
-        cacheFile.Create(*partialPath);
+        std::lock_guard lock(partialFilesMutex);
+        if (!streamed->disposed) {
+            std::error_code error;
+            fs::remove(*partialPath, error);
+            cacheFile.Create(*partialPath);
+        }
     }
 
     Download download(*this, streamed, cacheFile);
     download.Run();
 
     cacheFile.Close();
+    std::lock_guard lock(partialFilesMutex);
     // Leaves alone a file another download of the same track made in the meantime.
     if (!partialPath || !cacheFile.StillAt(*partialPath))
         return;

@@ -13,6 +13,7 @@
 #include "fixtures/ServerStats.h"
 #include "fixtures/TestServer.h"
 #include "platform/audio/AudioSession.h"
+#include "platform/foundation/BackgroundWorker.h"
 #include "platform/net/HttpRequest.h"
 #include "platform/net/HttpResponse.h"
 #include "platform/ui/UIApplication.h"
@@ -558,6 +559,39 @@ TEST_F(StreamWorkerTest, ThePartialFileIsDeletedWhenThePlayerIsReplaced)
     EXPECT_TRUE(WaitUntil([&] { return fs::exists(Cache() / PartialName("ahead-b")); }));
 }
 
+// A player let go while its worker is on the way to its download: the download that replaced it
+// already writes the track's partial file, which the late one leaves alone, so the whole track
+// still becomes the cache file.
+TEST_F(StreamWorkerTest, ADownloadLetGoLeavesThePartialFileOfTheOneThatReplacedIt)
+{
+    server.emplace();
+    auto songs = LongSongs(*server, 1);
+    ASSERT_EQ(songs.size(), 1u);
+    std::string bytes = ServerBytes(*server, songs[0]->id);
+    // Past the middle, so an answered range never reaches the stall point again.
+    server->Set("stall-after=" + std::to_string(bytes.size() * 3 / 5));
+    Launch(server->BaseUrl(), 1);
+    SetQueue(songs);
+
+    app->StartTrack({ .index = 0 });
+    auto current = CurrentPlayer();
+    server->AwaitStalled(1);
+    ASSERT_TRUE(fs::exists(Cache() / PartialName(songs[0]->id)));
+    auto letGo = std::make_shared<StreamingPlayback>();
+    letGo->item = songs[0];
+    letGo->Shutdown();
+    auto worker = platform::BackgroundWorker::Create();
+    app->DownloadAndStream(*worker, letGo);
+    server->Release("stall-after");
+
+    // The feed ends once the download has kept or deleted its file.
+    ASSERT_TRUE(WaitUntil([&] { return current->feedEnded.load(); }));
+    EXPECT_TRUE(current->fullyCached);
+    EXPECT_TRUE(ReadText(Cache() / songs[0]->id) == bytes);
+    EXPECT_FALSE(fs::exists(Cache() / PartialName(songs[0]->id)));
+    EXPECT_TRUE(WaitUntil([&] { return letGo->cleanedUp.load(); }));
+}
+
 struct SameTrackCase {
     const char* name;
     int repeatMode;
@@ -651,12 +685,15 @@ TEST_P(EvictionWhilePlaying, LeavesThePlayingTracksFile)
     app->StartTrack({ .index = 0 });
     auto current = CurrentPlayer();
     ASSERT_TRUE(WaitUntil([&] { return current->started.load(); }));
-    app->StartTrack({ .index = 1, .prefetch = true });
+    // Paused, the track stays the one that plays however long a loaded machine takes to get to
+    // the next entry, which the program itself fetches ahead once the track is fed.
+    current->Pause();
     std::shared_ptr<StreamingPlayback> held;
     ASSERT_TRUE(WaitUntil([&] {
         held = app->nextPlayer.load();
         return held && held->stopping;
     }));
+    EXPECT_EQ(app->player.load(), current);
     EXPECT_EQ(loopback->Requests(), 1);
     EXPECT_TRUE(NoPartialFileIn(Cache()));
     EXPECT_EQ(ReadText(Cache() / "playing"), std::string(playing.begin(), playing.end()));

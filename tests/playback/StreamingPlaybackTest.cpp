@@ -28,6 +28,15 @@ void Release(StreamingPlayback& player)
 
 std::size_t PacketCount(const Bytes& mp3) { return audiotest::Parse(mp3, 16384).packets.size(); }
 
+// The samples recorded so far, told by the length of the recording: reading it whole while it
+// grows takes long enough that much of a track plays meanwhile.
+std::size_t RecordedSamples(const path& wav)
+{
+    std::error_code error;
+    std::uintmax_t bytes = audiotest::fs::file_size(wav, error);
+    return error || bytes < 44 ? 0 : std::size_t(bytes - 44) / 2;
+}
+
 // Runs the feeding of a player on a thread of its own and tells how far it got.
 class Feeder {
 public:
@@ -395,20 +404,24 @@ TEST(StreamingPlayback, ShutdownOfAPausedPlayerStopsItMuted)
     TempFolder folder;
     path wav = folder / "played.wav";
     audiotest::RecordedOutput recording(wav);
-    // Long enough that a loaded machine still pauses it well before its end (seconds of real time
-    // at the tests' time scale), and short enough that all of it fits into the ring at once.
     Bytes mp3
-        = audiotest::ReadFile(audiotest::MakeFixture(folder, Fixture::Cbr128Stereo, 150.0).mp3);
+        = audiotest::ReadFile(audiotest::MakeFixture(folder, Fixture::Cbr128Stereo, 60.0).mp3);
     EventLog log;
     auto player = NewPlayer(log);
-    FeedInChunks(*player, mp3);
-    ASSERT_TRUE(Eventually([&] { return audiotest::ReadWav(wav).samples.size() > 10000; }));
+    // The second half comes after the pause, so it waits in the ring however much of the first
+    // half a loaded machine let play before the pause.
+    std::size_t half = mp3.size() / 2;
+    FeedInChunks(*player, mp3, 16384, 0, half);
+    ASSERT_TRUE(Eventually([&] { return RecordedSamples(wav) > 10000; }));
     player->Pause();
     EXPECT_TRUE(player->paused);
+    FeedInChunks(*player, mp3, 16384, half);
     // The sink writes what it mixed before the pause, then sleeps with nothing playing.
     ASSERT_TRUE(Eventually([] { return platform::AudioQueueOutputIdleForTests(); }));
     std::size_t heard = audiotest::ReadWav(wav).samples.size();
     ASSERT_GT(player->buffersEnqueued, 0);
+    // The first half may have run out before the pause; the shutdown adds no such event.
+    int drained = log.Count("BuffersDrained");
 
     player->Shutdown();
     EXPECT_TRUE(Eventually([&] { return player->buffersEnqueued == 0; }));
@@ -418,7 +431,7 @@ TEST(StreamingPlayback, ShutdownOfAPausedPlayerStopsItMuted)
     EXPECT_TRUE(std::all_of(played.samples.begin() + long(heard), played.samples.end(),
         [](std::int16_t s) { return s == 0; }));
     EXPECT_EQ(log.Count("Finished"), 0);
-    EXPECT_EQ(log.Count("BuffersDrained"), 0);
+    EXPECT_EQ(log.Count("BuffersDrained"), drained);
 }
 
 // The owner's handlers post to the main thread and wait, while the main thread shuts the player
