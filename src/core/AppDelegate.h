@@ -335,9 +335,9 @@ public:
     // The next-track rule; -1 for none. Any thread holding no monitor.
     std::int32_t GetAdjacentIndex(bool previous, bool restartIfPlayed = true);
     std::int32_t GetNextIndex();
-    // Stops playback; stayOnScreen keeps the now-playing display as it is. Any thread holding no
-    // monitor.
-    void StopPlayback(bool stayOnScreen);
+    // Stops playback; stayOnScreen keeps the now-playing display as it is; ended is the current
+    // player whose end brought this stop, if any. Any thread holding no monitor.
+    void StopPlayback(bool stayOnScreen, const std::shared_ptr<StreamingPlayback>& ended = nullptr);
     // Takes over the pre-fetched player for queue[index]. Any thread holding no monitor.
     void PlayPrebufferedTrack(std::int32_t index);
     // Whether the player is in the current or the pre-fetch slot. Any thread.
@@ -361,8 +361,8 @@ public:
     // The stop button. Main thread.
     void OnStopClicked(const platform::Ref<platform::Object>& sender);
     // The end of the queue with repeat off, or of a pass of the repeated queue in which no track
-    // could be fetched. Main thread.
-    void StopAtQueueEnd();
+    // could be fetched, brought by the end of the current player. Main thread.
+    void StopAtQueueEnd(const std::shared_ptr<StreamingPlayback>& ended);
     // Tracks in a row whose players ended without their track fetched; back to 0 when a fetched
     // track ends and when playback stops. Any thread.
     std::atomic<std::int32_t> unfetchedInARow { 0 };

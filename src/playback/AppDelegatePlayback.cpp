@@ -142,7 +142,10 @@ void AppDelegate::OnPlayPauseClicked(const Ref<Object>&)
 
 void AppDelegate::OnStopClicked(const Ref<Object>&) { StopPlayback(false); }
 
-void AppDelegate::StopAtQueueEnd() { StopPlayback(false); }
+void AppDelegate::StopAtQueueEnd(const std::shared_ptr<StreamingPlayback>& ended)
+{
+    StopPlayback(false, ended);
+}
 
 void AppDelegate::RunStartTrack(BackgroundWorker&, BackgroundWorker::DoWorkEventArgs& args)
 {
@@ -211,7 +214,7 @@ void AppDelegate::RunStartTrack(BackgroundWorker&, BackgroundWorker::DoWorkEvent
                 // Only while its player is still current: a stop that came meanwhile shut it
                 // down, and the display must not show that stopped track as playing.
                 std::lock_guard slots(playerSlotsMutex);
-                if (player.load() == made && !made->disposed)
+                if (player.load() == made && !made->dismissed && !made->disposed)
                     playState = PlayState::Playing;
             }
         }
@@ -244,7 +247,7 @@ std::int32_t AppDelegate::GetAdjacentIndex(bool previous, bool restartIfPlayed)
 
 std::int32_t AppDelegate::GetNextIndex() { return GetAdjacentIndex(false, true); }
 
-void AppDelegate::StopPlayback(bool stayOnScreen)
+void AppDelegate::StopPlayback(bool stayOnScreen, const std::shared_ptr<StreamingPlayback>& ended)
 {
     playState = PlayState::Stopped;
     unfetchedInARow = 0;
@@ -263,13 +266,14 @@ void AppDelegate::StopPlayback(bool stayOnScreen)
     std::shared_ptr<StreamingPlayback> current;
     std::shared_ptr<StreamingPlayback> ahead;
     // Whether this stop is the one that ends the current player: a start still under way has
-    // not enabled the stop button yet, and its track must stop all the same.
+    // not enabled the stop button yet, and its track must stop all the same. The player whose
+    // end brought this stop is already marked let go by then.
     bool endsCurrent = false;
     try {
         std::lock_guard slots(playerSlotsMutex);
         current = player.load();
         ahead = nextPlayer.load();
-        endsCurrent = current && !current->dismissed;
+        endsCurrent = current && (!current->dismissed || current == ended);
         LetGoLocked(current);
         DismissLocked(ahead);
         if (ahead && !ahead->cleanedUp)
@@ -343,7 +347,7 @@ void AppDelegate::OnPlayerFinished(const std::shared_ptr<StreamingPlayback>& sen
         bool passFailed = unfetched && repeatMode != RepeatOff && failedInARow >= round;
         if (next == -1 || passFailed) {
             RunLoop::Main().PostAndWait([&] {
-                StopAtQueueEnd();
+                StopAtQueueEnd(sender);
                 if (unfetched && !fetchFailedAlertShown.exchange(true))
                     ShowFetchFailedAlert();
             });
