@@ -40,17 +40,18 @@ namespace {
     // and stars for every row they show.
     UIImageRef FromBundleFile(const std::filesystem::path& path, double scale)
     {
-        static std::mutex mutex;
-        static std::map<std::filesystem::path, CGImageRef> decoded;
+        // Never destroyed: workers may still ask for images while the program ends.
+        static auto* const mutex = new std::mutex;
+        static auto* const decoded = new std::map<std::filesystem::path, CGImageRef>;
         {
-            std::lock_guard lock(mutex);
-            if (auto found = decoded.find(path); found != decoded.end())
+            std::lock_guard lock(*mutex);
+            if (auto found = decoded->find(path); found != decoded->end())
                 return UIImage::imageWithCGImage(found->second, scale);
         }
         UIImageRef image = FromFile(path, scale);
         if (image) {
-            std::lock_guard lock(mutex);
-            decoded.emplace(path, image->CGImage());
+            std::lock_guard lock(*mutex);
+            decoded->emplace(path, image->CGImage());
         }
         return image;
     }
