@@ -24,16 +24,17 @@ std::string NewUniqueId()
     bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0F) | 0x40); // version 4
     bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3F) | 0x80); // variant 10xx
 
+    // Written into place: a long queue read from its file makes one per entry.
     static constexpr char Hex[] = "0123456789abcdef";
-    std::string id;
-    id.reserve(36);
+    char text[36];
+    char* out = text;
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         if (i == 4 || i == 6 || i == 8 || i == 10)
-            id += '-';
-        id += Hex[bytes[i] >> 4];
-        id += Hex[bytes[i] & 0x0F];
+            *out++ = '-';
+        *out++ = Hex[bytes[i] >> 4];
+        *out++ = Hex[bytes[i] & 0x0F];
     }
-    return id;
+    return std::string(text, sizeof text);
 }
 
 } // namespace platform

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <mutex>
 #include <vector>
 
 namespace platform {
@@ -33,6 +35,27 @@ namespace {
         return UIImage::imageWithCGImage(detail::DecodeImage(*bytes), scale);
     }
 
+    // The bundle's files do not change while the program runs: each is read and decoded once,
+    // and every image made from it shares its (immutable) bitmap. Lists ask for the same marks
+    // and stars for every row they show.
+    UIImageRef FromBundleFile(const std::filesystem::path& path, double scale)
+    {
+        // Never destroyed: workers may still ask for images while the program ends.
+        static auto* const mutex = new std::mutex;
+        static auto* const decoded = new std::map<std::filesystem::path, CGImageRef>;
+        {
+            std::lock_guard lock(*mutex);
+            if (auto found = decoded->find(path); found != decoded->end())
+                return UIImage::imageWithCGImage(found->second, scale);
+        }
+        UIImageRef image = FromFile(path, scale);
+        if (image) {
+            std::lock_guard lock(*mutex);
+            decoded->emplace(path, image->CGImage());
+        }
+        return image;
+    }
+
 } // namespace
 
 UIImage::UIImage(CGImageRef bitmap, double scale, int leftCapWidth, int topCapHeight)
@@ -48,10 +71,10 @@ UIImageRef UIImage::imageNamed(std::string_view name)
     const NSBundle& bundle = NSBundle::mainBundle();
     if (MainScreenScale() >= 2) {
         if (auto path = bundle.pathForResource(std::string(name) + "@2x", "png", "images"))
-            return FromFile(*path, 2);
+            return FromBundleFile(*path, 2);
     }
     if (auto path = bundle.pathForResource(name, "png", "images"))
-        return FromFile(*path, 1);
+        return FromBundleFile(*path, 1);
     return nullptr;
 }
 

@@ -4,6 +4,7 @@
 #include "platform/foundation/Failure.h"
 #include "platform/xml/XmlInternal.h"
 #include "platform/xml/XmlLibrary.h"
+#include "platform/xml/XmlPlainScan.h"
 
 #include <libxml/tree.h>
 
@@ -339,7 +340,7 @@ namespace {
     // Reads a record or a list straight from the parser's events, with the rules of the tree
     // walk above, so a long file is read in about the memory of its records instead of that of
     // its tree.
-    class StreamingRead : public detail::XmlEventContext {
+    class StreamingRead : public detail::XmlEventContext, private detail::PlainEvents {
     public:
         // Into the record (when list is null) or the list; the root must be named rootName.
         StreamingRead(std::string rootName, RecordRef record, const RecordListRef* list)
@@ -354,6 +355,14 @@ namespace {
             detail::ParseEvents(text, Handlers(), *this);
             if (failure)
                 std::rethrow_exception(failure);
+        }
+
+        // True when the file was read without the library (see ScanPlainDocument).
+        bool RunPlain(detail::XmlFile& file)
+        {
+            return detail::ScanPlainDocument(
+                [&](char* buffer, std::size_t capacity) { return file.Read(buffer, capacity); },
+                *this);
         }
 
         void Run(const std::filesystem::path& path)
@@ -402,7 +411,11 @@ namespace {
             return handlers;
         }
 
-        static StreamingRead& From(void* context) { return *static_cast<StreamingRead*>(context); }
+        // The parser hands back the context it was given: the event context within this.
+        static StreamingRead& From(void* context)
+        {
+            return static_cast<StreamingRead&>(*static_cast<detail::XmlEventContext*>(context));
+        }
 
         static void OnStart(void* context, const xmlChar* localName, const xmlChar*, const xmlChar*,
             int, const xmlChar**, int, int, const xmlChar**)
@@ -417,8 +430,9 @@ namespace {
         static void OnText(void* context, const xmlChar* text, int length)
         {
             StreamingRead& self = From(context);
-            if (!self.failure && !self.frames.empty() && self.frames.back().kind == Kind::Value)
-                self.text.append(reinterpret_cast<const char*>(text), std::size_t(length));
+            if (!self.failure)
+                self.Text(
+                    std::string_view(reinterpret_cast<const char*>(text), std::size_t(length)));
         }
 
         // A failure must not unwind through the parser: it is kept, and the parser stopped.
@@ -435,7 +449,13 @@ namespace {
             }
         }
 
-        void Start(std::string_view name)
+        void Text(std::string_view piece) override
+        {
+            if (!frames.empty() && frames.back().kind == Kind::Value)
+                text.append(piece);
+        }
+
+        void Start(std::string_view name) override
         {
             if (frames.empty()) {
                 if (name != rootName)
@@ -503,7 +523,7 @@ namespace {
             return &members[at];
         }
 
-        void End()
+        void End() override
         {
             Frame& top = frames.back();
             if ((top.kind == Kind::Value || top.kind == Kind::Skipped) && top.depth > 0) {
@@ -523,6 +543,20 @@ namespace {
         std::string text; // the value being read, reused from member to member
         std::exception_ptr failure;
     };
+
+    // A file as the writer made it is read without the library. Any other file, and one whose
+    // values do not convert, is read once more by the library, which decides about it.
+    template <typename MakeRead>
+    void ReadFileEvents(const std::filesystem::path& path, MakeRead make)
+    {
+        try {
+            detail::XmlFile file(path);
+            if (make().RunPlain(file))
+                return;
+        } catch (...) {
+        }
+        make().Run(path);
+    }
 
 } // namespace
 
@@ -582,12 +616,13 @@ void XmlSerializer::ReadRecordFile(const std::filesystem::path& path, RecordRef 
 {
     if (record.IsNothing())
         throw Failure(FailureKind::ArgumentNone, "no record to read into");
-    StreamingRead(record.Type().Name(), record, nullptr).Run(path);
+    ReadFileEvents(path, [&] { return StreamingRead(record.Type().Name(), record, nullptr); });
 }
 
 void XmlSerializer::ReadListFile(const std::filesystem::path& path, RecordListRef list)
 {
-    StreamingRead(ListElementName(list.ElementType()), {}, &list).Run(path);
+    ReadFileEvents(
+        path, [&] { return StreamingRead(ListElementName(list.ElementType()), {}, &list); });
 }
 
 void XmlSerializer::ReadList(const XmlNavigator& element, RecordListRef list)

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -425,4 +426,90 @@ TEST(XmlSerializer, ALongListIsWrittenAndReadInPiecesAsAWholeText)
     } catch (const Failure& failure) {
         EXPECT_EQ(failure.Kind(), FailureKind::Io);
     }
+}
+
+// Files in the writer's own form are read without the library, every other file by it. Whether
+// a file is read, and to what, or refused, and how, is what the library gives for its text.
+TEST(XmlSerializer, AFileIsReadOrRefusedAsTheLibraryReadsOrRefusesItsText)
+{
+    const std::string D = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    const std::string entry = "<Entry><id>a</id><size>5</size><title>t</title></Entry>";
+    std::string deep; // deeper than the library goes
+    for (int i = 0; i < 300; ++i)
+        deep.insert(0, "<EntryList>").append("</EntryList>");
+    std::vector<std::string> texts = {
+        // The plain form.
+        D + "<EntryList>\n  " + entry + "\n  <Entry/>\n</EntryList>\n",
+        D + "<EntryList/>",
+        D
+            + "<EntryList><Entry><title>&lt;&gt;&amp;&quot;&apos;&#13;&#x263A; \xC3\xA9 ]] &gt;"
+              "</title><Other><Entry/></Other><isFolder> false </isFolder></Entry></EntryList>",
+        // Read by the library.
+        "<EntryList>" + entry + "</EntryList>",
+        "\xEF\xBB\xBF" + D + "<EntryList>" + entry + "</EntryList>",
+        "<?xml version='1.0' encoding='ISO-8859-1'?><EntryList><Entry><title>\xE9</title>"
+        "</Entry></EntryList>",
+        D
+            + "<EntryList><!-- c --><Entry a=\"1\"><title>x<![CDATA[<y>]]>z</title ></Entry>"
+              "</EntryList>\r\n<?pi after?>",
+        D + "<e:EntryList xmlns:e=\"urn:x\"><e:Entry><e:id>p</e:id></e:Entry></e:EntryList>",
+        D + "<EntryList><Entry><title>a\r\nb\rc</title></Entry></EntryList>",
+        D + "<EntryList><Entry><title>&#X41;</title></Entry></EntryList>",
+        // Refused by the library.
+        "",
+        D,
+        D + "<!DOCTYPE EntryList><EntryList/>",
+        D + "<EntryList/>x",
+        D + "<EntryList/><EntryList/>",
+        D + "<EntryList><Entry></EntryList></Entry>",
+        D + "<EntryList>" + entry,
+        D + "<EntryList><Entry><title>a < b</title></Entry></EntryList>",
+        D + "<EntryList><Entry><title>]]></title></Entry></EntryList>",
+        D + "<EntryList><Entry><title>&nbsp;</title></Entry></EntryList>",
+        D + "<EntryList><Entry><title>&#0;</title></Entry></EntryList>",
+        D + "<EntryList><Entry><title>\x01</title></Entry></EntryList>",
+        D + "<EntryList><Entry><title>\xC0\x80</title></Entry></EntryList>",
+        D + "<EntryList><Entry><title>\xED\xA0\x80</title></Entry></EntryList>",
+        D + "<EntryList><Entry><title>\xEF\xBF\xBF</title></Entry></EntryList>",
+        D + "<EntryList><Entry><title>\xE9t\xE9</title></Entry></EntryList>",
+        D + deep,
+        // Well-formed, but no list of entries or no value that converts.
+        D + "<Other/>",
+        D + "<EntryList><Entry><size>99999999999999999999</size></Entry></EntryList>",
+        D + "<EntryList><Entry><isFolder>yes</isFolder></Entry></EntryList>",
+    };
+    // Long: an unusual part or a fault only after many pieces of the plain form.
+    std::string many;
+    for (int i = 0; i < 3000; ++i)
+        many += "\n  <Entry><id>" + std::to_string(i) + "</id><title>\xE2\x98\xBA"
+            + std::string(std::size_t(i % 37), 'y') + "</title></Entry>";
+    texts.push_back(D + "<EntryList>" + many + "\n</EntryList>\n");
+    texts.push_back(D + "<EntryList>" + many + "<!-- last -->\n</EntryList>\n");
+    texts.push_back(D + "<EntryList>" + many + "<Entry><title>\xFF</title></Entry></EntryList>");
+
+    auto path = std::filesystem::path(testing::TempDir()) / "calyxo-xml-plain-or-not.xml";
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(testing::PrintToString(text.substr(0, 200)));
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+        std::optional<Entries> fromFile, fromText;
+        std::string fileFailure, textFailure;
+        try {
+            fromFile = XmlSerializer::ReadFile<Entries>(path);
+        } catch (const Failure& failure) {
+            fileFailure = std::to_string(int(failure.Kind())) + " " + failure.what();
+        }
+        try {
+            fromText = XmlSerializer::Read<Entries>(text);
+        } catch (const Failure& failure) {
+            textFailure = std::to_string(int(failure.Kind())) + " " + failure.what();
+        }
+        EXPECT_EQ(fileFailure, textFailure);
+        ASSERT_EQ(fromFile.has_value(), fromText.has_value());
+        if (!fromFile)
+            continue;
+        ASSERT_EQ(fromFile->size(), fromText->size());
+        for (std::size_t i = 0; i < fromText->size(); ++i)
+            ExpectSameEntry(*(*fromFile)[i], *(*fromText)[i]);
+    }
+    std::filesystem::remove(path);
 }
