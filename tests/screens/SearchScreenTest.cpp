@@ -47,8 +47,9 @@ struct Terms {
     std::string artist, album, song;
 };
 
-using fixtures::LastOperation;
 using fixtures::LastQuery;
+using fixtures::LastQueryOf;
+using fixtures::QueryValue;
 using fixtures::Requests;
 
 std::vector<std::pair<std::string, std::string>> Parameters(std::string_view query)
@@ -464,7 +465,8 @@ TEST_F(SearchScreenTest, TheResultMenuPlaysNowOrAddsAndRespectsAFullQueue)
     EXPECT_FALSE(AlertMessage()) << "no question before the queue empties";
     EXPECT_EQ(QueueTitles(), std::vector<std::string> { results[0]->title });
     ASSERT_TRUE(driver->WaitFor([&] { return Requests(*server, "stream") == 1; }, WaitLimit));
-    EXPECT_EQ(LastOperation(*server), "stream");
+    // The cover's request may come before or after the stream's.
+    EXPECT_EQ(QueryValue(LastQueryOf(*server, "stream"), "id").value_or(""), results[0]->id);
     EXPECT_TRUE(driver->WaitFor([&] { return app->player.load() != nullptr; }, WaitLimit));
 }
 
