@@ -80,7 +80,7 @@ int StreamRequests(const fixtures::TestServer& server)
     return fixtures::Attempts(server, "stream");
 }
 
-using fixtures::LastRange;
+using fixtures::LastRangeOf;
 
 // Every song the server has, as the program reads them.
 std::vector<std::shared_ptr<NavItem>> ServerSongs(const fixtures::TestServer& server)
@@ -341,7 +341,7 @@ TEST_P(ResumedDownload, ContinuesFromTheReceivedCountIntoAnExactCacheFile)
     EXPECT_FALSE(SliderEnabled());
     EXPECT_FALSE(current->fullyCached);
     ASSERT_TRUE(WaitUntil([&] { return StreamRequests(*server) - before >= 2; }));
-    EXPECT_EQ(LastRange(*server), "bytes=" + std::to_string(stallAt) + "-999999999");
+    EXPECT_EQ(LastRangeOf(*server, "stream"), "bytes=" + std::to_string(stallAt) + "-999999999");
     server->Release("stall-after");
 
     fs::path cached = Cache() / songs[0]->id;
@@ -379,7 +379,7 @@ TEST_F(StreamWorkerTest, AConnectionDroppedOnEveryAttemptLeavesNoCacheFile)
     ASSERT_TRUE(WaitUntil([&] { return fs::exists(partial); }));
     ASSERT_TRUE(
         WaitUntil([&] { return StreamRequests(*server) - before == 3 && !fs::exists(partial); }));
-    EXPECT_EQ(LastRange(*server), "bytes=" + std::to_string(2 * dropAt) + "-999999999");
+    EXPECT_EQ(LastRangeOf(*server, "stream"), "bytes=" + std::to_string(2 * dropAt) + "-999999999");
     EXPECT_EQ(FilesIn(Cache()), std::vector<std::string> {});
     EXPECT_FALSE(current->stopping);
     EXPECT_FALSE(current->fullyCached);

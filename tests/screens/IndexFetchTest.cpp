@@ -431,7 +431,7 @@ TEST_F(IndexFetchTest, ATrailingSlashMakesTheSameRequestAndAnswerName)
     Open(AddressWithoutTrailingSlash(server.BaseUrl() + "/"));
     FetchIndex();
     ASSERT_TRUE(ListedTitles());
-    EXPECT_EQ(fixtures::LastOperation(server), "index");
+    EXPECT_EQ(fixtures::Requests(server, "index"), 1);
     auto files = CacheFiles();
     ASSERT_EQ(files.size(), 1u);
     EXPECT_TRUE(files.front().starts_with(IndexAnswerName(server.BaseUrl()) + "@"));

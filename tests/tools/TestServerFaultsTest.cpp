@@ -287,6 +287,14 @@ TEST_F(Faults, StatsCountRequestsAndKeepTheLastQueryAndRange)
                             .at(0),
                   "range"),
         "bytes=5-999999999");
+
+    // Each operation keeps its own latest query and range, whatever came after it.
+    Fetch(server.Address("index"));
+    stats = platform::XmlSelection(platform::XmlDocument::Parse(server.Stats()), 's');
+    auto stream = stats.Select("/*/s:operation[@name='stream']").at(0);
+    EXPECT_EQ(Attribute(stream, "lastRange"), "bytes=5-999999999");
+    EXPECT_EQ(Attribute(stream, "lastQuery"), address.substr(address.find('?') + 1));
+    EXPECT_EQ(Attribute(stats.Select("/*/s:operation[@name='index']").at(0), "lastRange"), "");
 }
 
 } // namespace

@@ -14,6 +14,7 @@ void Stats::Count(Operation operation, const std::string& query, const std::stri
     any = true;
     lastOperation = operation;
     lastQueries[static_cast<std::size_t>(operation)] = query;
+    lastRanges[static_cast<std::size_t>(operation)] = range;
     lastQuery = query;
     lastRange = range;
 }
@@ -29,7 +30,8 @@ std::string Stats::Xml(int stalled) const
             { { "name", std::string(info.name) },
                 { "count", std::to_string(counts[static_cast<std::size_t>(info.operation)]) },
                 { "starts", std::to_string(starts[static_cast<std::size_t>(info.operation)]) },
-                { "lastQuery", lastQueries[static_cast<std::size_t>(info.operation)] } });
+                { "lastQuery", lastQueries[static_cast<std::size_t>(info.operation)] },
+                { "lastRange", lastRanges[static_cast<std::size_t>(info.operation)] } });
     if (any)
         xml.Empty("last",
             { { "operation", std::string(OperationName(lastOperation)) }, { "query", lastQuery },

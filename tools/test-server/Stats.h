@@ -16,7 +16,8 @@ public:
     // header or empty.
     void Count(Operation operation, const std::string& query, const std::string& range);
 
-    // <stats stalled="N"><operation name="index" count="N" starts="N" lastQuery=".."/>...<last
+    // <stats stalled="N"><operation name="index" count="N" starts="N" lastQuery=".."
+    // lastRange=".."/>...<last
     // operation=".." query=".." range=".."/></stats> in the server's namespace; `last` only
     // after a first request. `starts` leaves out the requests that resume at a later byte, so a
     // test can tell a new download from a retry.
@@ -29,6 +30,7 @@ private:
     bool any = false; // guarded by mutex
     Operation lastOperation = Operation::Index; // guarded by mutex
     std::array<std::string, OperationCount> lastQueries; // guarded by mutex
+    std::array<std::string, OperationCount> lastRanges; // guarded by mutex
     std::string lastQuery; // guarded by mutex
     std::string lastRange; // guarded by mutex
 };
