@@ -275,12 +275,14 @@ public:
         const std::shared_ptr<const platform::CancellationSignal>& abandon = nullptr);
 
     // The index worker: the index from the server (or its cached answer) into indexItems, then
-    // the list. It first waits for the index worker before it, so two fetches never fill
-    // indexItems at once.
+    // the list. It gathers the entries on its own and hands them over on the main thread only
+    // while it is still indexWorker, so a fetch started after a cancel never waits for the one
+    // before it.
     void FetchArtistIndex(
         platform::BackgroundWorker& worker, platform::BackgroundWorker::DoWorkEventArgs& args);
 
-    // The last index worker started: only it hands its entries to indexItems.
+    // The last index worker started: only it hands its entries to indexItems. Both main thread
+    // only.
     std::shared_ptr<platform::BackgroundWorker> indexWorker;
     std::vector<std::shared_ptr<NavItem>> indexItems;
 

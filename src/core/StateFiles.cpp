@@ -229,6 +229,7 @@ void SaveQueue(
             platform::XmlSerializer::Write(queue, write);
         });
     } catch (...) {
+        platform::ConsoleFailureLine("the play queue was not saved", std::current_exception());
     }
 }
 
@@ -250,6 +251,7 @@ void SaveNavItem(const NavItem& item, const std::filesystem::path& fileName)
     try {
         WriteFile(item, fileName);
     } catch (...) {
+        platform::ConsoleFailureLine("the favourite was not saved", std::current_exception());
     }
 }
 
@@ -271,6 +273,8 @@ void SaveTrustedCertificates(
     try {
         WriteFile(list, fileName);
     } catch (...) {
+        platform::ConsoleFailureLine(
+            "the trusted certificates were not saved", std::current_exception());
     }
 }
 

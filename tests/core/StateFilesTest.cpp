@@ -266,6 +266,7 @@ void SaveIntoReadOnlyFolder(const std::filesystem::path& documents, std::string&
         SaveSettingsProfiles({ settings }, SettingsFile);
         SaveQueue({ std::make_shared<NavItem>("New") }, QueueFile);
         SaveTrustedCertificates({ { "new.example", "new" } }, TrustedCertificatesFile);
+        SaveNavItem(NavItem("Favourite", "f1"), "f1");
         _exit(0);
     }
     close(pipeEnds[1]);
@@ -308,7 +309,9 @@ TEST_F(StateFilesTest, SaveIntoAReadOnlyFolderKeepsTheOldFiles)
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(documents))
         ++files;
     EXPECT_EQ(files, 3u) << "no temporary file stays behind";
-    EXPECT_NE(console.find("settings were not saved"), std::string::npos) << console;
+    for (auto said : { "settings were not saved", "play queue was not saved",
+             "trusted certificates were not saved", "favourite was not saved" })
+        EXPECT_NE(console.find(said), std::string::npos) << console;
     EXPECT_EQ(console.find("n3w-s3cret"), std::string::npos) << console;
 }
 
