@@ -297,6 +297,7 @@ void DeleteStateFile(const std::filesystem::path& fileName)
         KeepUnreadable(path);
         std::filesystem::remove(path);
     } catch (...) {
+        // A file left behind takes room only: launch reads the queue file only while restoring.
     }
 }
 

@@ -83,6 +83,7 @@ void AppDelegate::StartRandomPlaylistRequest(const Ref<Object>&)
             EnableRandomPlaylistForm();
         }
     } catch (...) {
+        // Nothing was asked; the form stays as it was.
     }
 }
 
@@ -101,6 +102,7 @@ void AppDelegate::OnGetRandomPlaylistTouched(const Ref<Object>& sender)
         for (const auto& field : RandomFields(*this))
             field->resignFirstResponder();
     } catch (...) {
+        // The form stays usable; the next tap tries again.
     }
 }
 
@@ -195,6 +197,7 @@ void AppDelegate::OnPlayAllRandomClicked(const Ref<Object>&)
         PlayOrPause(0);
         ncMain()->popToRootViewControllerAnimated(true);
     } catch (...) {
+        // The queue and the screens stay as the failing step left them.
     }
 }
 
@@ -210,5 +213,6 @@ void AppDelegate::OnQueueAllRandomClicked(const Ref<Object>&)
         RefreshQueueTable(false);
         ncMain()->popToRootViewControllerAnimated(true);
     } catch (...) {
+        // The queue keeps the entries added; the screens stay as they are.
     }
 }

@@ -48,6 +48,7 @@ void AppDelegate::OnSearchClicked(const Ref<Object>&)
     try {
         RunLoop::Main().PostAndWait([this] { ShowSearchScreen(); });
     } catch (...) {
+        // The screen shown stays; the next tap tries again.
     }
 }
 
@@ -212,6 +213,7 @@ void AppDelegate::QueueAllSearchResults(const Ref<Object>&)
         tblQueue()->reloadData();
         ncMain()->popToRootViewControllerAnimated(true);
     } catch (...) {
+        // The queue keeps the entries added before the failing step.
     }
 }
 
@@ -229,5 +231,6 @@ void AppDelegate::OnPlayAllSearchResultsClicked(const Ref<Object>& sender)
         StartTrack({ .index = 0 });
         ncMain()->popToRootViewControllerAnimated(true);
     } catch (...) {
+        // The queue and the screens stay as the failing step left them.
     }
 }

@@ -40,6 +40,7 @@ void RandomPlaylistTableDelegate::didSelectRowAtIndexPath(
     try {
         tableView->deselectRowAtIndexPath(indexPath, true);
     } catch (...) {
+        // The row stays selected; nothing else hangs on it.
     }
 }
 
@@ -52,6 +53,7 @@ void RandomPlaylistTableDelegate::accessoryButtonTappedForRowWithIndexPath(
             return;
         ShowRandomRowMenu(app->randomResults[static_cast<std::size_t>(indexPath.row)], indexPath);
     } catch (...) {
+        // No menu; the list stays usable.
     }
 }
 
