@@ -3,6 +3,7 @@
 #include "forms/CheckboxElement.h"
 #include "forms/DateTimeElement.h"
 #include "forms/FormSection.h"
+#include "forms/ImageElement.h"
 #include "forms/MultilineTextElement.h"
 #include "forms/RadioChoiceGroup.h"
 #include "forms/RadioElement.h"
@@ -166,7 +167,7 @@ std::shared_ptr<FormElement> FormBinding::MakeRow(const std::shared_ptr<TapHolde
     const std::shared_ptr<platform::Object>& callbacks, const MemberDescription& member,
     platform::RecordRef record, const std::string& caption)
 {
-    switch (member.Type()) {
+    switch (MemberValueType(member)) {
     case ValueType::Text: {
         const Mark* entry = nullptr;
         bool secure = false;
@@ -258,9 +259,11 @@ std::shared_ptr<FormElement> FormBinding::MakeRow(const std::shared_ptr<TapHolde
         BuildForm(callbacks, member.Nested(record), nested);
         return nested;
     }
-    case ValueType::Image:
-        // Described image members hold runtime objects, and the platform's images are not
-        // objects: a picked picture could never be stored, so such a member gets no form.
+    case ValueType::Image: {
+        MemberValue value = ReadMember(member, record);
+        const auto* image = std::get_if<platform::UIImageRef>(&value);
+        return std::make_shared<ImageElement>(image ? *image : platform::UIImageRef());
+    }
     case ValueType::Int32:
     case ValueType::Int64:
     case ValueType::RecordList:
@@ -294,6 +297,9 @@ std::vector<FormBinding::UnwrittenMember> FormBinding::CollectValues()
         } else if (auto* entry = dynamic_cast<TextEntryElement*>(row.get())) {
             // Our text members have no "none": an entry without text is the empty text.
             value = entry->Text.value_or(std::string());
+        } else if (auto* picture = dynamic_cast<ImageElement*>(row.get())) {
+            // A row still showing its placeholder writes nothing, not the placeholder.
+            value = picture->ChosenImage();
         } else if (auto* choice = dynamic_cast<FormRoot*>(row.get());
                    choice && std::dynamic_pointer_cast<RadioChoiceGroup>(choice->choiceGroup)) {
             const auto& names = member.Enumeration().Members();
@@ -364,6 +370,8 @@ std::string FormBinding::CaptionFromName(std::string_view name)
     }
     return caption;
 }
+
+ValueType FormBinding::MemberValueType(const MemberDescription& member) { return member.Type(); }
 
 MemberValue FormBinding::ReadMember(
     const MemberDescription& member, platform::ConstRecordRef object)

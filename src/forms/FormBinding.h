@@ -65,6 +65,8 @@ public:
     const BoundMember* BindingOf(const FormElement* row) const;
 
     static std::string CaptionFromName(std::string_view name);
+    // Described records list only fields and properties, so every member has a value type.
+    static platform::ValueType MemberValueType(const platform::MemberDescription& member);
     static platform::MemberValue ReadMember(
         const platform::MemberDescription& member, platform::ConstRecordRef object);
     static void WriteMember(const platform::MemberDescription& member, platform::RecordRef object,

@@ -68,6 +68,12 @@ ImageElement::ImageElement(UIImageRef image)
     }
 }
 
+UIImageRef ImageElement::ChosenImage() const
+{
+    // Only the placeholder is both value and thumbnail; every thumbnail is made anew.
+    return Image == Thumbnail ? UIImageRef() : Image;
+}
+
 UIImageRef ImageElement::MakePlaceholderImage()
 {
     CGColorSpaceRef space = CGColorSpaceCreateDeviceRGB();
@@ -159,11 +165,11 @@ void ImageElement::Release(bool disposing)
 {
     if (!disposing)
         return;
-    // With no image given, Image and Thumbnail are the one placeholder: release it once.
-    if (Thumbnail && Thumbnail.Shared() != Image.Shared())
+    // Only the thumbnail is the row's own (the placeholder is value and thumbnail at once). The
+    // value may be the record's picture as well, given or written back: releasing its bitmap
+    // would empty it there too, so the row only lets go of its reference.
+    if (Thumbnail)
         Thumbnail->release();
-    if (Image)
-        Image->release();
     Thumbnail = nullptr;
     Image = nullptr;
 }

@@ -25,6 +25,10 @@ public:
     void Release(bool disposing) override;
     using FormElement::Release;
 
+    // The picture given or picked: nothing while the row still shows its placeholder, so a
+    // record without a picture does not gain one by being shown.
+    platform::UIImageRef ChosenImage() const;
+
     static platform::UIImageRef MakePlaceholderImage();
     static platform::UIImageRef MakeThumbnail(const platform::UIImageRef& source);
     void OnImagePicked(const platform::UIImageRef& image);

@@ -4,6 +4,7 @@
 #include "forms/CheckboxElement.h"
 #include "forms/DateTimeElement.h"
 #include "forms/FormBinding.h"
+#include "forms/ImageElement.h"
 #include "forms/MultilineTextElement.h"
 #include "forms/RadioChoiceGroup.h"
 #include "forms/RadioElement.h"
@@ -12,12 +13,18 @@
 #include "forms/TextElement.h"
 #include "forms/TextEntryElement.h"
 #include "platform/foundation/Failure.h"
+#include "platform/graphics/CGContext.h"
+#include "platform/graphics/UIGraphics.h"
+#include "platform/graphics/UIImage.h"
 #include "platform/runtime/ClassInfo.h"
 #include "platform/runtime/RecordDescription.h"
 
+#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <limits>
 #include <sstream>
 
@@ -150,8 +157,8 @@ void Dump(ConstRecordRef record, std::ostream& out)
                         out << "none";
                     else if constexpr (std::is_same_v<V, Date>)
                         out << v.UnixMilliseconds();
-                    else if constexpr (std::is_same_v<V, std::shared_ptr<Object>>)
-                        out << v.get();
+                    else if constexpr (std::is_same_v<V, UIImageRef>)
+                        out << v.Get();
                     else
                         out << v;
                 },
@@ -471,14 +478,14 @@ TEST_F(FormBindingTest, BadRecordsAndMarksFailTheConstruction)
     };
     static const RecordType counted
         = RecordDescription<Counted>("Counted").Field("count", &Counted::count);
-    struct Pictured {
-        std::shared_ptr<Callbacks> picture;
+    struct Listed {
+        std::vector<Endpoint> spares;
     };
-    static const RecordType pictured
-        = RecordDescription<Pictured>("Pictured").Field("picture", &Pictured::picture);
+    static const RecordType listed
+        = RecordDescription<Listed>("Listed").Field("spares", &Listed::spares);
     Tapped tapped;
     Counted numbers;
-    Pictured picture;
+    Listed lists;
 
     struct Case {
         const char* name;
@@ -498,8 +505,7 @@ TEST_F(FormBindingTest, BadRecordsAndMarksFailTheConstruction)
             "" },
         { "integer member", callbacks, RecordRef(counted, &numbers), FailureKind::InvalidOperation,
             "" },
-        { "object member", callbacks, RecordRef(pictured, &picture), FailureKind::InvalidOperation,
-            "" },
+        { "list member", callbacks, RecordRef(listed, &lists), FailureKind::InvalidOperation, "" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -645,6 +651,126 @@ TEST_F(FormBindingScreen, EditsMadeOnScreenAreWrittenBackWhenCollected)
     expected.endpoint.secure = true;
     EXPECT_EQ(Dump(sample), Dump(expected));
     driver.Run([&] { binding->Release(); });
+}
+
+// A record with a picture and one without.
+struct Album {
+    UIImageRef cover;
+    std::shared_ptr<UIImage> back;
+};
+
+const RecordType& DescribeRecord(TypeTag<Album>)
+{
+    static const RecordType type = RecordDescription<Album>("Album")
+                                       .Field("cover", &Album::cover)
+                                       .Mark("RowCaption", "Front")
+                                       .Field("back", &Album::back);
+    return type;
+}
+
+UIImageRef SolidPicture(int width, int height)
+{
+    UIGraphicsBeginImageContext(CGSizeMake(width, height));
+    CGContextSetRGBFillColor(UIGraphicsGetCurrentContext(), 0, 0, 1, 1);
+    CGContextFillRect(UIGraphicsGetCurrentContext(), CGRectMake(0, 0, width, height));
+    UIImageRef image = UIGraphicsGetImageFromCurrentImageContext();
+    UIGraphicsEndImageContext();
+    return image;
+}
+
+// The record keeps its pictures after the form is gone: the rows share them, they don't own
+// them.
+TEST(FormBindingImages, AnImageMemberShowsItsPictureAndWritesBackWhatItHolds)
+{
+    Album album { SolidPicture(30, 20), nullptr };
+    const UIImageRef cover = album.cover;
+    FormBinding binding(nullptr, RecordOf(album), "Album");
+    const auto& root = binding.builtRoot;
+    ASSERT_EQ(root->SectionCount(), 1);
+    ASSERT_EQ(root->SectionAt(0)->RowCount(), 2);
+
+    auto front = RowAs<ImageElement>(root, 0, 0);
+    ASSERT_TRUE(front);
+    EXPECT_EQ(front->Image, cover);
+    EXPECT_EQ(front->Caption, "");
+    ASSERT_TRUE(front->Thumbnail);
+    EXPECT_EQ(front->Thumbnail->size(), CGSizeMake(48, 43));
+    EXPECT_EQ(binding.BindingOf(front.get())->member->Name(), "cover");
+
+    // No picture: the row shows the placeholder and holds nothing to write.
+    auto back = RowAs<ImageElement>(root, 0, 1);
+    ASSERT_TRUE(back);
+    EXPECT_FALSE(back->ChosenImage());
+    ASSERT_TRUE(back->Thumbnail);
+    EXPECT_EQ(back->Thumbnail->size(), CGSizeMake(48, 43));
+    EXPECT_EQ(binding.BindingOf(back.get())->member->Name(), "back");
+
+    EXPECT_TRUE(binding.CollectValues().empty());
+    EXPECT_EQ(album.cover, cover);
+    EXPECT_FALSE(album.back);
+
+    // A picture set on a row goes into its member; one set to nothing clears it.
+    const UIImageRef other = SolidPicture(5, 5);
+    back->Image = other;
+    front->Image = nullptr;
+    EXPECT_TRUE(binding.CollectValues().empty());
+    EXPECT_EQ(album.back, other.Shared());
+    EXPECT_FALSE(album.cover);
+
+    binding.Release();
+    EXPECT_EQ(other->size(), CGSizeMake(5, 5));
+    EXPECT_EQ(cover->size(), CGSizeMake(30, 20));
+}
+
+// Picking through the row's picker on screen, then collecting, stores the picked picture.
+struct FormBindingImageScreen : FormScreen {
+    void SetUp() override
+    {
+        std::string pattern
+            = (std::filesystem::temp_directory_path() / "calyxo-binder-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        folder = pattern;
+    }
+    void TearDown() override
+    {
+        // The picker is shared by the whole process; the next test starts with none.
+        driver.Run([] { ImageElement::sharedPicker() = nullptr; });
+        std::error_code error;
+        std::filesystem::remove_all(folder, error);
+    }
+    std::filesystem::path folder;
+};
+
+TEST_F(FormBindingImageScreen, APictureTakenInThePickerIsWrittenIntoTheMember)
+{
+    const auto file = folder / "pick.png";
+    driver.Run([&] {
+        ASSERT_EQ(
+            cairo_surface_write_to_png(SolidPicture(30, 20)->CGImage()->Surface(), file.c_str()),
+            CAIRO_STATUS_SUCCESS);
+    });
+    Album album { SolidPicture(8, 8), nullptr };
+    const UIImageRef cover = album.cover;
+    auto binding = driver.Run(
+        [&] { return std::make_shared<FormBinding>(nullptr, RecordOf(album), "Album"); });
+    Show(binding->builtRoot);
+
+    TapRow(1);
+    auto picker = driver.Run([] { return ImageElement::sharedPicker(); });
+    ASSERT_TRUE(picker);
+    ASSERT_TRUE(
+        driver.WaitFor([&] { return dialog->modalViewController().Get() == picker.get(); }));
+    driver.Run([&] { picker->PickFile(file); });
+    ASSERT_TRUE(driver.WaitFor([&] { return !dialog->modalViewController(); }));
+
+    driver.Run([&] { EXPECT_TRUE(binding->CollectValues().empty()); });
+    ASSERT_TRUE(album.back);
+    EXPECT_EQ(album.back->size(), CGSizeMake(30, 20));
+    EXPECT_EQ(album.back, RowAs<ImageElement>(binding->builtRoot, 0, 1)->Image.Shared());
+    EXPECT_EQ(album.cover, cover);
+
+    driver.Run([&] { binding->Release(); });
+    EXPECT_EQ(album.back->size(), CGSizeMake(30, 20));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Failure.h"
+#include "platform/foundation/Ref.h"
 #include "platform/runtime/EnumerationDescription.h"
 
 #include <cstddef>
@@ -17,8 +18,10 @@
 
 namespace platform {
 
-class Object;
 class RecordType;
+// The platform's picture (graphics library). Members only hold it, so the runtime needs no more
+// than its name and links nothing of graphics.
+class UIImage;
 
 // How a member's declared type is classified. Any other C++ type is refused when a record is
 // described (a generic walker could not know what to do with it).
@@ -30,7 +33,7 @@ enum class ValueType {
     Int64, // std::int64_t
     DateTime, // platform::Date
     Enumeration, // a described C++ enumeration
-    Image, // std::shared_ptr<U> for a class U derived from platform::Object
+    Image, // Ref<UIImage> or std::shared_ptr<UIImage>
     Record, // another described record, held by value
     RecordList, // std::vector<R> or std::vector<std::shared_ptr<R>> of a described record R
 };
@@ -49,10 +52,11 @@ struct Mark {
 
 // A member's value, type-erased. Which alternative a member reads and writes follows its type:
 // Text std::string, Float32 float, Bool bool, Int32 std::int32_t, Int64 and Enumeration
-// std::int64_t, DateTime Date, Image std::shared_ptr<Object> (std::monostate is nothing).
-// Records and lists are not values: reach them with Nested and List.
+// std::int64_t, DateTime Date, Image Ref<UIImage>. std::monostate is nothing: an image member
+// without a picture reads as it, and takes it or an empty Ref. Records and lists are not values:
+// reach them with Nested and List.
 using MemberValue = std::variant<std::monostate, std::string, float, bool, std::int32_t,
-    std::int64_t, Date, std::shared_ptr<Object>>;
+    std::int64_t, Date, Ref<UIImage>>;
 
 // A described record somewhere in memory, not owned; mutable (RecordRef) or read-only
 // (ConstRecordRef). An empty reference is nothing.

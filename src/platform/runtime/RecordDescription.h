@@ -96,12 +96,7 @@ namespace detail {
 
     template <typename V> constexpr bool IsImage()
     {
-        if constexpr (ObjectPointerTraits<V>::value)
-            return std::is_base_of_v<Object,
-                       typename ObjectPointerTraits<V>::
-                           Pointee> && std::is_same_v<V, std::shared_ptr<typename ObjectPointerTraits<V>::Pointee>>;
-        else
-            return false;
+        return std::is_same_v<V, Ref<UIImage>> || std::is_same_v<V, std::shared_ptr<UIImage>>;
     }
 
     template <typename V>
@@ -144,7 +139,7 @@ namespace detail {
         } else if constexpr (IsImage<V>()) {
             if (!value)
                 return std::monostate {};
-            return std::shared_ptr<Object>(value);
+            return Ref<UIImage>(value);
         } else {
             return MemberValue(std::in_place_type<V>, value);
         }
@@ -167,16 +162,10 @@ namespace detail {
         } else if constexpr (IsImage<V>()) {
             if (std::holds_alternative<std::monostate>(value))
                 return V();
-            const auto* object = std::get_if<std::shared_ptr<Object>>(&value);
-            if (!object)
+            const auto* image = std::get_if<Ref<UIImage>>(&value);
+            if (!image)
                 ThrowWrongMemberValue(member);
-            if (!*object)
-                return V();
-            auto cast
-                = std::dynamic_pointer_cast<typename ObjectPointerTraits<V>::Pointee>(*object);
-            if (!cast)
-                ThrowWrongMemberValue(member);
-            return cast;
+            return V(image->Shared());
         } else {
             const V* exact = std::get_if<V>(&value);
             if (!exact)

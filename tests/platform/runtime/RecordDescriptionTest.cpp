@@ -1,5 +1,6 @@
 #include "platform/runtime/RecordDescription.h"
 
+#include "platform/graphics/UIImage.h"
 #include "platform/runtime/ClassInfo.h"
 
 #include <gtest/gtest.h>
@@ -40,7 +41,7 @@ struct Settings {
     Slot slot = Slot::First;
     float volume = 0.5f;
     platform::Date changed;
-    std::shared_ptr<Picture> cover;
+    platform::UIImageRef cover;
     std::vector<std::shared_ptr<Track>> tracks;
     std::vector<Profile> spares;
     std::string note;
@@ -162,8 +163,8 @@ void Dump(ConstRecordRef record, std::ostream& out, const std::string& indent = 
                 using V = std::decay_t<decltype(v)>;
                 if constexpr (std::is_same_v<V, std::monostate>)
                     out << " nothing";
-                else if constexpr (std::is_same_v<V, std::shared_ptr<platform::Object>>)
-                    out << " " << v->Class().Name();
+                else if constexpr (std::is_same_v<V, platform::UIImageRef>)
+                    out << " " << v->size().width << "x" << v->size().height;
                 else if constexpr (std::is_same_v<V, platform::Date>)
                     out << " " << v.UnixMilliseconds();
                 else if constexpr (std::is_same_v<V, std::int64_t>)
@@ -205,7 +206,7 @@ sample::Settings MakeSettings()
     settings.slot = sample::Slot::Last;
     settings.volume = 0.25f;
     settings.changed = platform::Date::FromUnixMilliseconds(1'700'000'000'123);
-    settings.cover = std::make_shared<sample::Picture>();
+    settings.cover = std::make_shared<platform::UIImage>(platform::CGImageRef(), 2);
     settings.tracks.push_back(
         std::make_shared<sample::Track>(sample::Track { "One", 5'000'000'000, 61, false }));
     settings.tracks.push_back(
@@ -267,6 +268,9 @@ TEST(RecordDescription, MembersInDeclarationOrderWithTypesAndMarks)
     EXPECT_FALSE(type.FindMember("slot")->HasMark("AsCheckbox"));
 
     static_assert(!platform::detail::IsSupportedMember<double>);
+    // Pictures are the platform's images; any other object has no value type a walker knows.
+    static_assert(!platform::detail::IsSupportedMember<std::shared_ptr<sample::Picture>>);
+    static_assert(platform::detail::IsSupportedMember<std::shared_ptr<platform::UIImage>>);
     static_assert(!platform::detail::IsSupportedMember<std::vector<std::string>>);
 }
 
@@ -282,7 +286,7 @@ TEST(RecordDescription, GenericWalkReadsNestedRecordsListsAndEnumerations)
         "slot: Last\n"
         "volume: 0.25\n"
         "changed: 1700000000123\n"
-        "cover: SamplePicture\n"
+        "cover: 0x0\n"
         "tracks: 2 Track\n"
         "  title: One\n"
         "  size: 5000000000\n"
@@ -393,8 +397,7 @@ TEST(RecordDescription, WrongUseFails)
             FailureKind::InvalidOperation },
         { "text into a float", [&] { member("volume").Write(record, std::string("1")); },
             FailureKind::InvalidCast },
-        { "another object class as image",
-            [&] { member("cover").Write(record, std::make_shared<platform::Object>()); },
+        { "text as image", [&] { member("cover").Write(record, std::string("cover.png")); },
             FailureKind::InvalidCast },
         { "enumeration number beyond its type",
             [&] { member("slot").Write(record, std::int64_t(1) << 40); },
@@ -427,8 +430,14 @@ TEST(RecordDescription, WrongUseFails)
     // An enumeration number inside its type is stored even when it names no member.
     member("slot").Write(record, std::int32_t(2));
     EXPECT_EQ(static_cast<int>(settings.slot), 2);
+    // An image member's nothing is either the empty value or an empty image reference.
+    settings.cover = std::make_shared<platform::UIImage>(platform::CGImageRef(), 1);
     member("cover").Write(record, std::monostate {});
     EXPECT_EQ(settings.cover, nullptr);
+    settings.cover = std::make_shared<platform::UIImage>(platform::CGImageRef(), 1);
+    member("cover").Write(record, platform::UIImageRef());
+    EXPECT_EQ(settings.cover, nullptr);
+    EXPECT_TRUE(std::holds_alternative<std::monostate>(member("cover").Read(record)));
 }
 
 TEST(EnumerationDescription, MembersByPositionNameAndValue)

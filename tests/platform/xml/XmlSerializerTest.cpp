@@ -49,6 +49,20 @@ struct Settings {
     std::string Caption() const { return "settings of " + server1.name; }
 };
 
+// A record with a picture, as a form may show one; the platform's image is only named here.
+struct Framed {
+    std::string title = "untitled";
+    platform::Ref<platform::UIImage> cover;
+};
+
+const platform::RecordType& DescribeRecord(platform::TypeTag<Framed>)
+{
+    static const platform::RecordType type = platform::RecordDescription<Framed>("Framed")
+                                                 .Field("title", &Framed::title)
+                                                 .Field("cover", &Framed::cover);
+    return type;
+}
+
 const platform::EnumerationType& DescribeEnumeration(platform::TypeTag<Slot>)
 {
     static const platform::EnumerationType type = platform::EnumerationDescription<Slot>("Slot")
@@ -281,6 +295,23 @@ TEST(XmlSerializer, AMemberMarkedNotWrittenIsStillReadFromOlderFiles)
         "<Settings><server1><name>Old</name><password>clear</password></server1></Settings>");
     EXPECT_EQ(legacy.server1.password, "clear");
     EXPECT_EQ(legacy.server1.name, "Old");
+}
+
+// A picture has no text form in our files: an image member is left out when writing, and an
+// element of its name is passed over when reading, by either reader, as an unknown one is.
+TEST(XmlSerializer, ImageMembersAreNeitherWrittenNorRead)
+{
+    std::string text = XmlSerializer::Write(sample::Framed { "Front", nullptr });
+    EXPECT_EQ(text.find("cover"), std::string::npos) << text;
+    EXPECT_EQ(XmlSerializer::Read<sample::Framed>(text).title, "Front");
+
+    const std::string file
+        = "<Framed><cover>iVBORw0KGgo=<title>inner</title></cover><title>Back</title></Framed>";
+    for (const auto& read : { XmlSerializer::Read<sample::Framed>(file),
+             XmlSerializer::Read<sample::Framed>(platform::XmlDocument::Parse(file)) }) {
+        EXPECT_EQ(read.title, "Back");
+        EXPECT_FALSE(read.cover);
+    }
 }
 
 TEST(XmlSerializer, AValueThatDoesNotConvertFailsTheWholeRead)
