@@ -4,6 +4,7 @@
 
 #include "screens/RandomListScreen.h"
 #include "core/AppDelegate.h"
+#include "core/CertificateTrust.h"
 #include "core/ServerInterface.h"
 #include "core/XmlReply.h"
 #include "fixtures/LaunchedApp.h"
@@ -182,7 +183,7 @@ TEST_F(RandomListScreenTest, EachFilterReachesTheServerAsTypedAndListsItsSongs)
     OpenRandomList();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Request(c.filter);
+        ASSERT_NO_FATAL_FAILURE(Request(c.filter));
         EXPECT_EQ(SentFilter(*server), c.sent) << LastQuery(*server);
         EXPECT_EQ(fixtures::QueryParameters(LastQuery(*server)).size(), 4 + c.sent.size())
             << "no typed text adds a parameter: " << LastQuery(*server);
@@ -233,7 +234,7 @@ TEST_F(RandomListScreenTest, TextsThatCannotBePartOfAnAddressReachTheServerAsOne
 {
     OpenRandomList();
     const Filter filter { "a&size=1&genre=b #x", "", "", "5" };
-    Request(filter);
+    ASSERT_NO_FATAL_FAILURE(Request(filter));
     EXPECT_EQ(SentFilter(*server), (Parameters { { "genre", filter.genre }, { "size", "5" } }))
         << LastQuery(*server);
     EXPECT_EQ(Header(), std::string(EmptyListHeader));
@@ -263,7 +264,7 @@ TEST_F(RandomListScreenTest, BadYearsAndSizesEndInAClearOutcome)
     OpenRandomList();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Request(c.filter);
+        ASSERT_NO_FATAL_FAILURE(Request(c.filter));
         EXPECT_EQ(driver->Run([&] { return app->txtListSize()->text(); }), c.shownSize);
         Parameters sent = SentFilter(*server);
         ASSERT_FALSE(sent.empty());
@@ -293,12 +294,12 @@ TEST_F(RandomListScreenTest, LeavingAFieldOrTheFetchButtonStartsOneRequest)
     // Moving straight into the next field waits for the last edit.
     driver->Type(app->txtGenre(), "");
     driver->Type(app->txtListSize(), "");
-    WaitUntilIdle();
+    ASSERT_NO_FATAL_FAILURE(WaitUntilIdle());
     EXPECT_EQ(Requests(*server, "random"), 1) << "only the direct request of the set-up";
     driver->Run([&] { app->txtListSize()->setText("4"); });
     driver->EndEditing(app->txtListSize());
     EXPECT_TRUE(Busy());
-    WaitUntilIdle();
+    ASSERT_NO_FATAL_FAILURE(WaitUntilIdle());
     EXPECT_EQ(Requests(*server, "random"), 2);
     EXPECT_EQ(RowTitles().size(), 4u);
 
@@ -307,14 +308,14 @@ TEST_F(RandomListScreenTest, LeavingAFieldOrTheFetchButtonStartsOneRequest)
     driver->Type(app->txtListSize(), "3");
     driver->Tap(app->btnGetRandomPlaylist());
     EXPECT_FALSE(driver->Run([&] { return app->txtListSize()->isFirstResponder(); }));
-    WaitUntilIdle();
+    ASSERT_NO_FATAL_FAILURE(WaitUntilIdle());
     EXPECT_EQ(Requests(*server, "random"), 3);
     EXPECT_EQ(RowTitles().size(), 3u);
 
     // With nothing edited the button asks itself.
     driver->Tap(app->btnGetRandomPlaylist());
     EXPECT_TRUE(Busy());
-    WaitUntilIdle();
+    ASSERT_NO_FATAL_FAILURE(WaitUntilIdle());
     EXPECT_EQ(Requests(*server, "random"), 4);
 }
 
@@ -336,7 +337,7 @@ TEST_F(RandomListScreenTest, FailingRepliesShowTheirAlertAndLeaveTheFormUsable)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.switches);
         server->Set(c.switches);
-        Request({ "", "", "", "5" });
+        ASSERT_NO_FATAL_FAILURE(Request({ "", "", "", "5" }));
         auto message = AlertMessage();
         ASSERT_TRUE(message);
         if (c.message.empty()) {
@@ -350,7 +351,7 @@ TEST_F(RandomListScreenTest, FailingRepliesShowTheirAlertAndLeaveTheFormUsable)
         server->Release();
 
         // The same form asks again.
-        Request({ "", "", "", "5" });
+        ASSERT_NO_FATAL_FAILURE(Request({ "", "", "", "5" }));
         EXPECT_FALSE(AlertMessage());
         EXPECT_EQ(RowTitles().size(), 5u);
     }
@@ -360,7 +361,7 @@ TEST_F(RandomListScreenTest, FailingRepliesShowTheirAlertAndLeaveTheFormUsable)
         app->SetAccount(
             { "http://127.0.0.1:1", app->Account().userName, app->Account().encodedPassword });
     });
-    Request({ "", "", "", "5" });
+    ASSERT_NO_FATAL_FAILURE(Request({ "", "", "", "5" }));
     EXPECT_EQ(AlertMessage(), std::string(RandomListNoAnswerMessage));
     EXPECT_TRUE(driver->AnswerAlert(std::string(DismissButtonTitle)));
     EXPECT_FALSE(Busy());
@@ -371,13 +372,13 @@ TEST_F(RandomListScreenTest, AnUnacceptedCertificateRaisesOnlyTheQuestion)
     fixtures::TestServerOptions options;
     options.https = true;
     fixtures::TestServer secure(options);
-    AppDelegate::InstallCertificateValidation();
+    CertificateTrust::Shared().InstallCertificateValidation();
     driver->Run([&] {
         app->SetAccount(
             { secure.BaseUrl(), app->Account().userName, app->Account().encodedPassword });
     });
     OpenRandomList();
-    Request({ "", "", "", "5" });
+    ASSERT_NO_FATAL_FAILURE(Request({ "", "", "", "5" }));
     auto message = AlertMessage();
     ASSERT_TRUE(message);
     EXPECT_NE(*message, std::string(RandomListNoAnswerMessage));
@@ -390,7 +391,7 @@ TEST_F(RandomListScreenTest, AnUnacceptedCertificateRaisesOnlyTheQuestion)
 TEST_F(RandomListScreenTest, QueueAllAppendsTheWholeListEvenPastTheMaximum)
 {
     OpenRandomList();
-    Request({ "", "", "", "6" });
+    ASSERT_NO_FATAL_FAILURE(Request({ "", "", "", "6" }));
     auto list = ResultTitles();
     ASSERT_EQ(list.size(), 6u);
     struct Case {
@@ -434,7 +435,7 @@ TEST_F(RandomListScreenTest, PlayAllReplacesTheQueueAndPlaysTheFirstSong)
     FillQueue(3);
     driver->Run([&] { app->maxQueueLength = 4; });
     OpenRandomList();
-    Request({ "", "", "", "7" });
+    ASSERT_NO_FATAL_FAILURE(Request({ "", "", "", "7" }));
     auto list = ResultTitles();
     ASSERT_EQ(list.size(), 7u);
     driver->Click(app->btnPlayAllRandom());
@@ -449,7 +450,7 @@ TEST_F(RandomListScreenTest, PlayAllReplacesTheQueueAndPlaysTheFirstSong)
 TEST_F(RandomListScreenTest, PlayAllAndQueueAllOfAnEmptyListLeaveTheQueueAndItsTrackAlone)
 {
     OpenRandomList();
-    Request({ "", "", "", "3" });
+    ASSERT_NO_FATAL_FAILURE(Request({ "", "", "", "3" }));
     auto list = ResultTitles();
     ASSERT_EQ(list.size(), 3u);
     driver->Click(app->btnPlayAllRandom());
@@ -462,7 +463,7 @@ TEST_F(RandomListScreenTest, PlayAllAndQueueAllOfAnEmptyListLeaveTheQueueAndItsT
     auto playing = app->player.load();
 
     OpenRandomList();
-    Request({ "no such genre", "", "", "3" });
+    ASSERT_NO_FATAL_FAILURE(Request({ "no such genre", "", "", "3" }));
     ASSERT_EQ(ResultTitles(), std::vector<std::string> {});
     for (const auto& button : { app->btnPlayAllRandom(), app->btnQueueAllRandom() }) {
         driver->Click(button);
@@ -479,7 +480,7 @@ TEST_F(RandomListScreenTest, PlayAllAndQueueAllOfAnEmptyListLeaveTheQueueAndItsT
 TEST_F(RandomListScreenTest, TheRowMenuPlaysNowOrAdds)
 {
     OpenRandomList();
-    Request({ "", "", "", "5" });
+    ASSERT_NO_FATAL_FAILURE(Request({ "", "", "", "5" }));
     auto list = ResultTitles();
     ASSERT_EQ(list.size(), 5u);
 
