@@ -14,6 +14,7 @@
 #include "platform/net/HttpLimits.h"
 #include "platform/net/HttpRequest.h"
 #include "platform/net/HttpResponse.h"
+#include "platform/render/ScreenInput.h"
 #include "platform/ui/UIActivityIndicatorView.h"
 #include "platform/ui/UIAlertView.h"
 #include "platform/ui/UIBarButtonItem.h"
@@ -65,6 +66,19 @@ Parameters SentFilter(const fixtures::TestServer& server)
 }
 
 using fixtures::Titles;
+
+// The middle of a view in screen points, through every superview's frame and scroll offset.
+CGPoint CentreOnScreen(const UIView& view)
+{
+    CGRect frame = view.frame();
+    CGPoint p { frame.origin.x + frame.size.width / 2, frame.origin.y + frame.size.height / 2 };
+    for (Ref<UIView> up = view.superview(); up; up = up->superview()) {
+        CGRect bounds = up->bounds();
+        p = { p.x - bounds.origin.x + up->frame().origin.x,
+            p.y - bounds.origin.y + up->frame().origin.y };
+    }
+    return p;
+}
 
 // Every song of the fixture library, asked directly (the server's maximum list is larger).
 std::vector<std::shared_ptr<NavItem>> AllSongs(const fixtures::TestServer& server)
@@ -291,16 +305,19 @@ TEST_F(RandomListScreenTest, BadYearsAndSizesEndInAClearOutcome)
 TEST_F(RandomListScreenTest, LeavingAFieldOrTheFetchButtonStartsOneRequest)
 {
     OpenRandomList();
-    // Moving straight into the next field waits for the last edit.
+    // Moving straight into the next field asks for the edit left; the form, busy by then, keeps
+    // the caret out of the next field.
     driver->Type(app->txtGenre(), "");
     driver->Type(app->txtListSize(), "");
+    EXPECT_FALSE(driver->Run([&] { return app->txtListSize()->isFirstResponder(); }));
     ASSERT_NO_FATAL_FAILURE(WaitUntilIdle());
-    EXPECT_EQ(Requests(*server, "random"), 1) << "only the direct request of the set-up";
+    EXPECT_EQ(Requests(*server, "random"), 2) << "the set-up's own and the genre field's";
     driver->Run([&] { app->txtListSize()->setText("4"); });
+    driver->Type(app->txtListSize(), "");
     driver->EndEditing(app->txtListSize());
     EXPECT_TRUE(Busy());
     ASSERT_NO_FATAL_FAILURE(WaitUntilIdle());
-    EXPECT_EQ(Requests(*server, "random"), 2);
+    EXPECT_EQ(Requests(*server, "random"), 3);
     EXPECT_EQ(RowTitles().size(), 4u);
 
     // The button ends the edit, whose end asks once.
@@ -309,14 +326,66 @@ TEST_F(RandomListScreenTest, LeavingAFieldOrTheFetchButtonStartsOneRequest)
     driver->Tap(app->btnGetRandomPlaylist());
     EXPECT_FALSE(driver->Run([&] { return app->txtListSize()->isFirstResponder(); }));
     ASSERT_NO_FATAL_FAILURE(WaitUntilIdle());
-    EXPECT_EQ(Requests(*server, "random"), 3);
+    EXPECT_EQ(Requests(*server, "random"), 4);
     EXPECT_EQ(RowTitles().size(), 3u);
 
     // With nothing edited the button asks itself.
     driver->Tap(app->btnGetRandomPlaylist());
     EXPECT_TRUE(Busy());
     ASSERT_NO_FATAL_FAILURE(WaitUntilIdle());
-    EXPECT_EQ(Requests(*server, "random"), 4);
+    EXPECT_EQ(Requests(*server, "random"), 5);
+}
+
+// A person typing faster than the form answers: every click and key is queued before the first
+// is handled, as the window takes them from its queue in one go. Leaving the genre field starts
+// the request and makes the form busy, so the clicks that follow reach disabled fields and what
+// is typed after them lands nowhere, never in a field the user did not choose.
+TEST_F(RandomListScreenTest, TypingQueuedWhileTheFormTurnsBusyLandsOnlyWhereTheCaretIs)
+{
+    OpenRandomList();
+    const std::string genre = library.front()->genre;
+    ASSERT_FALSE(genre.empty());
+    // The request writes the size back as it reads it.
+    const std::string size = ListSizeText(driver->Run([&] { return app->txtListSize()->text(); }));
+    const int asked = Requests(*server, "random");
+
+    auto queueInput = [&](const std::vector<std::pair<Ref<UIView>, std::string>>& steps) {
+        driver->Run([&] {
+            render::ScreenInput input;
+            for (const auto& [view, typed] : steps) {
+                CGPoint at = CentreOnScreen(*view);
+                ASSERT_EQ(render::HitTest(at).get(), view.Get()) << "the click lands on it";
+                input.MouseDown(at);
+                input.MouseUp(at);
+                for (char c : typed)
+                    input.TextTyped(std::string(1, c));
+            }
+        });
+    };
+    queueInput(
+        { { app->txtGenre(), genre }, { app->txtFromYear(), "2004" }, { app->txtToYear(), "2016" },
+            { app->txtListSize(), "5" }, { app->btnGetRandomPlaylist(), "" } });
+    EXPECT_FALSE(driver->Run([] { return bool(UITextField::CurrentFirstResponder()); }))
+        << "no disabled field took the caret";
+    ASSERT_NO_FATAL_FAILURE(WaitUntilIdle());
+    EXPECT_EQ(driver->Run([&] {
+        std::vector<std::string> texts;
+        for (const auto& field : Fields())
+            texts.push_back(field->text());
+        return texts;
+    }),
+        (std::vector<std::string> { genre, "", "", size }));
+    EXPECT_EQ(Requests(*server, "random"), asked + 1);
+    EXPECT_EQ(SentFilter(*server), (Parameters { { "genre", genre }, { "size", size } }))
+        << LastQuery(*server);
+
+    // Once the form is usable again, typing lands in the field clicked.
+    queueInput({ { app->txtFromYear(), "2004" }, { app->btnGetRandomPlaylist(), "" } });
+    ASSERT_NO_FATAL_FAILURE(WaitUntilIdle());
+    EXPECT_EQ(driver->Run([&] { return app->txtFromYear()->text(); }), "2004");
+    EXPECT_EQ(SentFilter(*server),
+        (Parameters { { "genre", genre }, { "fromYear", "2004" }, { "size", size } }))
+        << LastQuery(*server);
 }
 
 TEST_F(RandomListScreenTest, FailingRepliesShowTheirAlertAndLeaveTheFormUsable)

@@ -208,19 +208,25 @@ TEST_F(SearchScreenTest, BlankFieldsAskNothing)
     EXPECT_EQ(Requests(*server, "search"), 0);
 }
 
-TEST_F(SearchScreenTest, MovingStraightIntoAnotherFieldWaitsForTheLastEdit)
+TEST_F(SearchScreenTest, MovingStraightIntoAnotherFieldSearchesForTheFieldLeft)
 {
     ASSERT_NO_FATAL_FAILURE(OpenSearch());
     driver->Type(app->txtSearchArtist(), "a");
-    // The tap ends the artist field's editing and starts the album field's.
+    // The tap ends the artist field's editing, which starts a search; the form, busy by then,
+    // keeps the caret out of the album field.
     driver->Type(app->txtSearchAlbum(), "");
-    ASSERT_TRUE(driver->WaitFor([&] { return !Busy(); }, WaitLimit));
-    EXPECT_EQ(Requests(*server, "search"), 0);
-
-    driver->Run([&] { app->txtSearchAlbum()->setText("b"); });
-    driver->EndEditing(app->txtSearchAlbum());
+    EXPECT_FALSE(driver->Run([&] { return app->txtSearchAlbum()->isFirstResponder(); }));
     ASSERT_TRUE(driver->WaitFor([&] { return !Busy(); }, WaitLimit));
     EXPECT_EQ(Requests(*server, "search"), 1);
+    auto first = Parameters(LastQuery(*server));
+    ASSERT_EQ(first.size(), 5u);
+    EXPECT_EQ(first[4], (std::pair<std::string, std::string> { "artist", "a" }));
+
+    driver->Run([&] { app->txtSearchAlbum()->setText("b"); });
+    driver->Type(app->txtSearchAlbum(), "");
+    driver->EndEditing(app->txtSearchAlbum());
+    ASSERT_TRUE(driver->WaitFor([&] { return !Busy(); }, WaitLimit));
+    EXPECT_EQ(Requests(*server, "search"), 2);
     auto parameters = Parameters(LastQuery(*server));
     ASSERT_EQ(parameters.size(), 6u);
     EXPECT_EQ(parameters[4], (std::pair<std::string, std::string> { "artist", "a" }));
