@@ -18,7 +18,7 @@
 #include "platform/ui/UISlider.h"
 #include "playback/AudioCache.h"
 #include "playback/StartRequest.h"
-#include "playback/StreamWorker.h"
+#include "playback/StreamWorkerRules.h"
 #include "playback/StreamingPlayback.h"
 
 #include <cerrno>

@@ -4,6 +4,7 @@
 
 #include "screens/RandomListScreen.h"
 #include "core/AppDelegate.h"
+#include "core/CertificateTrust.h"
 #include "core/ServerInterface.h"
 #include "core/XmlReply.h"
 #include "fixtures/LaunchedApp.h"
@@ -196,7 +197,7 @@ TEST_F(RandomListScreenTest, EachFilterReachesTheServerAsTypedAndListsItsSongs)
     OpenRandomList();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Request(c.filter);
+        ASSERT_NO_FATAL_FAILURE(Request(c.filter));
         EXPECT_EQ(SentFilter(*server), c.sent) << LastQuery(*server);
         EXPECT_EQ(fixtures::QueryParameters(LastQuery(*server)).size(), 4 + c.sent.size())
             << "no typed text adds a parameter: " << LastQuery(*server);
@@ -247,7 +248,7 @@ TEST_F(RandomListScreenTest, TextsThatCannotBePartOfAnAddressReachTheServerAsOne
 {
     OpenRandomList();
     const Filter filter { "a&size=1&genre=b #x", "", "", "5" };
-    Request(filter);
+    ASSERT_NO_FATAL_FAILURE(Request(filter));
     EXPECT_EQ(SentFilter(*server), (Parameters { { "genre", filter.genre }, { "size", "5" } }))
         << LastQuery(*server);
     EXPECT_EQ(Header(), std::string(EmptyListHeader));
@@ -277,7 +278,7 @@ TEST_F(RandomListScreenTest, BadYearsAndSizesEndInAClearOutcome)
     OpenRandomList();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Request(c.filter);
+        ASSERT_NO_FATAL_FAILURE(Request(c.filter));
         EXPECT_EQ(driver->Run([&] { return app->txtListSize()->text(); }), c.shownSize);
         Parameters sent = SentFilter(*server);
         ASSERT_FALSE(sent.empty());
@@ -309,13 +310,13 @@ TEST_F(RandomListScreenTest, LeavingAFieldOrTheFetchButtonStartsOneRequest)
     driver->Type(app->txtGenre(), "");
     driver->Type(app->txtListSize(), "");
     EXPECT_FALSE(driver->Run([&] { return app->txtListSize()->isFirstResponder(); }));
-    WaitUntilIdle();
+    ASSERT_NO_FATAL_FAILURE(WaitUntilIdle());
     EXPECT_EQ(Requests(*server, "random"), 2) << "the set-up's own and the genre field's";
     driver->Run([&] { app->txtListSize()->setText("4"); });
     driver->Type(app->txtListSize(), "");
     driver->EndEditing(app->txtListSize());
     EXPECT_TRUE(Busy());
-    WaitUntilIdle();
+    ASSERT_NO_FATAL_FAILURE(WaitUntilIdle());
     EXPECT_EQ(Requests(*server, "random"), 3);
     EXPECT_EQ(RowTitles().size(), 4u);
 
@@ -324,14 +325,14 @@ TEST_F(RandomListScreenTest, LeavingAFieldOrTheFetchButtonStartsOneRequest)
     driver->Type(app->txtListSize(), "3");
     driver->Tap(app->btnGetRandomPlaylist());
     EXPECT_FALSE(driver->Run([&] { return app->txtListSize()->isFirstResponder(); }));
-    WaitUntilIdle();
+    ASSERT_NO_FATAL_FAILURE(WaitUntilIdle());
     EXPECT_EQ(Requests(*server, "random"), 4);
     EXPECT_EQ(RowTitles().size(), 3u);
 
     // With nothing edited the button asks itself.
     driver->Tap(app->btnGetRandomPlaylist());
     EXPECT_TRUE(Busy());
-    WaitUntilIdle();
+    ASSERT_NO_FATAL_FAILURE(WaitUntilIdle());
     EXPECT_EQ(Requests(*server, "random"), 5);
 }
 
@@ -366,7 +367,7 @@ TEST_F(RandomListScreenTest, TypingQueuedWhileTheFormTurnsBusyLandsOnlyWhereTheC
             { app->txtListSize(), "5" }, { app->btnGetRandomPlaylist(), "" } });
     EXPECT_FALSE(driver->Run([] { return bool(UITextField::CurrentFirstResponder()); }))
         << "no disabled field took the caret";
-    WaitUntilIdle();
+    ASSERT_NO_FATAL_FAILURE(WaitUntilIdle());
     EXPECT_EQ(driver->Run([&] {
         std::vector<std::string> texts;
         for (const auto& field : Fields())
@@ -380,7 +381,7 @@ TEST_F(RandomListScreenTest, TypingQueuedWhileTheFormTurnsBusyLandsOnlyWhereTheC
 
     // Once the form is usable again, typing lands in the field clicked.
     queueInput({ { app->txtFromYear(), "2004" }, { app->btnGetRandomPlaylist(), "" } });
-    WaitUntilIdle();
+    ASSERT_NO_FATAL_FAILURE(WaitUntilIdle());
     EXPECT_EQ(driver->Run([&] { return app->txtFromYear()->text(); }), "2004");
     EXPECT_EQ(SentFilter(*server),
         (Parameters { { "genre", genre }, { "fromYear", "2004" }, { "size", size } }))
@@ -405,7 +406,7 @@ TEST_F(RandomListScreenTest, FailingRepliesShowTheirAlertAndLeaveTheFormUsable)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.switches);
         server->Set(c.switches);
-        Request({ "", "", "", "5" });
+        ASSERT_NO_FATAL_FAILURE(Request({ "", "", "", "5" }));
         auto message = AlertMessage();
         ASSERT_TRUE(message);
         if (c.message.empty()) {
@@ -419,7 +420,7 @@ TEST_F(RandomListScreenTest, FailingRepliesShowTheirAlertAndLeaveTheFormUsable)
         server->Release();
 
         // The same form asks again.
-        Request({ "", "", "", "5" });
+        ASSERT_NO_FATAL_FAILURE(Request({ "", "", "", "5" }));
         EXPECT_FALSE(AlertMessage());
         EXPECT_EQ(RowTitles().size(), 5u);
     }
@@ -429,7 +430,7 @@ TEST_F(RandomListScreenTest, FailingRepliesShowTheirAlertAndLeaveTheFormUsable)
         app->SetAccount(
             { "http://127.0.0.1:1", app->Account().userName, app->Account().encodedPassword });
     });
-    Request({ "", "", "", "5" });
+    ASSERT_NO_FATAL_FAILURE(Request({ "", "", "", "5" }));
     EXPECT_EQ(AlertMessage(), std::string(RandomListNoAnswerMessage));
     EXPECT_TRUE(driver->AnswerAlert(std::string(DismissButtonTitle)));
     EXPECT_FALSE(Busy());
@@ -440,13 +441,13 @@ TEST_F(RandomListScreenTest, AnUnacceptedCertificateRaisesOnlyTheQuestion)
     fixtures::TestServerOptions options;
     options.https = true;
     fixtures::TestServer secure(options);
-    AppDelegate::InstallCertificateValidation();
+    CertificateTrust::Shared().InstallCertificateValidation();
     driver->Run([&] {
         app->SetAccount(
             { secure.BaseUrl(), app->Account().userName, app->Account().encodedPassword });
     });
     OpenRandomList();
-    Request({ "", "", "", "5" });
+    ASSERT_NO_FATAL_FAILURE(Request({ "", "", "", "5" }));
     auto message = AlertMessage();
     ASSERT_TRUE(message);
     EXPECT_NE(*message, std::string(RandomListNoAnswerMessage));
@@ -459,7 +460,7 @@ TEST_F(RandomListScreenTest, AnUnacceptedCertificateRaisesOnlyTheQuestion)
 TEST_F(RandomListScreenTest, QueueAllAppendsTheWholeListEvenPastTheMaximum)
 {
     OpenRandomList();
-    Request({ "", "", "", "6" });
+    ASSERT_NO_FATAL_FAILURE(Request({ "", "", "", "6" }));
     auto list = ResultTitles();
     ASSERT_EQ(list.size(), 6u);
     struct Case {
@@ -503,7 +504,7 @@ TEST_F(RandomListScreenTest, PlayAllReplacesTheQueueAndPlaysTheFirstSong)
     FillQueue(3);
     driver->Run([&] { app->maxQueueLength = 4; });
     OpenRandomList();
-    Request({ "", "", "", "7" });
+    ASSERT_NO_FATAL_FAILURE(Request({ "", "", "", "7" }));
     auto list = ResultTitles();
     ASSERT_EQ(list.size(), 7u);
     driver->Click(app->btnPlayAllRandom());
@@ -518,7 +519,7 @@ TEST_F(RandomListScreenTest, PlayAllReplacesTheQueueAndPlaysTheFirstSong)
 TEST_F(RandomListScreenTest, PlayAllAndQueueAllOfAnEmptyListLeaveTheQueueAndItsTrackAlone)
 {
     OpenRandomList();
-    Request({ "", "", "", "3" });
+    ASSERT_NO_FATAL_FAILURE(Request({ "", "", "", "3" }));
     auto list = ResultTitles();
     ASSERT_EQ(list.size(), 3u);
     driver->Click(app->btnPlayAllRandom());
@@ -531,7 +532,7 @@ TEST_F(RandomListScreenTest, PlayAllAndQueueAllOfAnEmptyListLeaveTheQueueAndItsT
     auto playing = app->player.load();
 
     OpenRandomList();
-    Request({ "no such genre", "", "", "3" });
+    ASSERT_NO_FATAL_FAILURE(Request({ "no such genre", "", "", "3" }));
     ASSERT_EQ(ResultTitles(), std::vector<std::string> {});
     for (const auto& button : { app->btnPlayAllRandom(), app->btnQueueAllRandom() }) {
         driver->Click(button);
@@ -548,7 +549,7 @@ TEST_F(RandomListScreenTest, PlayAllAndQueueAllOfAnEmptyListLeaveTheQueueAndItsT
 TEST_F(RandomListScreenTest, TheRowMenuPlaysNowOrAdds)
 {
     OpenRandomList();
-    Request({ "", "", "", "5" });
+    ASSERT_NO_FATAL_FAILURE(Request({ "", "", "", "5" }));
     auto list = ResultTitles();
     ASSERT_EQ(list.size(), 5u);
 
