@@ -76,6 +76,17 @@ FailureKind KindOf(const std::function<void()>& action)
     return FailureKind::General;
 }
 
+// Reads the body into received until it fails, and says how; a body that ends cleanly is a test
+// failure.
+FailureKind ReadToTheEnd(platform::HttpResponse& response, std::string& received)
+{
+    return KindOf([&] {
+        char buffer[4096];
+        while (auto n = response.Read(buffer, sizeof buffer))
+            received.append(buffer, n);
+    });
+}
+
 TEST_F(Faults, DelayHoldsRepliesBackUntilReleased)
 {
     server.Set("delay-ms=600000");
@@ -105,12 +116,7 @@ TEST_F(Faults, DropClosesTheConnectionAfterItsBytes)
         { std::optional<std::int64_t>(), std::optional<std::int64_t>(100) }) {
         auto response = Stream(from);
         std::string received;
-        EXPECT_EQ(KindOf([&] {
-            char buffer[4096];
-            while (auto n = response.Read(buffer, sizeof buffer))
-                received.append(buffer, n);
-        }),
-            FailureKind::Network);
+        EXPECT_EQ(ReadToTheEnd(response, received), FailureKind::Network);
         EXPECT_EQ(received, songBytes.substr(from.value_or(0), 7000));
     }
 }
@@ -126,12 +132,7 @@ TEST_F(Faults, CutEndsTheNamedSongsStreamsAtOneByteOfTheFile)
         SCOPED_TRACE(from);
         auto response = Stream(from);
         std::string received;
-        EXPECT_EQ(KindOf([&] {
-            char buffer[4096];
-            while (auto n = response.Read(buffer, sizeof buffer))
-                received.append(buffer, n);
-        }),
-            FailureKind::Network);
+        EXPECT_EQ(ReadToTheEnd(response, received), FailureKind::Network);
         EXPECT_EQ(received, from < 9000 ? songBytes.substr(std::size_t(from), 9000 - from) : "");
     }
     auto other = platform::HttpRequest(server.Address("stream", otherId)).GetResponse();
