@@ -166,7 +166,7 @@ public:
     }
     bool Writing() const { return handle && intact; }
     // All of it was written, and it is an MP3 file and nothing else.
-    bool Intact() const { return created && intact && body.OnlyFramesAndTags(); }
+    bool Intact() const { return created && intact && body.IsMp3File(); }
     // Whether the path still names the file this download made.
     bool StillAt(const fs::path& path) const
     {
