@@ -21,6 +21,7 @@
 #include "playback/StreamWorkerRules.h"
 #include "playback/StreamingPlayback.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -127,6 +128,7 @@ class PartialFile {
 public:
     void Create(const fs::path& path)
     {
+        at = path;
         inUse.emplace(path);
         handle.Reset(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
         struct stat made { };
@@ -142,10 +144,31 @@ public:
     // The rest of the download is not kept (a failed write, a body that is no track).
     void Abandon() { intact = false; }
 
+    // Nothing of the download is kept, and its file goes now: the cache has no room for it.
+    void Discard()
+    {
+        intact = false;
+        handle.Close();
+        std::lock_guard lock(partialFilesMutex);
+        std::error_code error;
+        if (StillAt(at))
+            fs::remove(at, error);
+    }
+
+    // The download starts again from the track's first byte: what was written goes.
+    void Restart()
+    {
+        body.emplace();
+        written = 0;
+        if (!handle)
+            return;
+        intact = ::ftruncate(handle.Get(), 0) == 0 && ::lseek(handle.Get(), 0, SEEK_SET) == 0;
+    }
+
     void Append(const std::uint8_t* data, std::size_t count)
     {
         if (Writing())
-            body.Add(data, count);
+            body->Add(data, count);
         while (handle && intact && count > 0) {
             ssize_t n = ::write(handle.Get(), data, count);
             if (n < 0 && errno == EINTR)
@@ -156,6 +179,7 @@ public:
             }
             data += n;
             count -= std::size_t(n);
+            written += n;
         }
     }
 
@@ -165,8 +189,9 @@ public:
         inUse.reset();
     }
     bool Writing() const { return handle && intact; }
+    std::int64_t Written() const { return written; }
     // All of it was written, and it is an MP3 file and nothing else.
-    bool Intact() const { return created && intact && body.OnlyFramesAndTags(); }
+    bool Intact() const { return created && intact && body->IsMp3File(); }
     // Whether the path still names the file this download made.
     bool StillAt(const fs::path& path) const
     {
@@ -176,11 +201,13 @@ public:
     }
 
 private:
+    fs::path at;
     std::optional<CacheFileInUse> inUse;
     FileHandle handle;
-    Mp3BodyCheck body;
+    std::optional<Mp3BodyCheck> body { std::in_place };
     bool created = false;
     bool intact = true;
+    std::int64_t written = 0;
     dev_t device = 0;
     ino_t inode = 0;
 };
@@ -216,11 +243,14 @@ std::size_t ReadChunk(platform::HttpResponse& response, std::uint8_t* chunk, std
 // One download of a track into its player: the attempts and what they learnt.
 class Download {
 public:
-    Download(AppDelegate& app, const Player& streamed, PartialFile& cacheFile)
+    // roomMade: the bytes the cache file may grow to within the bound, as room was made for it.
+    Download(
+        AppDelegate& app, const Player& streamed, PartialFile& cacheFile, std::int64_t roomMade)
         : app(app)
         , account(app.Account())
         , streamed(streamed)
         , cacheFile(cacheFile)
+        , roomUntil(roomMade)
         , chunk(StreamChunkBytes)
     {
     }
@@ -231,7 +261,7 @@ public:
         // delivers more each time still gets the whole track.
         int fruitless = 0;
         while (!streamed->disposed) {
-            std::int64_t before = received;
+            std::int64_t before = Delivered();
             AttemptEnd end = AttemptEnd::Failed;
             try {
                 end = Attempt();
@@ -240,7 +270,7 @@ public:
             }
             if (end == AttemptEnd::Left)
                 return;
-            fruitless = received > before ? 0 : fruitless + 1;
+            fruitless = Delivered() > before ? 0 : fruitless + 1;
             bool again = end == AttemptEnd::Failed && fruitless < StreamAttempts;
             if (again || streamed->holdPaused)
                 Clock::Sleep(RetryDelay);
@@ -253,8 +283,13 @@ public:
     }
 
     std::int64_t Received() const { return received; }
-    // The last body read to its end, and as long as the server said the track is.
-    bool Whole() const { return complete && (trackLength < 0 || received == trackLength); }
+    // The last body read to its end, and as long as the server said the track is, in its answers
+    // and in the entry.
+    bool Whole() const
+    {
+        return complete && (trackLength < 0 || received == trackLength)
+            && (streamed->item->size <= 0 || received == streamed->item->size);
+    }
 
 private:
     enum class AttemptEnd {
@@ -282,16 +317,28 @@ private:
                 "the server answered with status " + std::to_string(response.StatusCode())));
             return AttemptEnd::Failed;
         }
+        if (received == 0) {
+            version = VersionOf(response);
+        } else if (VersionOf(response).Differs(version)) {
+            // Two versions spliced would make a file that is neither: the track starts over, and
+            // the player goes on from where it is.
+            received = 0;
+            trackLength = -1;
+            complete = false;
+            cacheFile.Restart();
+            failure = std::make_exception_ptr(
+                Failure(FailureKind::Network, "the track changed on the server while it came"));
+            return AttemptEnd::Failed;
+        }
         if (IsTextContentType(response.ContentType()))
             cacheFile.Abandon();
         std::optional<std::int64_t> announced = response.ContentLength();
-        // A track larger than the room made for every download needs room of its own size, or
-        // the cache would outgrow its bound.
-        if (announced && cacheFile.Writing() && *announced - plan.skip > app.cacheReserveBytes
-            && !app.MakeCacheRoom(*announced - plan.skip))
-            cacheFile.Abandon();
         if (auto length = KnownTrackLength(response.TotalSize(), announced, plan.rangeStart))
             trackLength = *length;
+        // The cache file is to hold the whole track: a track larger than the room made so far
+        // needs room of its own size.
+        if (trackLength >= 0)
+            MakeRoomToGrow(trackLength - cacheFile.Written());
         auto statusText = [&] {
             std::optional<int> percent;
             if (announced)
@@ -302,12 +349,14 @@ private:
         response.SetReadTimeout(StreamReadTimeout);
 
         std::int64_t skip = plan.skip;
+        std::int64_t at = received;
         std::size_t n = ReadChunk(response, chunk.data(), skip);
         Keep(n);
         bool bodyEnded = n == 0;
         while (n > 0 && !streamed->cleanedUp && !streamed->disposed
             && IsCurrentOrNext(app, streamed)) {
-            streamed->FeedBytes(chunk.data(), int(n), false);
+            Feed(at, n);
+            at = received;
             n = ReadChunk(response, chunk.data(), skip);
             Keep(n);
             if (n == 0) {
@@ -319,7 +368,7 @@ private:
 
         // Too little for a track. A player that was let go meanwhile is not the controller's
         // concern any more.
-        if (bodyEnded && received < ShortTrackBytes) {
+        if (bodyEnded && Delivered() < ShortTrackBytes) {
             complete = false;
             if (!streamed->disposed)
                 MarkUnfetched(std::make_exception_ptr(Failure(FailureKind::Format,
@@ -330,6 +379,14 @@ private:
                 if (!streamed->disposed)
                     app.OnPlayerFinished(streamed);
             }
+        }
+        // An answer that ends before the track does was cut: the rest is asked for again.
+        else if (bodyEnded && received < std::max(trackLength, streamed->item->size)) {
+            complete = false;
+            failure = std::make_exception_ptr(Failure(FailureKind::Network,
+                "the answer ended after " + std::to_string(received) + " of "
+                    + std::to_string(std::max(trackLength, streamed->item->size)) + " bytes"));
+            return AttemptEnd::Failed;
         }
         streamed->MarkEndOfData();
         return AttemptEnd::Over;
@@ -343,13 +400,13 @@ private:
         if (streamed->disposed)
             return;
         complete = false;
-        if (received == 0) {
+        if (Delivered() == 0) {
             MarkUnfetched(failure);
             if (!streamed->holdPaused)
                 app.OnPlayerFinished(streamed);
             return;
         }
-        if (received < ShortTrackBytes)
+        if (Delivered() < ShortTrackBytes)
             MarkUnfetched(failure);
         else
             platform::ConsoleFailureLine(
@@ -369,7 +426,56 @@ private:
     void Keep(std::size_t n)
     {
         received += std::int64_t(n);
+        // Without an announced length the room is made as the file grows, one reserve at a time.
+        if (n > 0 && cacheFile.Written() + std::int64_t(n) > roomUntil)
+            MakeRoomToGrow(std::max(std::int64_t(n), std::int64_t(app.cacheReserveBytes)));
         cacheFile.Append(chunk.data(), n);
+    }
+
+    // Room for the cache file to grow by `bytes`; without it the track goes on uncached, rather
+    // than push the cache past its bound or out a file that plays.
+    void MakeRoomToGrow(std::int64_t bytes)
+    {
+        if (!cacheFile.Writing() || cacheFile.Written() + bytes <= roomUntil)
+            return;
+        if (app.MakeCacheRoom(bytes))
+            roomUntil = cacheFile.Written() + bytes;
+        else
+            cacheFile.Discard();
+    }
+
+    // Feeds what the player lacks of the chunk that begins at byte `at` of the track: after a
+    // restart it already has the first bytes.
+    void Feed(std::int64_t at, std::size_t n)
+    {
+        std::int64_t end = at + std::int64_t(n);
+        if (end <= fed)
+            return;
+        std::int64_t from = std::max(at, fed);
+        streamed->FeedBytes(chunk.data() + (from - at), int(end - from), false);
+        fed = end;
+    }
+
+    // How far into the track the download got, for the player or for the cache.
+    std::int64_t Delivered() const { return std::max(received, fed); }
+
+    // What tells two answers apart as versions of the track: whatever of these the first answer
+    // named must stay the same.
+    struct Version {
+        std::string entityTag;
+        std::string lastModified;
+        std::int64_t total = -1;
+
+        bool Differs(const Version& first) const
+        {
+            return (!first.entityTag.empty() && entityTag != first.entityTag)
+                || (!first.lastModified.empty() && lastModified != first.lastModified)
+                || (first.total >= 0 && total >= 0 && total != first.total);
+        }
+    };
+    static Version VersionOf(const platform::HttpResponse& response)
+    {
+        return { response.EntityTag(), response.LastModified(), response.TotalSize().value_or(-1) };
     }
 
     AppDelegate& app;
@@ -377,8 +483,11 @@ private:
     const ServerAccount account;
     const Player& streamed;
     PartialFile& cacheFile;
+    std::int64_t roomUntil; // the size the cache file may reach within the bound
     std::vector<std::uint8_t> chunk;
-    std::int64_t received = 0;
+    std::int64_t received = 0; // bytes of the track's present version, where the next answer starts
+    std::int64_t fed = 0; // bytes of the track the player got
+    Version version; // of the answer the present version began with
     // The last length a usable response told; -1 while none did. (Not an optional: GCC 12 at -O3
     // warns falsely that its value may be read uninitialised.)
     std::int64_t trackLength = -1;
@@ -544,16 +653,18 @@ void AppDelegate::DownloadAndStream(BackgroundWorker&, const Player& streamed)
         }
     }
 
-    Download download(*this, streamed, cacheFile);
+    Download download(*this, streamed, cacheFile, cacheReserveBytes);
     download.Run();
 
+    // The bound may have been lowered while the track came.
+    bool whole = cacheFile.Intact() && download.Whole() && MakeCacheRoom(0);
     cacheFile.Close();
     std::lock_guard lock(partialFilesMutex);
     // Leaves alone a file another download of the same track made in the meantime.
     if (!partialPath || !cacheFile.StillAt(*partialPath))
         return;
     std::error_code error;
-    if (cacheFile.Intact() && download.Whole()) {
+    if (whole) {
         fs::rename(*partialPath, *finalPath, error);
         if (!error) {
             streamed->fullyCached = true;

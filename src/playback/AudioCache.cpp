@@ -118,13 +118,26 @@ CacheRoom MakeCacheRoom(const fs::path& audioFolder, std::int64_t cacheLimitGb,
     std::sort(files.begin(), files.end(),
         [](const CacheEntry& a, const CacheEntry& b) { return a.key < b.key; });
 
+    auto isKept = [&](const CacheEntry& file) {
+        return std::find(kept.begin(), kept.end(), file.path.filename().string()) != kept.end();
+    };
     std::int64_t folderSize = 0;
-    for (const auto& file : files)
-        folderSize += file.size;
+    std::int64_t evictable = 0;
+    {
+        std::lock_guard lock(inUseMutex);
+        for (const auto& file : files) {
+            folderSize += file.size;
+            if (!isKept(file) && !inUse.contains(file.path.lexically_normal()))
+                evictable += file.size;
+        }
+    }
+    // Room that evicting everything allowed could not make is not worth a single file.
+    if (limit - folderSize < bytesNeeded && limit - (folderSize - evictable) < bytesNeeded)
+        return room;
     for (const auto& file : files) {
         if (limit - folderSize >= bytesNeeded)
             break;
-        if (std::find(kept.begin(), kept.end(), file.path.filename().string()) != kept.end())
+        if (isKept(file))
             continue;
         bool removed = false;
         {

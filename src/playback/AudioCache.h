@@ -71,9 +71,10 @@ struct CacheRoom {
 };
 
 // Evicts the oldest files of the audio cache folder (and their cover files) until the bound of
-// `cacheLimitGb` units leaves `bytesNeeded` free, or no file is left that may go: kept files and
-// files in use stay. A bound of 0 or less means caching is off: nothing is deleted and no room is
-// made.
+// `cacheLimitGb` units leaves `bytesNeeded` free: kept files and files in use stay. When even
+// evicting every other file could not make the room (it is larger than the bound, or than what
+// those files hold), nothing is deleted and the room is not made. A bound of 0 or less means
+// caching is off: nothing is deleted and no room is made.
 // The folder size is read once and reduced by each deleted file; when a deletion fails (the
 // file was already gone or could not be removed) it is read again, since another eviction or a
 // growing download may have changed it.

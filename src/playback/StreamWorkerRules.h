@@ -4,7 +4,7 @@
 // texts, where feeding a cached file begins, and which answers of the server a download may use.
 // Pure; any thread.
 
-#include "platform/audio/Mp3StreamParser.h"
+#include "platform/audio/Mp3FrameHeader.h"
 
 #include <chrono>
 #include <cstddef>
@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Around the percentage of a download in its buffer label, and after the size of a cached track.
 inline constexpr std::string_view ProgressOpen = " (";
@@ -73,23 +74,35 @@ std::optional<std::int64_t> KnownTrackLength(std::optional<std::int64_t> totalSi
 // track: they are not cached.
 bool IsTextContentType(std::string_view contentType);
 
-// Whether a body is an MP3 file and nothing else: every byte belongs to a frame or to a tag the
-// stream parser passes over (ID3v2, ID3v1, APE). Only such a body becomes a cache file, so junk
-// or a page the server sent in place of (part of) a track is never replayed from the cache.
-class Mp3BodyCheck final : platform::Mp3StreamParser::Client {
+// Whether a body is an MP3 file as real files are: after any ID3v2 tags (and zero padding) at
+// its start, frames of one stream in an unbroken run, then nothing but what files carry after
+// their audio: zero or 0xFF padding and ID3v1, Lyrics3 and APE tags; the last frame may be cut
+// short. Only such a body becomes a cache file, so junk, or a page the server sent in place of
+// (part of) a track, is never replayed from the cache. Memory stays small: frames are counted,
+// not kept, and what follows the audio is held only up to MaxTrailerBytes.
+class Mp3BodyCheck {
 public:
-    Mp3BodyCheck();
+    static constexpr std::size_t MaxTrailerBytes = 1 << 20;
+
     // The next bytes of the body, in order.
     void Add(const std::uint8_t* data, std::size_t size);
-    // Frames were found, nothing was passed over, and the last frame or tag is whole.
-    bool OnlyFramesAndTags() const;
+    // Judged on the bytes added so far, as the whole body.
+    bool IsMp3File() const;
 
 private:
-    void FormatKnown(const platform::Mp3FrameHeader&) override { }
-    void Packets(const std::uint8_t*, std::uint32_t, std::uint32_t,
-        const platform::AudioStreamPacketDescription*) override
-    {
-    }
+    enum class Phase {
+        Leading, // tags and padding before the first frame
+        Frames,
+        Trailer, // after the last frame; held from its first byte
+        Refused,
+    };
 
-    platform::Mp3StreamParser parser;
+    void Scan();
+    bool TrailerIsTagsAndPadding() const;
+
+    Phase phase = Phase::Leading;
+    std::vector<std::uint8_t> held; // bytes not consumed yet; the whole trailer once there
+    std::size_t pos = 0; // first byte of held not consumed
+    std::uint64_t skip = 0; // bytes of a frame or tag still to pass over, perhaps not yet added
+    std::optional<platform::Mp3FrameHeader> format; // of the first frame
 };

@@ -73,7 +73,7 @@ std::vector<fs::path> MakeCacheRoomRereading(const fs::path& audioFolder, std::i
     std::int64_t needed, const RemoveCacheFile& remove)
 {
     std::vector<fs::path> deleted;
-    if (limitGb <= 0)
+    if (limitGb <= 0 || needed > limitGb * 1'000'000'000)
         return deleted;
     std::vector<fs::path> files;
     for (const auto& entry : fs::directory_iterator(audioFolder))
@@ -118,8 +118,10 @@ const std::vector<EvictionCase> EvictionCases = {
         { "x" } },
     { "a partial file counts and goes like the others",
         { { "t.partial", 600 * MB, 40 }, { "u", 395 * MB, 10 } }, 1, 20 * MB, { "t.partial" } },
-    { "never fits: everything goes", { { "a", 10 * MB, 20 }, { "b", 10 * MB, 10 } }, 1, 2000 * MB,
-        { "a", "b" } },
+    { "the whole bound: everything goes", { { "a", 10 * MB, 20 }, { "b", 10 * MB, 10 } }, 1,
+        1000 * MB, { "a", "b" } },
+    { "more than the bound: nothing goes",
+        { { "a", 10 * MB, 20 }, { "b", 10 * MB, 10 }, { "c", 900 * MB, 5 } }, 1, 10'000 * MB, {} },
     { "empty folder", {}, 1, 20 * MB, {} },
     { "bound of 0 deletes nothing", { { "a", 10 * MB, 20 } }, 0, 20 * MB, {} },
     { "negative bound deletes nothing", { { "a", 10 * MB, 20 } }, -3, 20 * MB, {} },
@@ -178,7 +180,7 @@ TEST_F(CacheFolders, DecidesAsTheFormThatRereadsTheFolder)
 }
 
 // The files of the players and those open stay, whatever their age; when only they could make
-// the room, the room is not made.
+// the room, nothing goes and the room is not made.
 TEST_F(CacheFolders, LeavesKeptFilesAndFilesInUseAlone)
 {
     struct Case {
@@ -193,8 +195,10 @@ TEST_F(CacheFolders, LeavesKeptFilesAndFilesInUseAlone)
         { "nothing kept", {}, {}, 20 * MB, { "playing" }, true },
         { "a kept file is passed over", { "playing" }, {}, 20 * MB, { "old" }, true },
         { "a file in use is passed over", {}, { "playing" }, 20 * MB, { "old" }, true },
-        { "only kept files could make it", { "playing", "new.partial" }, { "new" }, 300 * MB,
-            { "old" }, false },
+        { "the others just make it", { "playing" }, {}, 400 * MB, { "old", "new", "new.partial" },
+            true },
+        { "only kept files could make it", { "playing", "new.partial" }, { "new" }, 300 * MB, {},
+            false },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -216,7 +220,7 @@ TEST_F(CacheFolders, LeavesKeptFilesAndFilesInUseAlone)
     }
     // Once no longer in use, a file goes like the others.
     EXPECT_EQ(Names(MakeCacheRoom(audio, 1, 900 * MB).evicted),
-        (std::vector<std::string> { "playing", "new", "new.partial" }));
+        (std::vector<std::string> { "playing", "old", "new", "new.partial" }));
 }
 
 TEST_F(CacheFolders, DeletesTheMatchingCoverAndNothingOutsideItsFolders)

@@ -4,6 +4,7 @@
 #include "playback/StreamWorkerRules.h"
 #include "core/ByteSize.h"
 #include "platform/audio/AudioTestSupport.h"
+#include "platform/audio/Mp3FrameHeader.h"
 
 #include <gtest/gtest.h>
 
@@ -145,16 +146,76 @@ TEST(StreamWorkerRules, TextXmlAndHtmlBodiesAreNoTrack)
         EXPECT_FALSE(IsTextContentType(type)) << type;
 }
 
-// A body counts as an MP3 file only when every byte is a frame or a tag, however it is cut into
-// chunks; junk between frames or a last frame cut short is not one.
-TEST(Mp3BodyCheck, AcceptsFramesAndTagsOnly)
+namespace {
+
+audiotest::Bytes operator+(audiotest::Bytes a, const audiotest::Bytes& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+audiotest::Bytes Text(std::string_view text) { return { text.begin(), text.end() }; }
+
+audiotest::Bytes Id3v1Tag()
+{
+    audiotest::Bytes tag = Text("TAGTone");
+    tag.resize(128, ' ');
+    return tag;
+}
+
+// A footer-only APE tag without items.
+audiotest::Bytes ApeTag()
+{
+    audiotest::Bytes footer = Text("APETAGEX");
+    for (std::uint32_t v : { 2000u, 32u, 0u, 0u })
+        for (int i = 0; i < 4; ++i)
+            footer.push_back(std::uint8_t(v >> (8 * i)));
+    footer.resize(32, 0);
+    return footer;
+}
+
+audiotest::Bytes Lyrics3v2()
+{
+    audiotest::Bytes block = Text("LYRICSBEGININD0000210LYR00011la la la la");
+    std::string size = std::to_string(block.size());
+    return block + Text(std::string(6 - size.size(), '0') + size + "LYRICS200");
+}
+
+// Where the frame that holds byte `at` of the body begins.
+std::size_t FrameStartBefore(const audiotest::Bytes& body, std::size_t at)
+{
+    std::size_t frame = 0;
+    while (auto header = platform::Mp3FrameHeader::Parse(body.data() + frame)) {
+        if (frame + header->frameBytes > at)
+            break;
+        frame += header->frameBytes;
+    }
+    return frame;
+}
+
+} // namespace
+
+// A body counts as an MP3 file when it is one as real files are, blemishes and all, however it
+// is cut into chunks; junk, pages and broken runs of frames are none.
+TEST(Mp3BodyCheck, AcceptsRealFilesAndRefusesJunk)
 {
     fixtures::TemporaryFolder folder;
     auto bytesOf = [&](audiotest::Fixture fixture) {
         return audiotest::ReadFile(audiotest::MakeFixture(folder, fixture, 2.0).mp3);
     };
     audiotest::Bytes plain = bytesOf(audiotest::Fixture::Cbr128Stereo);
-    audiotest::Bytes cut(plain.begin(), plain.end() - 100);
+    std::size_t middle = FrameStartBefore(plain, plain.size() / 2);
+    audiotest::Bytes head(plain.begin(), plain.begin() + std::ptrdiff_t(middle));
+    audiotest::Bytes rest(plain.begin() + std::ptrdiff_t(middle), plain.end());
+    audiotest::Bytes page = Text("<html><body><p>The service is down for maintenance.</p></body>"
+                                 "</html>\n");
+    const audiotest::Bytes id3v1 = Id3v1Tag();
+    audiotest::Bytes random(plain.size());
+    std::uint32_t state = 12345;
+    for (auto& b : random) {
+        state = state * 1664525u + 1013904223u;
+        b = std::uint8_t(state >> 24);
+    }
     struct Case {
         const char* name;
         audiotest::Bytes body;
@@ -164,16 +225,30 @@ TEST(Mp3BodyCheck, AcceptsFramesAndTagsOnly)
         { "constant bit rate", plain, true },
         { "variable bit rate with an info frame", bytesOf(audiotest::Fixture::VbrXing), true },
         { "tags with a picture", bytesOf(audiotest::Fixture::Id3Picture), true },
+        { "last frame cut short", audiotest::Bytes(plain.begin(), plain.end() - 100), true },
+        { "zero padding after the last frame", plain + audiotest::Bytes(3000, 0), true },
+        { "0xFF padding after the last frame", plain + audiotest::Bytes(500, 0xFF), true },
+        { "padding, then ID3v1", plain + audiotest::Bytes(700, 0) + id3v1, true },
+        { "Lyrics3 v1 before ID3v1", plain + Text("LYRICSBEGINla la la\r\nla la LYRICSEND") + id3v1,
+            true },
+        { "Lyrics3 v2 before ID3v1", plain + Lyrics3v2() + id3v1, true },
+        { "APE and ID3v1", plain + ApeTag() + id3v1, true },
         { "junk between frames", bytesOf(audiotest::Fixture::JunkBetweenFrames), false },
-        { "last frame cut short", cut, false },
+        { "zeros between frames", head + audiotest::Bytes(1000, 0) + rest, false },
+        { "random bytes", random, false },
+        { "a page instead of audio", page + page + page, false },
+        { "a track that turns into a page half way", head + page + page, false },
+        { "a tag that is cut short", plain + audiotest::Bytes(id3v1.begin(), id3v1.end() - 28),
+            false },
         { "nothing", {}, false },
     };
     for (const auto& c : cases)
-        for (std::size_t chunk : { std::size_t(1000), std::size_t(StreamChunkBytes) }) {
+        for (std::size_t chunk :
+            { std::size_t(7), std::size_t(1000), std::size_t(StreamChunkBytes) }) {
             SCOPED_TRACE(std::string(c.name) + " in chunks of " + std::to_string(chunk));
             Mp3BodyCheck check;
             for (std::size_t at = 0; at < c.body.size(); at += chunk)
                 check.Add(c.body.data() + at, std::min(chunk, c.body.size() - at));
-            EXPECT_EQ(check.OnlyFramesAndTags(), c.accepted);
+            EXPECT_EQ(check.IsMp3File(), c.accepted);
         }
 }

@@ -457,6 +457,107 @@ INSTANTIATE_TEST_SUITE_P(Bodies, BrokenLink,
         BrokenLinkCase { "ChunkedBodyCutShort", "&no-length=stream" }),
     [](const testing::TestParamInfo<BrokenLinkCase>& p) { return std::string(p.param.name); });
 
+struct CutBodyCase {
+    const char* name;
+    bool announceLength;
+    bool serverHasOnlyHalf; // every answer ends half way; else the link drops there once
+    bool cached;
+};
+
+void PrintTo(const CutBodyCase& c, std::ostream* os) { *os << c.name; }
+
+class CutBody : public StreamWorkerTest, public testing::WithParamInterface<CutBodyCase> { };
+
+// A body that ends half way without an HTTP error is no whole track, whatever the answer said:
+// the rest is asked for, and only a track as long as the entry says becomes a cache file. The cut
+// lies between two frames, so only the length can tell.
+TEST_P(CutBody, BecomesACacheFileOnlyWhenTheRestCame)
+{
+    audiotest::TempFolder folder;
+    playertest::Bytes mp3 = audiotest::ReadFile(playertest::MakeNarrowFrameMp3(folder, 20.0));
+    std::string whole(mp3.begin(), mp3.end());
+    std::size_t half
+        = whole.size() / playertest::NarrowFrameBytes / 2 * playertest::NarrowFrameBytes;
+    loopback.emplace();
+    nettest::Resource resource(std::make_shared<const std::string>(
+        GetParam().serverHasOnlyHalf ? whole.substr(0, half) : whole));
+    resource.contentType = "audio/mpeg";
+    resource.announceLength = GetParam().announceLength;
+    if (!GetParam().serverHasOnlyHalf)
+        resource.dropAfter = half;
+    loopback->Serve("/rest/stream.view", resource);
+    Launch(loopback->Url(""), 1);
+    auto song = Song("cut", 20);
+    song->size = std::int64_t(whole.size());
+    SetQueue({ song });
+
+    app->StartTrack({ .index = 0 });
+    auto current = CurrentPlayer();
+    ASSERT_TRUE(
+        WaitUntil([&] { return current->stopping && !fs::exists(Cache() / "cut.partial"); }));
+    EXPECT_GE(loopback->Requests(), 2);
+    if (GetParam().cached) {
+        EXPECT_TRUE(ReadText(Cache() / "cut") == whole);
+        EXPECT_TRUE(current->fullyCached);
+    } else {
+        EXPECT_FALSE(fs::exists(Cache() / "cut"));
+        EXPECT_FALSE(current->fullyCached);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, CutBody,
+    testing::Values(CutBodyCase { "ShortContentLength", true, true, false },
+        CutBodyCase { "NoLengthClosedHalfWay", false, true, false },
+        CutBodyCase { "NoLengthClosedHalfWayThenResumed", false, false, true }),
+    [](const testing::TestParamInfo<CutBodyCase>& p) { return std::string(p.param.name); });
+
+struct OtherFileCase {
+    const char* name;
+    bool sameSize; // then only the entity tag tells the two apart
+};
+
+void PrintTo(const OtherFileCase& c, std::ostream* os) { *os << c.name; }
+
+class OtherFileOnResume : public StreamWorkerTest,
+                          public testing::WithParamInterface<OtherFileCase> { };
+
+// The track changed on the server between a broken answer and its resume: the download starts
+// over from the first byte, and the cache file is the new track alone, never the two spliced.
+TEST_P(OtherFileOnResume, StartsOverInsteadOfSplicing)
+{
+    audiotest::TempFolder folder;
+    playertest::Bytes mp3 = audiotest::ReadFile(playertest::MakeNarrowFrameMp3(folder, 20.0));
+    std::string before(mp3.begin(), mp3.end());
+    std::size_t half
+        = before.size() / playertest::NarrowFrameBytes / 2 * playertest::NarrowFrameBytes;
+    // Its frames in another order, or more of them.
+    std::string after = GetParam().sameSize ? before.substr(half) + before.substr(0, half)
+                                            : before + before.substr(0, half);
+    loopback.emplace();
+    nettest::Resource changed(std::make_shared<const std::string>(after));
+    changed.contentType = "audio/mpeg";
+    changed.entityTag = GetParam().sameSize ? "\"two\"" : "";
+    nettest::Resource first(std::make_shared<const std::string>(before));
+    first.contentType = "audio/mpeg";
+    first.entityTag = GetParam().sameSize ? "\"one\"" : "";
+    first.dropAfter = half;
+    first.afterFirst = std::make_shared<const nettest::Resource>(changed);
+    loopback->Serve("/rest/stream.view", first);
+    Launch(loopback->Url(""), 1);
+    SetQueue({ Song("changed", 20) });
+
+    app->StartTrack({ .index = 0 });
+    auto current = CurrentPlayer();
+    ASSERT_TRUE(WaitUntil([&] { return current->fullyCached.load(); }));
+    EXPECT_TRUE(ReadText(Cache() / "changed") == after);
+    EXPECT_EQ(loopback->Requests(), 3);
+    EXPECT_EQ(loopback->LastRangeHeader(), "bytes=0-999999999");
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, OtherFileOnResume,
+    testing::Values(OtherFileCase { "OtherSize", false }, OtherFileCase { "OtherEntityTag", true }),
+    [](const testing::TestParamInfo<OtherFileCase>& p) { return std::string(p.param.name); });
+
 // Error answers are failed attempts: nothing is fed, nothing cached, and after three of them the
 // queue moves on, to its end.
 TEST_F(StreamWorkerTest, ErrorAnswersOnEveryAttemptMoveOnWithNothingFedOrCached)
@@ -810,6 +911,96 @@ TEST_F(StreamWorkerTest, ATrackLargerThanTheReserveKeepsTheCacheWithinItsBound)
     EXPECT_EQ(FilesIn(Cache()), std::vector<std::string> { "large" });
     EXPECT_LE(GetDirectorySize(Cache()), bound);
 }
+
+// A server that announces a track larger than the whole bound empties nothing: the track
+// streams uncached and every cached file stays.
+TEST_F(StreamWorkerTest, AnAnnouncedLengthAboveTheBoundEvictsNothing)
+{
+    audiotest::TempFolder folder;
+    playertest::Bytes mp3 = audiotest::ReadFile(playertest::MakeNarrowFrameMp3(folder, 10.0));
+    fs::create_directories(Cache());
+    std::vector<std::string> cached;
+    for (int i = 0; i < 10; ++i) {
+        cached.push_back("cached-" + std::to_string(i));
+        WriteText(Cache() / cached.back(), std::string(4096, 'x'));
+        fs::last_write_time(
+            Cache() / cached.back(), fs::file_time_type::clock::now() - 1h * (10 - i));
+    }
+    loopback.emplace();
+    nettest::Resource resource(
+        std::make_shared<const std::string>(std::string(mp3.begin(), mp3.end())));
+    resource.contentType = "audio/mpeg";
+    resource.toldSize = 10'000'000'000;
+    loopback->Serve("/rest/stream.view", resource);
+    Launch(loopback->Url(""), 1);
+    SetQueue({ Song("huge", 10) });
+
+    app->StartTrack({ .index = 0 });
+    auto current = CurrentPlayer();
+    ASSERT_TRUE(
+        WaitUntil([&] { return current->stopping && !fs::exists(Cache() / "huge.partial"); }));
+    EXPECT_EQ(FilesIn(Cache()), cached);
+}
+
+struct GrowingCase {
+    const char* name;
+    bool olderFileToEvict; // besides a file in use that fills the cache all but a little
+};
+
+void PrintTo(const GrowingCase& c, std::ostream* os) { *os << c.name; }
+
+class GrowingDownload : public StreamWorkerTest,
+                        public testing::WithParamInterface<GrowingCase> { };
+
+// A download without a length makes room as it grows, so the folder never passes its bound:
+// older files go, and when only a file in use could make the room, the track goes on uncached.
+TEST_P(GrowingDownload, KeepsTheFolderWithinItsBound)
+{
+    audiotest::TempFolder folder;
+    playertest::Bytes mp3 = audiotest::ReadFile(playertest::MakeNarrowFrameMp3(folder, 300.0));
+    const std::int64_t body = std::int64_t(mp3.size());
+    const std::int64_t bound = 1'000'000'000;
+    fs::create_directories(Cache());
+    // Sparse files: the cache is all but full at no cost.
+    auto sparse = [&](const std::string& name, std::int64_t size, std::chrono::hours age) {
+        {
+            std::ofstream(Cache() / name).put('x');
+        }
+        fs::resize_file(Cache() / name, std::uintmax_t(size));
+        fs::last_write_time(Cache() / name, fs::file_time_type::clock::now() - age);
+    };
+    std::int64_t older = GetParam().olderFileToEvict ? body : 0;
+    sparse("in-use", bound - body / 4 - older, 2h);
+    if (older > 0)
+        sparse("older", older, 1h);
+    CacheFileInUse held(Cache() / "in-use");
+    loopback.emplace();
+    nettest::Resource resource(
+        std::make_shared<const std::string>(std::string(mp3.begin(), mp3.end())));
+    resource.contentType = "audio/mpeg";
+    resource.announceLength = false;
+    loopback->Serve("/rest/stream.view", resource);
+    Launch(loopback->Url(""), 1);
+    app->cacheReserveBytes = std::int32_t(body / 16);
+    SetQueue({ Song("growing", 300) });
+
+    std::int64_t largest = 0;
+    app->StartTrack({ .index = 0 });
+    auto current = CurrentPlayer();
+    ASSERT_TRUE(WaitUntil([&] {
+        largest = std::max(largest, GetDirectorySize(Cache()));
+        return current->stopping && !fs::exists(Cache() / "growing.partial");
+    }));
+    EXPECT_LE(largest, bound);
+    EXPECT_LE(GetDirectorySize(Cache()), bound);
+    EXPECT_TRUE(fs::exists(Cache() / "in-use"));
+    EXPECT_EQ(fs::exists(Cache() / "growing"), GetParam().olderFileToEvict);
+}
+
+INSTANTIATE_TEST_SUITE_P(Caches, GrowingDownload,
+    testing::Values(GrowingCase { "OlderFilesMakeTheRoom", true },
+        GrowingCase { "OnlyAFileInUseWould", false }),
+    [](const testing::TestParamInfo<GrowingCase>& p) { return std::string(p.param.name); });
 
 struct BodyCase {
     const char* name;

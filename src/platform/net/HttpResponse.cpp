@@ -32,6 +32,8 @@ std::optional<std::int64_t> HttpResponse::ContentLength() const
 }
 std::int64_t HttpResponse::FirstByteOffset() const { return Use(transfer).firstByteOffset; }
 std::optional<std::int64_t> HttpResponse::TotalSize() const { return Use(transfer).totalSize; }
+const std::string& HttpResponse::EntityTag() const { return Use(transfer).entityTag; }
+const std::string& HttpResponse::LastModified() const { return Use(transfer).lastModified; }
 
 void HttpResponse::SetReadTimeout(Clock::duration timeout) { Use(transfer).readTimeout = timeout; }
 void HttpResponse::SetDeadline(Clock::time_point deadline) { Use(transfer).deadline = deadline; }

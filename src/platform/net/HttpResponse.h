@@ -41,6 +41,10 @@ public:
     // Size of the whole resource when the server names it (Content-Range total of a 206, the
     // length of a 200), else none.
     std::optional<std::int64_t> TotalSize() const;
+    // The ETag and Last-Modified headers' values as sent, empty when absent: what tells whether
+    // two answers are of the same version of a resource.
+    const std::string& EntityTag() const;
+    const std::string& LastModified() const;
 
     // Longest wait for the next body bytes in Read (program time).
     void SetReadTimeout(Clock::duration timeout);

@@ -390,6 +390,8 @@ std::size_t HttpTransfer::OnHeader(char* data, std::size_t size, std::size_t cou
         transfer.headHasLocation = false;
         transfer.inRedirect = false;
         transfer.contentRange.clear();
+        transfer.entityTag.clear();
+        transfer.lastModified.clear();
         return n;
     }
     if (line == "\r\n" || line == "\n") {
@@ -408,6 +410,10 @@ std::size_t HttpTransfer::OnHeader(char* data, std::size_t size, std::size_t cou
         transfer.headHasLocation = true;
     else if (StartsWithNoCase(line, "content-range:"))
         transfer.contentRange = std::string(Trimmed(line.substr(14)));
+    else if (StartsWithNoCase(line, "etag:"))
+        transfer.entityTag = std::string(Trimmed(line.substr(5)));
+    else if (StartsWithNoCase(line, "last-modified:"))
+        transfer.lastModified = std::string(Trimmed(line.substr(14)));
     return n;
 }
 

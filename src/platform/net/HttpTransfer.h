@@ -36,6 +36,8 @@ public:
     std::optional<std::int64_t> contentLength;
     std::int64_t firstByteOffset = 0;
     std::optional<std::int64_t> totalSize;
+    std::string entityTag; // of the final head; empty when absent
+    std::string lastModified;
     Clock::duration readTimeout;
     std::optional<Clock::time_point> deadline; // of the whole body
 

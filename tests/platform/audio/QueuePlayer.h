@@ -10,7 +10,9 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -26,9 +28,10 @@ public:
         : stream(stream)
         , packetsPerBuffer(packetsPerBuffer)
         , loop(loop)
+        , token(Live().Add(this))
     {
-        EXPECT_EQ(
-            platform::AudioQueueNewOutput(&stream.format, &QueuePlayer::Completed, this, &queue),
+        EXPECT_EQ(platform::AudioQueueNewOutput(&stream.format, &QueuePlayer::Completed,
+                      reinterpret_cast<void*>(token), &queue),
             0);
         for (int i = 0; i < bufferCount; ++i) {
             platform::AudioQueueBufferRef b = nullptr;
@@ -40,11 +43,13 @@ public:
         completions.reserve(100000);
     }
 
-    // A dispose returns while a callback may still run: wait for it, since it uses this player.
+    // A dispose returns while a callback may still run, or be on its way in: once the player is
+    // out of the live list none can reach it, and the one already in is waited for.
     ~QueuePlayer()
     {
         if (queue)
             platform::AudioQueueDispose(queue);
+        Live().Remove(token);
         std::unique_lock lock(mutex);
         changed.wait(lock, [&] { return running == 0; });
     }
@@ -143,19 +148,55 @@ public:
     std::function<bool(int buffer)> onCompleted;
 
 private:
-    static void Completed(void* self, platform::AudioQueueRef, platform::AudioQueueBufferRef b)
-    {
-        static_cast<QueuePlayer*>(self)->OnCompleted(
-            int(reinterpret_cast<std::intptr_t>(b->userData)));
-    }
-
-    void OnCompleted(int i)
-    {
-        int depth = 0;
+    // The players alive, by a token their queues' callbacks get in place of the player. Finding
+    // a player counts its callback as running in the same step, so a player that left the list
+    // and then sees none running is free of its queue.
+    class LivePlayers {
+    public:
+        std::uintptr_t Add(QueuePlayer* player)
         {
             std::lock_guard lock(mutex);
-            depth = ++running;
+            players[++last] = player;
+            return last;
         }
+        void Remove(std::uintptr_t token)
+        {
+            std::lock_guard lock(mutex);
+            players.erase(token);
+        }
+        // The player with its callback counted as running, or null when it is gone.
+        QueuePlayer* Enter(std::uintptr_t token, int& depth)
+        {
+            std::lock_guard lock(mutex);
+            auto it = players.find(token);
+            if (it == players.end())
+                return nullptr;
+            std::lock_guard playerLock(it->second->mutex);
+            depth = ++it->second->running;
+            return it->second;
+        }
+
+    private:
+        std::mutex mutex; // taken before a player's own
+        std::map<std::uintptr_t, QueuePlayer*> players;
+        std::uintptr_t last = 0; // tokens are never reused
+    };
+    // Never destroyed: a queue's thread may still look a token up at exit.
+    static LivePlayers& Live()
+    {
+        static LivePlayers* live = new LivePlayers();
+        return *live;
+    }
+
+    static void Completed(void* token, platform::AudioQueueRef, platform::AudioQueueBufferRef b)
+    {
+        int depth = 0;
+        if (QueuePlayer* player = Live().Enter(reinterpret_cast<std::uintptr_t>(token), depth))
+            player->OnCompleted(int(reinterpret_cast<std::intptr_t>(b->userData)), depth);
+    }
+
+    void OnCompleted(int i, int depth)
+    {
         bool again = onCompleted ? onCompleted(i) : true;
         bool refillNow = false;
         {
@@ -171,6 +212,8 @@ private:
         --running;
         changed.notify_all();
     }
+
+    const std::uintptr_t token;
 };
 
 } // namespace audiotest

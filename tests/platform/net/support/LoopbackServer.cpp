@@ -292,6 +292,8 @@ void LoopbackServer::ServeConnection(int fd)
             if (auto it = resources.find(path); it != resources.end()) {
                 resource = it->second;
                 found = true;
+                if (resource.afterFirst)
+                    it->second = *resource.afterFirst;
             }
         }
         if (!found) {
@@ -305,50 +307,50 @@ void LoopbackServer::ServeConnection(int fd)
 
         static const std::string Nothing;
         const std::string& body = resource.body ? *resource.body : Nothing;
+        const std::size_t size = resource.toldSize.value_or(body.size());
         std::size_t first = 0;
-        std::size_t length = body.size();
+        std::size_t length = size;
         int status = resource.status;
         std::string extra;
         if (status == 200 && resource.honourRanges && range.rfind("bytes=", 0) == 0) {
             auto dash = range.find('-');
             std::size_t start = std::stoull(range.substr(6, dash - 6));
             std::string last = range.substr(dash + 1);
-            std::size_t stop = last.empty()
-                ? body.size()
-                : std::min<std::size_t>(std::stoull(last) + 1, body.size());
-            if (start >= body.size()) {
+            std::size_t stop
+                = last.empty() ? size : std::min<std::size_t>(std::stoull(last) + 1, size);
+            if (start >= size) {
                 status = 416;
                 length = 0;
-                extra = "Content-Range: bytes */" + std::to_string(body.size()) + "\r\n";
+                extra = "Content-Range: bytes */" + std::to_string(size) + "\r\n";
             } else {
                 status = 206;
                 first = start;
                 length = stop - start;
                 extra = "Content-Range: bytes " + std::to_string(start) + "-"
-                    + std::to_string(stop - 1) + "/" + std::to_string(body.size()) + "\r\n";
+                    + std::to_string(stop - 1) + "/" + std::to_string(size) + "\r\n";
             }
         }
+        bool closeDelimited = !resource.announceLength && status != 416;
         std::string reply = "HTTP/1.1 " + std::to_string(status) + " " + Reason(status) + "\r\n"
             + "Content-Type: " + resource.contentType + "\r\n"
-            + "Content-Length: " + std::to_string(length) + "\r\n" + extra
+            + (closeDelimited ? "" : "Content-Length: " + std::to_string(length) + "\r\n") + extra
+            + (resource.entityTag.empty() ? "" : "ETag: " + resource.entityTag + "\r\n")
             + (resource.location.empty() ? "" : "Location: " + resource.location + "\r\n")
-            + (closeAfter ? "Connection: close\r\n" : "") + "\r\n";
+            + (closeAfter || closeDelimited ? "Connection: close\r\n" : "") + "\r\n";
         if (!send(reply.data(), reply.size(), false))
             break;
-        std::size_t limit = length;
+        std::size_t limit = std::min(length, body.size() - std::min(first, body.size()));
         if (resource.stallAfter)
             limit = std::min(limit, *resource.stallAfter);
         if (resource.dropAfter)
             limit = std::min(limit, *resource.dropAfter);
-        if (!send(body.data() + first, limit, true))
+        if (!send(body.data() + std::min(first, body.size()), limit, true))
             break;
         if (resource.stallAfter && limit < length) {
             WaitWhileRunning(std::chrono::hours(24));
             break;
         }
-        if (resource.dropAfter && limit < length)
-            break;
-        if (closeAfter)
+        if (limit < length || closeDelimited || closeAfter)
             break;
     }
     if (ssl) {

@@ -38,6 +38,14 @@ struct Resource {
     // After this many body bytes: stall until the server stops, or close the connection.
     std::optional<std::size_t> stallAfter;
     std::optional<std::size_t> dropAfter;
+    // Without Content-Length: the body ends where the connection closes.
+    bool announceLength = true;
+    // The size the head tells (Content-Length, Content-Range) in place of the body's own: a
+    // server that lies about its length. The body sent is the real one.
+    std::optional<std::uint64_t> toldSize;
+    std::string entityTag; // sent as the ETag header when not empty
+    // What every request after the first gets instead (the resource changed on the server).
+    std::shared_ptr<const Resource> afterFirst;
 };
 
 struct TlsIdentity {
