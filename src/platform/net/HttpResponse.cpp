@@ -35,6 +35,10 @@ std::optional<std::int64_t> HttpResponse::TotalSize() const { return Use(transfe
 
 void HttpResponse::SetReadTimeout(Clock::duration timeout) { Use(transfer).readTimeout = timeout; }
 void HttpResponse::SetDeadline(Clock::time_point deadline) { Use(transfer).deadline = deadline; }
+void HttpResponse::SetMinimumProgress(Clock::duration span, std::size_t minimumBytes)
+{
+    Use(transfer).progress.emplace(span, minimumBytes, Clock::Now());
+}
 
 std::size_t HttpResponse::Read(void* buffer, std::size_t capacity)
 {
@@ -76,11 +80,12 @@ std::string ReadWholeBody(HttpResponse& response, std::size_t limit)
 
 std::string LoadBody(const HttpRequest& request, std::size_t limit)
 {
-    auto deadline = Clock::Now() + request.Timeout();
+    auto deadline = Clock::Now() + request.Timeout() * WholeBodyTimeouts;
     HttpRequest failing = request;
     failing.SetFailOnErrorStatus(true);
     HttpResponse response = failing.GetResponse();
     response.SetDeadline(deadline);
+    response.SetMinimumProgress(request.Timeout(), MinimumProgressBytes);
     return ReadWholeBody(response, limit);
 }
 
