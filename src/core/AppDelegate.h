@@ -33,6 +33,7 @@
 // headers rebuilds only the files that include it.
 namespace platform {
 class UIActivityIndicatorView;
+class UIAlertView;
 class UIBarButtonItem;
 class UIButton;
 class UIControl;
@@ -368,8 +369,8 @@ public:
     // Tracks in a row whose players ended without their track fetched; back to 0 when a fetched
     // track ends and when playback stops. Any thread.
     std::atomic<std::int32_t> unfetchedInARow { 0 };
-    // The alert that playback stopped for tracks that could not be fetched was shown since the
-    // last start of a track. Any thread.
+    // The alert for a track that could not be fetched was shown since the user's last play
+    // request: one request, one alert, however many entries it walks past. Any thread.
     std::atomic<bool> fetchFailedAlertShown { false };
     // The skip buttons move the shown entry and start it after the start delay; the previous
     // button restarts an entry that has played for a while. Main thread.
@@ -477,8 +478,10 @@ public:
     // serverAddress is no absolute address, before anything is shown. Any thread but one holding
     // a monitor.
     void ShowCertificateAlert(const std::string& serverAddress);
-    // Playback stopped because the tracks left to play could not be fetched. Main thread.
-    void ShowFetchFailedAlert();
+    // A track could not be fetched: the server's own error text when it sent one in place of
+    // the track, else that the server did not answer. Nothing while the last such alert is still
+    // up, so a new play request never stacks a second one. Main thread.
+    void ShowFetchFailedAlert(const std::string& serverError);
 
     // ---- Queue screen (src/screens/AppDelegateQueue.cpp) ----
     std::shared_ptr<GeneralAlertDelegate> clearQueueAlertDelegate;
@@ -713,6 +716,7 @@ private:
     std::mutex playerSlotsMutex;
     mutable std::mutex accountMutex;
     ServerAccount account; // guarded by accountMutex
+    std::weak_ptr<platform::UIAlertView> fetchFailedAlert; // main thread; the last one shown
     std::string shownCoverId { NoCoverShownId }; // main thread
     int coverFetchesInFlight = 0; // main thread
 };

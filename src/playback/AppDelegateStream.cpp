@@ -6,6 +6,7 @@
 #include "core/RequestScheme.h"
 #include "core/ServerInterface.h"
 #include "core/SettingsConversions.h"
+#include "core/XmlReply.h"
 #include "platform/audio/AudioSession.h"
 #include "platform/foundation/AutoreleasePool.h"
 #include "platform/foundation/Clock.h"
@@ -16,16 +17,20 @@
 #include "platform/net/HttpResponse.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UISlider.h"
+#include "platform/xml/XmlDocument.h"
+#include "platform/xml/XmlSelection.h"
 #include "playback/AudioCache.h"
 #include "playback/StartRequest.h"
 #include "playback/StreamWorker.h"
 #include "playback/StreamingPlayback.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <mutex>
+#include <string>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -282,7 +287,8 @@ private:
                 "the server answered with status " + std::to_string(response.StatusCode())));
             return AttemptEnd::Failed;
         }
-        if (IsTextContentType(response.ContentType()))
+        textReply = IsTextContentType(response.ContentType());
+        if (textReply)
             cacheFile.Abandon();
         std::optional<std::int64_t> announced = response.ContentLength();
         // A track larger than the room made for every download needs room of its own size, or
@@ -322,9 +328,7 @@ private:
         if (bodyEnded && received < ShortTrackBytes) {
             complete = false;
             if (!streamed->disposed)
-                MarkUnfetched(std::make_exception_ptr(Failure(FailureKind::Format,
-                    "the server sent " + std::to_string(received)
-                        + " bytes, too few for a track")));
+                MarkUnfetched(ShortTrackReason());
             if (!streamed->holdPaused && !streamed->disposed) {
                 Clock::Sleep(ShortTrackDelay);
                 movedOn = true;
@@ -349,6 +353,32 @@ private:
     {
         received += std::int64_t(n);
         cacheFile.Append(chunk.data(), n);
+        if (textReply && textBody.size() < ShortTrackBytes)
+            textBody.append(reinterpret_cast<const char*>(chunk.data()),
+                std::min(n, std::size_t(ShortTrackBytes) - textBody.size()));
+    }
+
+    // Why a body too short for a track is one: the server's own error reply, whose text the
+    // player then carries for the alert, or just too few bytes.
+    std::exception_ptr ShortTrackReason()
+    {
+        if (textReply) {
+            try {
+                const platform::XmlDocument reply = platform::XmlDocument::Parse(textBody);
+                const platform::XmlSelection selected = SelectReply(reply);
+                if (!ReplyStatusPasses(selected, StatusQuery)) {
+                    if (auto message = ServerErrorText(selected, ErrorMessageQuery)) {
+                        streamed->SetServerError(*message);
+                        return std::make_exception_ptr(
+                            Failure(FailureKind::Network, "the server answered: " + *message));
+                    }
+                }
+            } catch (const Failure&) {
+                // Not a reply of the server's: only its length says anything.
+            }
+        }
+        return std::make_exception_ptr(Failure(FailureKind::Format,
+            "the server sent " + std::to_string(received) + " bytes, too few for a track"));
     }
 
     AppDelegate& app;
@@ -362,6 +392,8 @@ private:
     // warns falsely that its value may be read uninitialised.)
     std::int64_t trackLength = -1;
     std::exception_ptr failure; // why the last attempt failed
+    bool textReply = false; // the last response called its body text, not audio
+    std::string textBody; // its first ShortTrackBytes bytes
     bool complete = false; // a body was read to its end
     bool movedOn = false; // the short-track rule handed the player back to the controller
 };
