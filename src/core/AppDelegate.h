@@ -23,6 +23,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -523,9 +524,10 @@ public:
     std::string ShownCoverId() const;
     void SetShownCoverId(std::string coverId);
     // Shows the current entry's cover on the now-playing views unless it is already shown. The
-    // image is fetched on a pool thread; the views change on the main thread when it arrives, and
-    // only if the entry is still current and its cover not shown meanwhile. Until then they keep
-    // the cover they show. Returns without waiting for the download; any thread holding no
+    // image is fetched on a pool thread, one request per cover id at a time; the views change on
+    // the main thread when it arrives, and only if the current entry still has that cover and it
+    // was not shown meanwhile. Until then they show the default cover, unless the cover is at
+    // hand in the cache. Returns without waiting for the download; any thread holding no
     // monitor.
     void LoadCoverArt();
     // The image of a cover id through the cover cache of the documents folder, which keeps covers
@@ -535,8 +537,8 @@ public:
     platform::Ref<platform::UIImage> FetchCoverImage(
         std::string_view coverId, bool useDefault = false);
     // Fetches the cover on a pool thread with the account and cache bound of now, scales it there
-    // to a square of each side, then runs arrived with it on the main thread. Main thread;
-    // returns at once.
+    // to a square of each side, then runs arrived with it on the main thread: with an empty cover
+    // (no image, no squares) when the fetch itself failed. Main thread; returns at once.
     void LoadCoverAside(std::string coverId, bool useDefault, std::vector<platform::CGFloat> sides,
         std::function<void(const FetchedCover&)> arrived);
     // Cover fetches started by LoadCoverAside whose arrival has not run yet. Main thread.
@@ -718,5 +720,6 @@ private:
     ServerAccount account; // guarded by accountMutex
     std::weak_ptr<platform::UIAlertView> fetchFailedAlert; // main thread; the last one shown
     std::string shownCoverId { NoCoverShownId }; // main thread
+    std::set<std::string> coversLoading; // main thread: the now-playing cover ids asked for
     int coverFetchesInFlight = 0; // main thread
 };
