@@ -362,7 +362,7 @@ private:
     }
 
     // The player's track could not be fetched: said once on the console, and marked for the
-    // controller, which tells the user when playback stops for it.
+    // controller, which tells the user at the first such track of a play request.
     void MarkUnfetched(const std::exception_ptr& reason)
     {
         if (streamed->fetchFailed.exchange(true))
