@@ -21,7 +21,7 @@
 #include "platform/xml/XmlSelection.h"
 #include "playback/AudioCache.h"
 #include "playback/StartRequest.h"
-#include "playback/StreamWorker.h"
+#include "playback/StreamWorkerRules.h"
 #include "playback/StreamingPlayback.h"
 
 #include <algorithm>

@@ -24,7 +24,7 @@
 #include "platform/xml/XmlSelection.h"
 #include "playback/AudioCache.h"
 #include "playback/StartRequest.h"
-#include "playback/StreamWorker.h"
+#include "playback/StreamWorkerRules.h"
 #include "screens/Alerts.h"
 #include "support/LoopbackServer.h"
 
@@ -224,7 +224,7 @@ TEST_F(StreamWorkerTest, ABoundOfZeroWritesNoCacheFileEvictsNothingAndFetchesNot
     fs::create_directories(Cache());
     WriteText(Cache() / "older-track", std::string(4096, 'x'));
     fs::last_write_time(Cache() / "older-track", fs::file_time_type::clock::now() - 1000h);
-    Launch(server->BaseUrl(), 0);
+    ASSERT_NO_FATAL_FAILURE(Launch(server->BaseUrl(), 0));
     SetQueue(songs);
     int before = StreamRequests(*server);
 
@@ -253,7 +253,7 @@ class CachedTrack : public StreamWorkerTest, public testing::WithParamInterface<
 // packets heard show.
 TEST_P(CachedTrack, PlaysFromTheFileFromTheChunkOfItsStartFraction)
 {
-    audiotest::TempFolder folder;
+    fixtures::TemporaryFolder folder;
     fs::path wav = folder / "played.wav";
     recording.emplace(wav);
     playertest::Bytes mp3 = audiotest::ReadFile(playertest::MakeNarrowFrameMp3(folder, 60.0));
@@ -261,7 +261,7 @@ TEST_P(CachedTrack, PlaysFromTheFileFromTheChunkOfItsStartFraction)
     audiotest::WriteFile(Cache() / "cached-track", mp3);
 
     loopback.emplace();
-    Launch(loopback->Url(""), 1);
+    ASSERT_NO_FATAL_FAILURE(Launch(loopback->Url(""), 1));
     SetSliderEnabled(false);
     // Something else set the session meanwhile; each track sets it for playback again.
     std::uint32_t other = platform::FourCharCode("solo");
@@ -330,7 +330,7 @@ TEST_P(ResumedDownload, ContinuesFromTheReceivedCountIntoAnExactCacheFile)
     // Past the middle, so an answered range never reaches the stall point again.
     std::size_t stallAt = bytes.size() * 3 / 5;
     server->Set("stall-after=" + std::to_string(stallAt) + GetParam().extraSwitches);
-    Launch(server->BaseUrl(), 1);
+    ASSERT_NO_FATAL_FAILURE(Launch(server->BaseUrl(), 1));
     SetSliderEnabled(true);
     SetQueue(songs);
     int before = StreamRequests(*server);
@@ -356,6 +356,39 @@ INSTANTIATE_TEST_SUITE_P(Servers, ResumedDownload,
         ResumeCase { "RangeAnswered", "" }, ResumeCase { "RangeIgnored", "&ignore-range=1" }),
     [](const testing::TestParamInfo<ResumeCase>& p) { return std::string(p.param.name); });
 
+// The settings form closes with another user for the same server while a download waits to
+// resume: the account changes on the main thread, yet the resumed attempt asks as the account the
+// download started with (the server refuses the other user), so the track still arrives whole.
+TEST_F(StreamWorkerTest, SettingsClosingMidDownloadLeaveTheResumedAttemptOnItsAccount)
+{
+    server.emplace();
+    auto songs = LongSongs(*server, 1);
+    ASSERT_EQ(songs.size(), 1u);
+    std::string bytes = ServerBytes(*server, songs[0]->id);
+    std::size_t stallAt = bytes.size() * 3 / 5;
+    server->Set("stall-after=" + std::to_string(stallAt));
+    fixtures::WriteSettings(home->Path(), { server->BaseUrl(), "someone-else", "wrong", 1 });
+    ASSERT_NO_FATAL_FAILURE(Launch(server->BaseUrl(), 1));
+    SetQueue(songs);
+    int before = StreamRequests(*server);
+
+    app->StartTrack({ .index = 0 });
+    auto current = CurrentPlayer();
+    server->AwaitStalled(1);
+    auto nav = driver->Run([&] { return app->ncMain(); });
+    driver->Click(driver->Run([&] { return app->btnSettings(); }));
+    driver->Settle();
+    driver->PressBack(nav);
+    driver->Settle();
+    ASSERT_TRUE(WaitUntil([&] { return app->Account().userName == "someone-else"; }));
+
+    ASSERT_TRUE(WaitUntil([&] { return StreamRequests(*server) - before >= 2; }));
+    EXPECT_EQ(LastRangeOf(*server, "stream"), "bytes=" + std::to_string(stallAt) + "-999999999");
+    server->Release("stall-after");
+    ASSERT_TRUE(WaitUntil([&] { return current->fullyCached.load(); }));
+    EXPECT_EQ(ReadText(Cache() / songs[0]->id), bytes);
+}
+
 // A link that breaks again and again but brings more each time: each reconnect resumes where the
 // last one ended, however many it takes, so the track arrives whole, is cached byte for byte and
 // plays to its end, where the next entry takes over.
@@ -368,7 +401,7 @@ TEST_F(StreamWorkerTest, AFlappingLinkThatKeepsDeliveringPlaysTheTrackToItsEnd)
     // More reconnects than a download has attempts.
     std::int64_t dropAt = std::int64_t(bytes.size()) / 5;
     server->Set("drop-after=" + std::to_string(dropAt) + "&fault-songs=" + songs[0]->id);
-    Launch(server->BaseUrl(), 1);
+    ASSERT_NO_FATAL_FAILURE(Launch(server->BaseUrl(), 1));
     SetQueue(songs);
 
     app->StartTrack({ .index = 0 });
@@ -403,7 +436,7 @@ TEST_P(BrokenLink, PlaysWhatCameAndTheQueueGoesOn)
     std::size_t size = ServerBytes(*server, songs[1]->id).size();
     server->Set("cut-at=" + std::to_string(size / 2) + "&fault-songs=" + songs[1]->id
         + GetParam().extraSwitches);
-    Launch(server->BaseUrl(), 1);
+    ASSERT_NO_FATAL_FAILURE(Launch(server->BaseUrl(), 1));
     SetQueue(songs);
 
     testing::internal::CaptureStderr();
@@ -432,7 +465,7 @@ TEST_F(StreamWorkerTest, ErrorAnswersOnEveryAttemptMoveOnWithNothingFedOrCached)
     auto songs = LongSongs(*server, 2);
     ASSERT_EQ(songs.size(), 2u);
     server->Set("answer-500=stream");
-    Launch(server->BaseUrl(), 1);
+    ASSERT_NO_FATAL_FAILURE(Launch(server->BaseUrl(), 1));
     SetQueue(songs);
     int before = StreamRequests(*server);
 
@@ -555,7 +588,7 @@ TEST_P(TextBody, IsNeverCached)
     resource.contentType = "text/xml; charset=utf-8";
     resource.honourRanges = GetParam().honourRanges;
     loopback->Serve("/rest/stream.view", resource);
-    Launch(loopback->Url(""), 1);
+    ASSERT_NO_FATAL_FAILURE(Launch(loopback->Url(""), 1));
     SetQueue({ Song("xml-answer") });
 
     app->StartTrack({ .index = 0 });
@@ -586,7 +619,7 @@ class UnsafeId : public StreamWorkerTest, public testing::WithParamInterface<Uns
 // for it anywhere.
 TEST_P(UnsafeId, StreamsWithoutACacheFile)
 {
-    audiotest::TempFolder folder;
+    fixtures::TemporaryFolder folder;
     auto files = audiotest::MakeFixture(folder, audiotest::Fixture::Cbr128Stereo, 3.0);
     playertest::Bytes mp3 = audiotest::ReadFile(files.mp3);
     loopback.emplace();
@@ -594,7 +627,7 @@ TEST_P(UnsafeId, StreamsWithoutACacheFile)
         std::make_shared<const std::string>(std::string(mp3.begin(), mp3.end())));
     resource.contentType = "audio/mpeg";
     loopback->Serve("/rest/stream.view", resource);
-    Launch(loopback->Url(""), 1);
+    ASSERT_NO_FATAL_FAILURE(Launch(loopback->Url(""), 1));
     SetQueue({ Song(GetParam().id, 3) });
 
     app->StartTrack({ .index = 0 });
@@ -626,7 +659,7 @@ TEST_F(StreamWorkerTest, ATrackUnderEightKilobytesMovesOnAfterFiveSeconds)
     nettest::Resource resource(std::make_shared<const std::string>(std::string(1000, '\0')));
     resource.contentType = "audio/mpeg";
     loopback->Serve("/rest/stream.view", resource);
-    Launch(loopback->Url(""), 1);
+    ASSERT_NO_FATAL_FAILURE(Launch(loopback->Url(""), 1));
     SetQueue({ Song("short-a"), Song("short-b") });
 
     Clock::time_point started = Clock::now();
@@ -647,7 +680,7 @@ TEST_F(StreamWorkerTest, ATrackUnderEightKilobytesMovesOnAfterFiveSeconds)
 // loop ends and its unfinished download is deleted, while the new one's stays.
 TEST_F(StreamWorkerTest, ThePartialFileIsDeletedWhenThePlayerIsReplaced)
 {
-    audiotest::TempFolder folder;
+    fixtures::TemporaryFolder folder;
     playertest::Bytes mp3 = audiotest::ReadFile(playertest::MakeNarrowFrameMp3(folder, 600.0));
     // Larger than all the buffers of a player hold.
     std::size_t ringBytes = StreamingPlayback::BufferCount
@@ -658,7 +691,7 @@ TEST_F(StreamWorkerTest, ThePartialFileIsDeletedWhenThePlayerIsReplaced)
         std::make_shared<const std::string>(std::string(mp3.begin(), mp3.end())));
     resource.contentType = "audio/mpeg";
     loopback->Serve("/rest/stream.view", resource);
-    Launch(loopback->Url(""), 1);
+    ASSERT_NO_FATAL_FAILURE(Launch(loopback->Url(""), 1));
     SetQueue({ Song("now"), Song("ahead-a"), Song("ahead-b") });
 
     app->StartTrack({ .index = 1, .prefetch = true });
@@ -689,7 +722,7 @@ TEST_F(StreamWorkerTest, ADownloadLetGoLeavesThePartialFileOfTheOneThatReplacedI
     std::string bytes = ServerBytes(*server, songs[0]->id);
     // Past the middle, so an answered range never reaches the stall point again.
     server->Set("stall-after=" + std::to_string(bytes.size() * 3 / 5));
-    Launch(server->BaseUrl(), 1);
+    ASSERT_NO_FATAL_FAILURE(Launch(server->BaseUrl(), 1));
     SetQueue(songs);
 
     app->StartTrack({ .index = 0 });
@@ -729,7 +762,7 @@ TEST_P(SameTrackNext, CopiesTheBufferLabelInsteadOfFetchingAhead)
     server.emplace();
     auto songs = LongSongs(*server, 1);
     ASSERT_EQ(songs.size(), 1u);
-    Launch(server->BaseUrl(), 1);
+    ASSERT_NO_FATAL_FAILURE(Launch(server->BaseUrl(), 1));
     app->repeatMode = GetParam().repeatMode;
     if (GetParam().entryTwice)
         SetQueue({ songs[0], songs[0] });
@@ -776,7 +809,7 @@ class EvictionWhilePlaying : public StreamWorkerTest,
 // cache file.
 TEST_P(EvictionWhilePlaying, LeavesThePlayingTracksFile)
 {
-    audiotest::TempFolder folder;
+    fixtures::TemporaryFolder folder;
     playertest::Bytes playing = audiotest::ReadFile(playertest::MakeNarrowFrameMp3(folder, 60.0));
     playertest::Bytes ahead = audiotest::ReadFile(playertest::MakeNarrowFrameMp3(folder, 10.0));
     fs::create_directories(Cache());
@@ -796,7 +829,7 @@ TEST_P(EvictionWhilePlaying, LeavesThePlayingTracksFile)
         std::make_shared<const std::string>(std::string(ahead.begin(), ahead.end())));
     resource.contentType = "audio/mpeg";
     loopback->Serve("/rest/stream.view", resource);
-    Launch(loopback->Url(""), 1);
+    ASSERT_NO_FATAL_FAILURE(Launch(loopback->Url(""), 1));
     if (!GetParam().otherFileToEvict)
         app->cacheReserveBytes = 1'000'000'000 - std::int32_t(playing.size() / 2);
     SetQueue({ Song("playing", 60), Song("ahead", 10) });
@@ -833,7 +866,7 @@ INSTANTIATE_TEST_SUITE_P(Caches, EvictionWhilePlaying,
 // within its bound once the track is cached.
 TEST_F(StreamWorkerTest, ATrackLargerThanTheReserveKeepsTheCacheWithinItsBound)
 {
-    audiotest::TempFolder folder;
+    fixtures::TemporaryFolder folder;
     playertest::Bytes mp3 = audiotest::ReadFile(playertest::MakeNarrowFrameMp3(folder, 60.0));
     const std::int32_t reserve = 50'000;
     ASSERT_GT(mp3.size(), 2u * reserve);
@@ -850,7 +883,7 @@ TEST_F(StreamWorkerTest, ATrackLargerThanTheReserveKeepsTheCacheWithinItsBound)
         std::make_shared<const std::string>(std::string(mp3.begin(), mp3.end())));
     resource.contentType = "audio/mpeg";
     loopback->Serve("/rest/stream.view", resource);
-    Launch(loopback->Url(""), 1);
+    ASSERT_NO_FATAL_FAILURE(Launch(loopback->Url(""), 1));
     app->cacheReserveBytes = reserve;
     SetQueue({ Song("large", 60) });
 
@@ -875,7 +908,7 @@ class BodyKinds : public StreamWorkerTest, public testing::WithParamInterface<Bo
 // to the player all the same, and leaves no file.
 TEST_P(BodyKinds, OnlyAnMp3BodyBecomesACacheFile)
 {
-    audiotest::TempFolder folder;
+    fixtures::TemporaryFolder folder;
     auto files = audiotest::MakeFixture(folder, audiotest::Fixture::Id3Picture, 3.0);
     playertest::Bytes mp3 = audiotest::ReadFile(files.mp3);
     std::string body = GetParam().body(std::string(mp3.begin(), mp3.end()));
@@ -883,7 +916,7 @@ TEST_P(BodyKinds, OnlyAnMp3BodyBecomesACacheFile)
     nettest::Resource resource(std::make_shared<const std::string>(body));
     resource.contentType = "audio/mpeg";
     loopback->Serve("/rest/stream.view", resource);
-    Launch(loopback->Url(""), 1);
+    ASSERT_NO_FATAL_FAILURE(Launch(loopback->Url(""), 1));
     SetQueue({ Song("body", 3) });
 
     app->StartTrack({ .index = 0 });
@@ -967,7 +1000,8 @@ TEST_P(UnreachableServer, StopsWithOneAlertAndALinePerTrack)
     ASSERT_EQ(::bind(refusing, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     socklen_t length = sizeof address;
     ASSERT_EQ(::getsockname(refusing, reinterpret_cast<sockaddr*>(&address), &length), 0);
-    Launch("http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)), 1);
+    ASSERT_NO_FATAL_FAILURE(
+        Launch("http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)), 1));
     app->repeatMode = GetParam().repeatMode;
     SetQueue({ Song("first"), Song("second") });
 
