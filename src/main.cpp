@@ -4,6 +4,8 @@
 
 int main(int argc, char* argv[])
 {
+    if (!AppEntry::PrepareProcess())
+        return 1;
     // The window (or, headless, the snapshot writer) stays installed for the whole run.
     auto screen = platform::render::Screen::Install(
         platform::render::ScreenOptions::FromEnvironment(argc, argv));

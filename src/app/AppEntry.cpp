@@ -1,11 +1,15 @@
 #include "app/AppEntry.h"
 
 #include "core/AppDelegate.h"
+#include "core/DocumentsLayout.h"
 #include "core/NavContDelegate.h"
 #include "forms/DateTimeElement.h"
 #include "forms/DialogViewController.h"
 #include "forms/HtmlElement.h"
 #include "forms/ImageElement.h"
+#include "platform/foundation/Console.h"
+#include "platform/foundation/Documents.h"
+#include "platform/foundation/Failure.h"
 #include "platform/runtime/Runtime.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/xml/XmlLibrary.h"
@@ -20,6 +24,10 @@
 #include "screens/SearchResultTableDelegate.h"
 #include "screens/SearchResultTableViewDataSource.h"
 
+#include <csignal>
+#include <filesystem>
+#include <string>
+
 void RegisterApplicationClasses()
 {
     platform::RegisterClasses<AppDelegate, NavContDelegate, GeneralAlertDelegate,
@@ -32,6 +40,27 @@ void RegisterApplicationClasses()
     platform::RegisterClasses<SearchResultTableViewDataSource, SearchResultTableDelegate,
         SearchResultTableDelegate::AccessoryClickMenu>();
     platform::RegisterClasses<RandomPlaylistTableViewDataSource, RandomPlaylistTableDelegate>();
+}
+
+bool AppEntry::PrepareProcess()
+{
+    // A file-size limit must fail a save with its ordinary line, not kill the program midway.
+    std::signal(SIGXFSZ, SIG_IGN);
+    // Two programs on one folder would overwrite each other's queue and settings in silence.
+    std::filesystem::path folder;
+    try {
+        folder = platform::DocumentsFolder();
+        if (platform::HoldLockForProcess(folder / InUseLockFile))
+            return true;
+    } catch (const platform::Failure& failure) {
+        // A folder that can't hold the lock can't hold the state either; the saves say so.
+        platform::ConsoleLine(
+            std::string("the documents folder can't be locked: ") + failure.what());
+        return true;
+    }
+    platform::ConsoleLine("the folder " + folder.string()
+        + " is in use by a running Calyxo; this one ends without touching it");
+    return false;
 }
 
 int AppEntry::Main(int argc, char* argv[])

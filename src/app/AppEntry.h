@@ -5,6 +5,12 @@ class AppEntry {
 public:
     AppEntry() = default;
 
+    // Claims the documents folder for this process (a lock held until it ends) and sets the
+    // process-wide signal dispositions. False, after a console line, when another running
+    // program holds the folder: the caller then ends without reading or writing any of it.
+    // Main thread, first thing, before any window or thread exists.
+    static bool PrepareProcess();
+
     // Hands the process arguments to the application main loop, which loads the main interface
     // file (it names and creates the application delegate), and returns the application's exit
     // status when it ends. Main thread; once per process.

@@ -21,6 +21,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -31,6 +32,7 @@
 // headers rebuilds only the files that include it.
 namespace platform {
 class UIActivityIndicatorView;
+class UIAlertView;
 class UIBarButtonItem;
 class UIButton;
 class UIControl;
@@ -337,8 +339,8 @@ public:
     // Tracks in a row whose players ended without their track fetched; back to 0 when a fetched
     // track ends and when playback stops. Any thread.
     std::atomic<std::int32_t> unfetchedInARow { 0 };
-    // The alert that playback stopped for tracks that could not be fetched was shown since the
-    // last start of a track. Any thread.
+    // The alert for a track that could not be fetched was shown since the user's last play
+    // request: one request, one alert, however many entries it walks past. Any thread.
     std::atomic<bool> fetchFailedAlertShown { false };
     // The skip buttons move the shown entry and start it after the start delay; the previous
     // button restarts an entry that has played for a while. Main thread.
@@ -447,8 +449,10 @@ public:
     // serverAddress is no absolute address, before anything is shown. Any thread but one holding
     // a monitor.
     void ShowCertificateAlert(const std::string& serverAddress);
-    // Playback stopped because the tracks left to play could not be fetched. Main thread.
-    void ShowFetchFailedAlert();
+    // A track could not be fetched: the server's own error text when it sent one in place of
+    // the track, else that the server did not answer. Nothing while the last such alert is still
+    // up, so a new play request never stacks a second one. Main thread.
+    void ShowFetchFailedAlert(const std::string& serverError);
 
     // ---- Queue screen (src/screens/AppDelegateQueue.cpp) ----
     std::shared_ptr<GeneralAlertDelegate> clearQueueAlertDelegate;
@@ -490,9 +494,10 @@ public:
     std::string ShownCoverId() const;
     void SetShownCoverId(std::string coverId);
     // Shows the current entry's cover on the now-playing views unless it is already shown. The
-    // image is fetched on a pool thread; the views change on the main thread when it arrives, and
-    // only if the entry is still current and its cover not shown meanwhile. Until then they keep
-    // the cover they show. Returns without waiting for the download; any thread holding no
+    // image is fetched on a pool thread, one request per cover id at a time; the views change on
+    // the main thread when it arrives, and only if the current entry still has that cover and it
+    // was not shown meanwhile. Until then they show the default cover, unless the cover is at
+    // hand in the cache. Returns without waiting for the download; any thread holding no
     // monitor.
     void LoadCoverArt();
     // The image of a cover id through the cover cache of the documents folder, which keeps covers
@@ -502,8 +507,8 @@ public:
     platform::Ref<platform::UIImage> FetchCoverImage(
         std::string_view coverId, bool useDefault = false);
     // Fetches the cover on a pool thread with the account and cache bound of now, scales it there
-    // to a square of each side, then runs arrived with it on the main thread. Main thread;
-    // returns at once.
+    // to a square of each side, then runs arrived with it on the main thread: with an empty cover
+    // (no image, no squares) when the fetch itself failed. Main thread; returns at once.
     void LoadCoverAside(std::string coverId, bool useDefault, std::vector<platform::CGFloat> sides,
         std::function<void(const FetchedCover&)> arrived);
     // Cover fetches started by LoadCoverAside whose arrival has not run yet. Main thread.
@@ -683,6 +688,8 @@ private:
     std::mutex playerSlotsMutex;
     mutable std::mutex accountMutex;
     ServerAccount account; // guarded by accountMutex
+    std::weak_ptr<platform::UIAlertView> fetchFailedAlert; // main thread; the last one shown
     std::string shownCoverId { NoCoverShownId }; // main thread
+    std::set<std::string> coversLoading; // main thread: the now-playing cover ids asked for
     int coverFetchesInFlight = 0; // main thread
 };

@@ -12,3 +12,5 @@ inline constexpr std::string_view FavoritesFolder
 inline constexpr std::string_view AnswerCacheFolder = "answer-cache";
 inline constexpr std::string_view AudioCacheFolder = "audio-cache";
 inline constexpr std::string_view CoverCacheFolder = "cover-cache";
+// Locked by the running program for its whole life: one folder, one program at a time.
+inline constexpr std::string_view InUseLockFile = ".in-use";

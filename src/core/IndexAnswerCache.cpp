@@ -3,6 +3,7 @@
 #include "core/FileNames.h"
 #include "platform/foundation/Failure.h"
 #include "platform/foundation/Text.h"
+#include "platform/net/Url.h"
 #include "platform/xml/AtomicFile.h"
 
 #include <algorithm>
@@ -12,7 +13,8 @@ namespace fs = std::filesystem;
 
 std::string IndexAnswerName(std::string_view serverAddress)
 {
-    std::string name = platform::Format(IndexCacheName, { std::string(serverAddress) });
+    std::string name
+        = platform::Format(IndexCacheName, { platform::WithoutUserInfo(serverAddress) });
     std::replace(name.begin(), name.end(), '/', '_');
     std::replace(name.begin(), name.end(), ':', '_');
     return name;

@@ -13,15 +13,16 @@
 // Other answers in that folder (folders, playlists) must not begin with IndexCacheName's fixed
 // part, so that AnswerCachePattern matches the index answers and nothing else.
 
-// Filled with the server address, whose '/' and ':' then become '_'.
+// Filled with the server address less its user information (a password typed into it must not
+// show in a folder listing), whose '/' and ':' then become '_'.
 inline constexpr std::string_view IndexCacheName = "index-{0}";
 inline constexpr std::string_view IndexStampSeparator = "@";
 inline constexpr std::string_view WildcardSuffix = "*";
 // Matches the index answer files of every server.
 inline constexpr std::string_view AnswerCachePattern = "index-*";
 
-// IndexCacheName filled with the address, '/' and ':' replaced: addresses differing only in
-// those characters and '_' share one name. Pure.
+// IndexCacheName filled with the address less its user information, '/' and ':' replaced: addresses
+// differing only in those characters and '_' share one name. Pure.
 std::string IndexAnswerName(std::string_view serverAddress);
 
 // The whole file name for an answer with this stamp, or nothing when it could leave the folder

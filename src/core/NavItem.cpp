@@ -1,6 +1,7 @@
 #include "core/NavItem.h"
 
 #include "platform/foundation/Numbers.h"
+#include "platform/foundation/Text.h"
 #include "platform/foundation/UniqueId.h"
 #include "platform/runtime/RecordDescription.h"
 #include "platform/xml/XmlNavigator.h"
@@ -12,10 +13,22 @@ NavItem::NavItem()
 {
 }
 
+namespace {
+
+void Cut(std::string& text)
+{
+    // Counting code points can't be quicker than this byte test, which most texts pass.
+    if (text.size() > MaxEntryTextCodePoints)
+        text = platform::CutToCodePoints(text, MaxEntryTextCodePoints);
+}
+
+} // namespace
+
 NavItem::NavItem(std::string title)
     : NavItem()
 {
     this->title = std::move(title);
+    Cut(this->title);
 }
 
 NavItem::NavItem(std::string title, std::string id)
@@ -44,6 +57,12 @@ const platform::RecordType& DescribeRecord(platform::TypeTag<NavItem>)
     return type;
 }
 
+void CutEntryTexts(NavItem& item)
+{
+    for (std::string* text : { &item.title, &item.album, &item.artist, &item.genre, &item.year })
+        Cut(*text);
+}
+
 std::shared_ptr<NavItem> NavItemFromXml(const platform::XmlNavigator& element)
 {
     auto item = std::make_shared<NavItem>();
@@ -51,6 +70,10 @@ std::shared_ptr<NavItem> NavItemFromXml(const platform::XmlNavigator& element)
         if (auto value = element.Attribute(name))
             member = std::move(*value);
     };
+    struct CutScope {
+        NavItem& item;
+        ~CutScope() { CutEntryTexts(item); }
+    } cut { *item };
     // False when the attribute is present but does not convert: the reading ends there.
     auto converted = [&](const char* name, auto& member, auto parse) {
         auto value = element.Attribute(name);

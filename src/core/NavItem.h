@@ -2,6 +2,7 @@
 
 #include "platform/runtime/MemberDescription.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -10,12 +11,18 @@ namespace platform {
 class XmlNavigator;
 }
 
+// The most code points an entry keeps of each text it shows (title, album, artist, genre,
+// year). No real one comes near it; a longer one, held in queues and caches, would stall every
+// screen that lays it out. A longer text keeps its start and ends in "…".
+inline constexpr std::size_t MaxEntryTextCodePoints = 1000;
+
 // One entry of every list the program shows or keeps: index entries, folder contents,
 // playlists and their entries, search and random results, the play queue and the favourites.
 // Entries are shared by reference between lists (std::shared_ptr) and not changed once built.
 // The member order is the order of the stored form.
 struct NavItem {
-    // Every constructor gives the entry a fresh entryId.
+    // Every constructor gives the entry a fresh entryId and cuts the title to
+    // MaxEntryTextCodePoints.
     NavItem();
     explicit NavItem(std::string title);
     NavItem(std::string title, std::string id);
@@ -41,7 +48,12 @@ struct NavItem {
 
 const platform::RecordType& DescribeRecord(platform::TypeTag<NavItem>);
 
-// Reads one element of a server reply into a new entry (fresh entryId). Attributes are read in
+// Cuts each shown text of the entry to MaxEntryTextCodePoints, for entries read back from
+// files that an earlier version wrote without the bound. Pure.
+void CutEntryTexts(NavItem& item);
+
+// Reads one element of a server reply into a new entry (fresh entryId), its shown texts cut to
+// MaxEntryTextCodePoints. Attributes are read in
 // a fixed order; a folder flag that is no boolean word, or a size, duration or bit rate that is
 // no decimal integer in range, ends the reading there, silently: that member and every later
 // one keep their defaults. Missing attributes keep defaults too. Never fails; any thread.

@@ -240,7 +240,11 @@ std::optional<std::vector<std::shared_ptr<NavItem>>> LoadQueue(
         auto path = ExistingFile(fileName);
         if (!path)
             return std::nullopt;
-        return ReadFile<std::vector<std::shared_ptr<NavItem>>>(*path);
+        auto queue = ReadFile<std::vector<std::shared_ptr<NavItem>>>(*path);
+        for (const auto& entry : queue)
+            if (entry)
+                CutEntryTexts(*entry);
+        return queue;
     } catch (...) {
         return std::nullopt;
     }
@@ -261,7 +265,9 @@ std::shared_ptr<NavItem> LoadNavItem(const std::filesystem::path& fileName)
         auto path = ExistingFile(fileName);
         if (!path)
             return nullptr;
-        return std::make_shared<NavItem>(ReadFile<NavItem>(*path));
+        auto item = std::make_shared<NavItem>(ReadFile<NavItem>(*path));
+        CutEntryTexts(*item);
+        return item;
     } catch (...) {
         return nullptr;
     }

@@ -49,12 +49,13 @@ bool MoveClearPasswordsToStore(const std::filesystem::path& fileName);
 
 void SaveQueue(
     const std::vector<std::shared_ptr<NavItem>>& queue, const std::filesystem::path& fileName);
-// Entries keep the entryId stored with them; an entry stored without one gets a fresh one.
+// Entries keep the entryId stored with them; an entry stored without one gets a fresh one. Their
+// shown texts are cut as every entry's are (CutEntryTexts).
 std::optional<std::vector<std::shared_ptr<NavItem>>> LoadQueue(
     const std::filesystem::path& fileName);
 
 void SaveNavItem(const NavItem& item, const std::filesystem::path& fileName);
-// Null for nothing.
+// Null for nothing. The shown texts are cut as every entry's are (CutEntryTexts).
 std::shared_ptr<NavItem> LoadNavItem(const std::filesystem::path& fileName);
 
 void SaveTrustedCertificates(

@@ -30,11 +30,11 @@ struct XmlReply {
     std::optional<platform::XmlDocument> document;
 };
 
-// Asks for requestAddress and parses the reply, which must come whole within the request
-// time-out. A parsed reply replaces `cached`. When the connection's certificate was refused, or
-// the server address is secure and certificateAccepted() (read after the request; an empty
-// function skips this test) is false, the outcome is the certificate question even with a cached
-// answer. Any other failure of the request or the parse, a time-out and a set abandon signal
+// Asks for requestAddress and parses the reply, which must keep the pace of every whole-body
+// load (see LoadBody). A parsed reply replaces `cached`. When the connection's certificate was
+// refused, or the server address is secure and certificateAccepted() (read after the request; an
+// empty function skips this test) is false, the outcome is the certificate question even with a
+// cached answer. Any other failure of the request or the parse, a time-out and a set abandon signal
 // included, is dropped in favour of `cached`. Blocks; never call it on the main thread. Never
 // fails.
 XmlReply LoadXmlReply(std::string_view serverAddress, const std::string& requestAddress,

@@ -175,7 +175,7 @@ void AppDelegate::RunStartTrack(BackgroundWorker&, BackgroundWorker::DoWorkEvent
         } else {
             if (request.stopFirst)
                 StopPlayback(true);
-            if (!request.prefetch)
+            if (!request.prefetch && !request.continuing)
                 fetchFailedAlertShown = false;
             // Read again: the stop or another thread may have changed the queue meanwhile.
             auto entry = QueueEntry(*queue, request.index);
@@ -346,19 +346,21 @@ void AppDelegate::OnPlayerFinished(const std::shared_ptr<StreamingPlayback>& sen
         // queue when it repeats, its one entry when that repeats.
         const std::int32_t round = repeatMode == RepeatOne ? 1 : QueueCount(*queue);
         bool passFailed = unfetched && repeatMode != RepeatOff && failedInARow >= round;
+        // Said at the first entry that can't be fetched, while the queue goes on past it: a
+        // walk past many such entries would otherwise leave the user in silence for minutes.
+        if (unfetched && !fetchFailedAlertShown.exchange(true)) {
+            const std::string serverError = sender->ServerError();
+            RunLoop::Main().PostAndWait([&] { ShowFetchFailedAlert(serverError); });
+        }
         if (next == -1 || passFailed) {
-            RunLoop::Main().PostAndWait([&] {
-                StopAtQueueEnd(sender);
-                if (unfetched && !fetchFailedAlertShown.exchange(true))
-                    ShowFetchFailedAlert();
-            });
+            RunLoop::Main().PostAndWait([&] { StopAtQueueEnd(sender); });
             return;
         }
         ShutDownUnlessDisposed(sender);
         if (TakeOverPrefetched(next, sender) != TakeOver::NotReady)
             return;
         ShowBufferPlaceholders(*this);
-        StartTrack({ .index = next });
+        StartTrack({ .index = next, .continuing = true });
     } catch (...) {
         // Dropped: the next start comes from the user.
     }

@@ -6,6 +6,7 @@
 #include "core/RequestScheme.h"
 #include "core/ServerInterface.h"
 #include "core/SettingsConversions.h"
+#include "core/XmlReply.h"
 #include "platform/audio/AudioSession.h"
 #include "platform/foundation/AutoreleasePool.h"
 #include "platform/foundation/Clock.h"
@@ -16,6 +17,8 @@
 #include "platform/net/HttpResponse.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UISlider.h"
+#include "platform/xml/XmlDocument.h"
+#include "platform/xml/XmlSelection.h"
 #include "playback/AudioCache.h"
 #include "playback/StartRequest.h"
 #include "playback/StreamWorkerRules.h"
@@ -27,6 +30,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <mutex>
+#include <string>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -330,7 +334,8 @@ private:
                 Failure(FailureKind::Network, "the track changed on the server while it came"));
             return AttemptEnd::Failed;
         }
-        if (IsTextContentType(response.ContentType()))
+        textReply = IsTextContentType(response.ContentType());
+        if (textReply)
             cacheFile.Abandon();
         std::optional<std::int64_t> announced = response.ContentLength();
         if (auto length = KnownTrackLength(response.TotalSize(), announced, plan.rangeStart))
@@ -371,9 +376,7 @@ private:
         if (bodyEnded && Delivered() < ShortTrackBytes) {
             complete = false;
             if (!streamed->disposed)
-                MarkUnfetched(std::make_exception_ptr(Failure(FailureKind::Format,
-                    "the server sent " + std::to_string(received)
-                        + " bytes, too few for a track")));
+                MarkUnfetched(ShortTrackReason());
             if (!streamed->holdPaused && !streamed->disposed) {
                 Clock::Sleep(ShortTrackDelay);
                 if (!streamed->disposed)
@@ -415,7 +418,7 @@ private:
     }
 
     // The player's track could not be fetched: said once on the console, and marked for the
-    // controller, which tells the user when playback stops for it.
+    // controller, which tells the user at the first such track of a play request.
     void MarkUnfetched(const std::exception_ptr& reason)
     {
         if (streamed->fetchFailed.exchange(true))
@@ -430,6 +433,32 @@ private:
         if (n > 0 && cacheFile.Written() + std::int64_t(n) > roomUntil)
             MakeRoomToGrow(std::max(std::int64_t(n), std::int64_t(app.cacheReserveBytes)));
         cacheFile.Append(chunk.data(), n);
+        if (textReply && textBody.size() < ShortTrackBytes)
+            textBody.append(reinterpret_cast<const char*>(chunk.data()),
+                std::min(n, std::size_t(ShortTrackBytes) - textBody.size()));
+    }
+
+    // Why a body too short for a track is one: the server's own error reply, whose text the
+    // player then carries for the alert, or just too few bytes.
+    std::exception_ptr ShortTrackReason()
+    {
+        if (textReply) {
+            try {
+                const platform::XmlDocument reply = platform::XmlDocument::Parse(textBody);
+                const platform::XmlSelection selected = SelectReply(reply);
+                if (!ReplyStatusPasses(selected, StatusQuery)) {
+                    if (auto message = ServerErrorText(selected, ErrorMessageQuery)) {
+                        streamed->SetServerError(*message);
+                        return std::make_exception_ptr(
+                            Failure(FailureKind::Network, "the server answered: " + *message));
+                    }
+                }
+            } catch (const Failure&) {
+                // Not a reply of the server's: only its length says anything.
+            }
+        }
+        return std::make_exception_ptr(Failure(FailureKind::Format,
+            "the server sent " + std::to_string(received) + " bytes, too few for a track"));
     }
 
     // Room for the cache file to grow by `bytes`; without it the track goes on uncached, rather
@@ -492,6 +521,8 @@ private:
     // warns falsely that its value may be read uninitialised.)
     std::int64_t trackLength = -1;
     std::exception_ptr failure; // why the last attempt failed
+    bool textReply = false; // the last response called its body text, not audio
+    std::string textBody; // its first ShortTrackBytes bytes
     bool complete = false; // a body was read to its end
 };
 

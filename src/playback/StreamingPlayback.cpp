@@ -352,6 +352,18 @@ void StreamingPlayback::SetStatusText(std::string text)
     statusText = std::move(text);
 }
 
+std::string StreamingPlayback::ServerError() const
+{
+    std::lock_guard lock(statusMutex);
+    return serverError;
+}
+
+void StreamingPlayback::SetServerError(std::string text)
+{
+    std::lock_guard lock(statusMutex);
+    serverError = std::move(text);
+}
+
 StreamingPlayback::FillPosition StreamingPlayback::Fill() const
 {
     std::lock_guard lock(bufferMutex);

@@ -176,6 +176,11 @@ public:
     // Its track could not be fetched (nothing, or too little for a track, arrived). Set by the
     // stream worker before the controller hears of the end of the player.
     std::atomic<bool> fetchFailed { false };
+    // The server's own error text when it answered the stream request with an error reply in
+    // place of the track; empty otherwise. Set by the stream worker before fetchFailed. Any
+    // thread.
+    std::string ServerError() const;
+    void SetServerError(std::string text);
     // The owner let this player go: stopped it, moved the shown entry away from it or put another
     // player in its slot, or already moved on at its end. A Finished it raises after that is not
     // the end of the current entry. Written and read by the owner under its slot lock.
@@ -228,6 +233,7 @@ private:
 
     mutable std::mutex statusMutex;
     std::string statusText { BufferPlaceholder }; // guarded by statusMutex
+    std::string serverError; // guarded by statusMutex
 
     // Names this player to its queue's callbacks, which may outlive it by a moment. Set once on
     // the feeding thread under the buffer lock; read again only by the destructor.

@@ -1,5 +1,5 @@
 // The alerts that core and playback raise without a screen of their own: the certificate question
-// and the stop for tracks that could not be fetched.
+// and the track that could not be fetched.
 
 #include "core/AppDelegate.h"
 
@@ -40,11 +40,17 @@ void AppDelegate::ShowCertificateAlert(const std::string& serverAddress)
     });
 }
 
-void AppDelegate::ShowFetchFailedAlert()
+void AppDelegate::ShowFetchFailedAlert(const std::string& serverError)
 {
-    auto alert
-        = std::make_shared<UIAlertView>(std::string(AlertTitle), std::string(NoAnswerMessage),
-            std::make_shared<GeneralAlertDelegate>(*this, AlertKind::GeneralFailure),
-            std::string(DismissButtonTitle), std::vector<std::string> {});
+    // Shown and waiting alerts are held by the view system alone; once dismissed, this is empty.
+    if (!fetchFailedAlert.expired())
+        return;
+    const bool fromServer = !serverError.empty();
+    auto alert = std::make_shared<UIAlertView>(std::string(AlertTitle),
+        fromServer ? ServerTextForAlert(serverError) : std::string(NoAnswerMessage),
+        std::make_shared<GeneralAlertDelegate>(
+            *this, fromServer ? AlertKind::ServerError : AlertKind::GeneralFailure),
+        std::string(DismissButtonTitle), std::vector<std::string> {});
     alert->show();
+    fetchFailedAlert = alert;
 }

@@ -4,6 +4,7 @@
 #include "core/AppDelegate.h"
 
 #include "core/DocumentsLayout.h"
+#include "core/FileNames.h"
 #include "platform/foundation/AutoreleasePool.h"
 #include "platform/foundation/Documents.h"
 #include "platform/foundation/RunLoop.h"
@@ -13,7 +14,9 @@
 #include "platform/ui/UIView.h"
 #include "screens/CoverArt.h"
 
+#include <filesystem>
 #include <optional>
+#include <system_error>
 
 using namespace platform;
 
@@ -104,6 +107,33 @@ void ShowCovers(AppDelegate& app, const FetchedCover& cover, bool animated)
     ShowReflection(app.imgNowPlaying2Reflection(), cover.image);
 }
 
+// Whether the cover can be shown at once: none to fetch, or one in the cover cache. Any thread.
+bool CoverAtHand(const AppDelegate& app, std::string_view coverId)
+{
+    if (Trim(coverId).empty())
+        return true;
+    try {
+        const CoverSource source = CurrentCoverSource(app);
+        const auto named = FileInFolder(source.cacheFolder, coverId);
+        std::error_code error;
+        return source.caching && named && std::filesystem::exists(*named, error);
+    } catch (...) {
+        return false;
+    }
+}
+
+// The default cover on the three views while the entry's own is on its way; no cover is shown
+// by id meanwhile. Main thread.
+void ShowDefaultCovers(AppDelegate& app)
+{
+    FetchedCover cover;
+    cover.image = UIImage::imageNamed(NoCoverImage);
+    for (CGFloat side : NowPlayingSides)
+        cover.squares.push_back(ScaleImage(cover.image, side, side));
+    ShowCovers(app, cover, false);
+    app.SetShownCoverId(std::string(NoCoverShownId));
+}
+
 } // namespace
 
 UIImageRef AppDelegate::FetchCoverImage(std::string_view coverId, bool useDefault)
@@ -145,8 +175,7 @@ void AppDelegate::LoadCoverAside(std::string coverId, bool useDefault, std::vect
             }
             RunLoop::Main().Post([self, cover = std::move(cover), arrived = std::move(arrived)] {
                 --self->coverFetchesInFlight;
-                if (cover)
-                    arrived(*cover);
+                arrived(cover.value_or(FetchedCover {}));
             });
         });
 }
@@ -158,21 +187,34 @@ void AppDelegate::LoadCoverArt()
         const auto item = currentItem.load();
         if (!item)
             return;
+        const std::string coverId = item->coverId;
+        // Looked at on the caller's thread, so a worker's start never has the main thread wait
+        // on the disk.
+        const bool atHand = CoverAtHand(*this, coverId);
         // The shown cover id belongs to the main thread; a worker asks there, but never waits
         // for the image.
         RunLoop::Main().PostAndWait([&] {
-            if (item->coverId == shownCoverId)
+            if (coverId == shownCoverId)
                 return;
-            LoadCoverAside(item->coverId, true, NowPlayingSides,
-                [self = SharedAs<AppDelegate>(), item](const FetchedCover& cover) {
+            // The cover of the entry before must not stand beside the new title for as long as
+            // the download may take.
+            if (!atHand)
+                ShowDefaultCovers(*this);
+            // One request per cover: a skip within an album while its cover loads waits for the
+            // request already out, whose arrival shows it.
+            if (!coversLoading.insert(coverId).second)
+                return;
+            LoadCoverAside(coverId, true, NowPlayingSides,
+                [self = SharedAs<AppDelegate>(), coverId](const FetchedCover& cover) {
+                    self->coversLoading.erase(coverId);
                     try {
                         const auto now = self->currentItem.load();
-                        // The user or the player moved on meanwhile, or another load has shown
-                        // this cover already.
-                        if (!now || now->entryId != item->entryId
-                            || item->coverId == self->shownCoverId)
+                        // The user or the player moved on to another cover meanwhile, or another
+                        // load has shown this one already.
+                        if (!now || now->coverId != coverId || coverId == self->shownCoverId
+                            || cover.squares.empty())
                             return;
-                        self->shownCoverId = item->coverId;
+                        self->shownCoverId = coverId;
                         ShowCovers(*self, cover, true);
                     } catch (...) {
                         // The views keep the cover they show.
@@ -202,7 +244,7 @@ void AppDelegate::ReloadCoverArt()
                     // A reload that lands after a skip would show the cover of a track left
                     // behind.
                     const auto now = EntryAt(*self->queue, self->currentIndex);
-                    if (!now || now->entryId != entry->entryId)
+                    if (!now || now->entryId != entry->entryId || cover.squares.empty())
                         return;
                     ShowCovers(*self, cover, false);
                     self->shownCoverId = entry->coverId;

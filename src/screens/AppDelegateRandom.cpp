@@ -204,8 +204,6 @@ void AppDelegate::OnPlayAllRandomClicked(const Ref<Object>&)
 void AppDelegate::OnQueueAllRandomClicked(const Ref<Object>&)
 {
     try {
-        if (randomResults.empty())
-            return;
         {
             std::lock_guard lock(queue->monitor);
             queue->items.insert(queue->items.end(), randomResults.begin(), randomResults.end());

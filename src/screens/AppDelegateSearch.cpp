@@ -187,9 +187,6 @@ void AppDelegate::ShowSearchResults(std::vector<std::shared_ptr<NavItem>> result
 void AppDelegate::QueueAllSearchResults(const Ref<Object>&)
 {
     try {
-        // Nothing to add: the queue, the playback and the screen stay as they are.
-        if (searchResults.empty())
-            return;
         bool full = false;
         {
             std::lock_guard lock(queue->monitor);

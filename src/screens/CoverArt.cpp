@@ -24,8 +24,6 @@ using namespace platform;
 
 namespace {
 
-constexpr std::size_t CoverReadChunk = 1024;
-
 // Every download without caching goes through the one scratch file; the lock keeps a second
 // fetch from replacing it before the first has loaded its image.
 std::mutex scratchMutex;
@@ -35,34 +33,20 @@ UIImageRef Fallback(bool useDefault)
     return useDefault ? UIImage::imageNamed(NoCoverImage) : UIImageRef();
 }
 
-// The whole reply body, read in small chunks; a body over the cover limit is a failure.
-std::vector<std::uint8_t> DownloadCover(const CoverSource& source, std::string_view coverId)
+// The whole reply body, under the pace and size limits of every whole-body load, so a server
+// that trickles a cover can't hold a pool thread much past the cover's time-out.
+std::string DownloadCover(const CoverSource& source, std::string_view coverId)
 {
     HttpRequest request(IdRequestAddress(CoverImageRequestTemplate, source.account, coverId));
     request.SetKeepAlive(false);
     request.SetTimeout(CoverTimeout);
-    HttpResponse response = request.GetResponse();
-    std::vector<std::uint8_t> body;
-    try {
-        std::uint8_t chunk[CoverReadChunk];
-        while (std::size_t count = response.Read(chunk, sizeof chunk)) {
-            if (body.size() + count > CoverLimitBytes)
-                throw Failure(FailureKind::Format, "cover image larger than its limit");
-            body.insert(body.end(), chunk, chunk + count);
-        }
-    } catch (...) {
-        response.Close();
-        throw;
-    }
-    response.Close();
-    return body;
+    return LoadBody(request, CoverLimitBytes);
 }
 
-void WriteFile(const fs::path& path, const std::vector<std::uint8_t>& bytes)
+void WriteFile(const fs::path& path, const std::string& bytes)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(
-        reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     out.flush();
     if (!out)
         throw Failure(FailureKind::Io, "cannot write a cover file");
@@ -70,8 +54,7 @@ void WriteFile(const fs::path& path, const std::vector<std::uint8_t>& bytes)
 
 // Stores the body under its cover id only once it decodes, so neither a reply that is no image
 // nor a half-written file ever reaches the id; a unique name keeps concurrent fetches apart.
-UIImageRef StoreCover(
-    const fs::path& folder, const fs::path& named, const std::vector<std::uint8_t>& body)
+UIImageRef StoreCover(const fs::path& folder, const fs::path& named, const std::string& body)
 {
     std::string pattern = (folder / ".download-XXXXXX").string();
     int descriptor = mkstemp(pattern.data());
@@ -94,7 +77,7 @@ UIImageRef StoreCover(
     }
 }
 
-UIImageRef LoadThroughScratch(const fs::path& folder, const std::vector<std::uint8_t>& body)
+UIImageRef LoadThroughScratch(const fs::path& folder, const std::string& body)
 {
     const fs::path scratch = folder / CoverScratchFile;
     std::lock_guard lock(scratchMutex);
@@ -117,7 +100,7 @@ UIImageRef FetchOrFail(const CoverSource& source, std::string_view coverId)
         // A cached file that doesn't decode would block this cover for good.
         fs::remove(*named);
     }
-    const std::vector<std::uint8_t> body = DownloadCover(source, coverId);
+    const std::string body = DownloadCover(source, coverId);
     if (body.empty())
         return {};
     return store ? StoreCover(source.cacheFolder, *named, body)

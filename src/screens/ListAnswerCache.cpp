@@ -5,6 +5,7 @@
 #include "platform/foundation/Documents.h"
 #include "platform/foundation/Failure.h"
 #include "platform/foundation/Text.h"
+#include "platform/net/Url.h"
 #include "platform/xml/AtomicFile.h"
 
 #include <algorithm>
@@ -15,7 +16,8 @@ namespace fs = std::filesystem;
 std::optional<fs::path> ListAnswerFile(
     std::string_view format, std::string_view serverAddress, std::string_view id)
 {
-    std::string name = platform::Format(format, { std::string(serverAddress), std::string(id) });
+    std::string name
+        = platform::Format(format, { platform::WithoutUserInfo(serverAddress), std::string(id) });
     std::replace(name.begin(), name.end(), '/', '_');
     std::replace(name.begin(), name.end(), ':', '_');
     fs::path folder = platform::DocumentsFolder() / AnswerCacheFolder;

@@ -8,7 +8,7 @@
 
 // The cached answers of folders and playlists, one file per server and id in the answer cache
 // folder. Their names never begin like the index answers', so the index pattern skips them.
-// {0} is the server address, {1} the id.
+// {0} is the server address less its user information, {1} the id.
 inline constexpr std::string_view FolderAnswerFormat = "folder-{0}-{1}";
 inline constexpr std::string_view PlaylistAnswerFormat = "playlist-{0}-{1}";
 

@@ -132,7 +132,7 @@ std::shared_ptr<platform::UITableViewCell> NavTableViewDataSource::cellForRowAtI
                     target = std::weak_ptr(cell), ticket](const FetchedCover& cover) {
                     const auto self = source.lock();
                     const auto landing = target.lock();
-                    if (self && landing)
+                    if (self && landing && !cover.squares.empty())
                         self->LandThumbnail(*landing, ticket, cover.squares.at(0));
                 });
         }

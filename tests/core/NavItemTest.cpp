@@ -1,5 +1,6 @@
 #include "core/NavItem.h"
 
+#include "platform/foundation/Text.h"
 #include "platform/xml/XmlDocument.h"
 
 #include <gtest/gtest.h>
@@ -144,3 +145,44 @@ TEST(NavItem, ConstructorsGiveDefaultsAndAFreshEntryId)
 }
 
 } // namespace
+
+namespace {
+
+std::size_t CodePoints(const std::string& text)
+{
+    std::size_t count = 0;
+    for (unsigned char c : text)
+        count += (c & 0xC0) != 0x80;
+    return count;
+}
+
+} // namespace
+
+// A server text far longer than any real one is cut when the entry is built, so no list, queue
+// or screen ever holds the rest.
+TEST(NavItem, EveryShownServerTextIsCutWhenTheEntryIsBuilt)
+{
+    std::string text;
+    for (int i = 0; i < 100'000; ++i)
+        text += "\u00e9tude "; // six code points, seven bytes
+    const std::string expected = platform::CutToCodePoints(text, MaxEntryTextCodePoints);
+    ASSERT_EQ(CodePoints(expected), MaxEntryTextCodePoints);
+
+    auto fromReply = FromElement("id='s1' coverArt='c1' isDir='false' title='" + text + "' album='"
+        + text + "' artist='" + text + "' genre='" + text + "' year='" + text + "'");
+    for (const std::string* member : { &fromReply->title, &fromReply->album, &fromReply->artist,
+             &fromReply->genre, &fromReply->year })
+        EXPECT_EQ(*member, expected);
+    EXPECT_EQ(fromReply->id, "s1");
+    EXPECT_EQ(fromReply->coverId, "c1");
+    EXPECT_FALSE(fromReply->isFolder);
+
+    // Index and playlist entries are built from their title alone.
+    EXPECT_EQ(NavItem(text).title, expected);
+    EXPECT_EQ(NavItem(text, "p1").title, expected);
+    // A text at the bound is kept whole.
+    const std::string atBound
+        = expected.substr(0, expected.size() - std::string("\u2026").size()) + "x";
+    ASSERT_EQ(CodePoints(atBound), MaxEntryTextCodePoints);
+    EXPECT_EQ(NavItem(atBound).title, atBound);
+}

@@ -1,6 +1,7 @@
 #include "core/StateFiles.h"
 #include "core/DocumentsLayout.h"
 #include "core/FileNames.h"
+#include "platform/foundation/Text.h"
 
 #include "TemporaryDocuments.h"
 
@@ -64,6 +65,29 @@ TEST_F(StateFilesTest, QueueRoundTripKeepsEveryEntryAndItsIdentity)
         EXPECT_EQ(b.year, a.year);
     }
     EXPECT_FALSE(loaded->at(0)->IsSameEntry(*loaded->at(1)));
+}
+
+// Files written before entries had a bound on their texts are cut as they are read back.
+TEST_F(StateFilesTest, QueueAndFavouriteTextsAreCutAsTheyAreReadBack)
+{
+    const std::string huge(4 * 1024 * 1024, 'a');
+    const std::string cut = platform::CutToCodePoints(huge, MaxEntryTextCodePoints);
+    auto entry = std::make_shared<NavItem>("Dawn", "s1");
+    entry->title = entry->album = entry->artist = entry->genre = entry->year = huge;
+    SaveQueue({ entry }, QueueFile);
+    SaveNavItem(*entry, "favourite.xml");
+
+    auto queue = LoadQueue(QueueFile);
+    ASSERT_TRUE(queue && queue->size() == 1u);
+    auto favourite = LoadNavItem("favourite.xml");
+    ASSERT_TRUE(favourite);
+    for (const NavItem* item : { queue->front().get(), favourite.get() }) {
+        for (const std::string* text :
+            { &item->title, &item->album, &item->artist, &item->genre, &item->year })
+            EXPECT_EQ(*text, cut);
+        EXPECT_EQ(item->id, "s1");
+        EXPECT_TRUE(item->IsSameEntry(*entry));
+    }
 }
 
 TEST_F(StateFilesTest, QueueEntryStoredWithoutEntryIdGetsAFreshOne)

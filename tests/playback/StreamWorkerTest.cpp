@@ -586,6 +586,89 @@ TEST_F(StreamWorkerTest, ErrorAnswersOnEveryAttemptMoveOnWithNothingFedOrCached)
     EXPECT_EQ(FilesIn(Cache()), std::vector<std::string> {});
 }
 
+namespace {
+
+// The text of the failed reply the server gives in place of a track it does not have.
+std::string RefusalText(const fixtures::TestServer& server, const std::string& id)
+{
+    auto reply = platform::XmlDocument::Parse(
+        platform::LoadBody(platform::HttpRequest(server.Address("stream", id)), 1 << 20));
+    return ServerErrorText(SelectReply(reply), ErrorMessageQuery).value_or("");
+}
+
+} // namespace
+
+// An entry the server answers with its own error reply is said at once, in the server's words,
+// while the queue goes on to the entries after it.
+TEST_F(StreamWorkerTest, AnEntryTheServerRefusesIsSaidAtOnceInItsWordsAsTheQueueGoesOn)
+{
+    server.emplace();
+    auto songs = LongSongs(*server, 1);
+    ASSERT_EQ(songs.size(), 1u);
+    const std::string refusal = RefusalText(*server, "no-such-track");
+    ASSERT_FALSE(refusal.empty());
+    // The entry after it streams halfway and waits there, so playback stays on it.
+    server->Set("stall-after=" + std::to_string(ServerBytes(*server, songs[0]->id).size() / 2));
+    Launch(server->BaseUrl(), 1);
+    SetQueue({ Song("no-such-track"), songs[0] });
+
+    testing::internal::CaptureStderr();
+    app->PlayOrPause(0);
+    const bool said = WaitUntil([&] {
+        return app->currentIndex == 1
+            && driver->Run([] { return bool(UIAlertView::VisibleAlert()); });
+    });
+    std::string console = testing::internal::GetCapturedStderr();
+    server->Release("stall-after");
+    ASSERT_TRUE(said) << "index " << app->currentIndex << "\n" << console;
+    auto [message, waiting] = driver->Run([] {
+        return std::tuple(
+            UIAlertView::VisibleAlert()->message().value_or(""), UIAlertView::WaitingAlertCount());
+    });
+    EXPECT_EQ(message, ServerTextForAlert(refusal));
+    EXPECT_EQ(waiting, 0);
+    EXPECT_NE(console.find("Could not fetch \"Song no-such-track\""), std::string::npos) << console;
+    EXPECT_NE(console.find("the server answered: " + refusal), std::string::npos) << console;
+    EXPECT_EQ(console.find("too few for a track"), std::string::npos) << console;
+}
+
+// However many entries a play request walks past unfetched, it says so once; a new request says
+// so again, but never stacks a second alert on one still up.
+TEST_F(StreamWorkerTest, EachPlayRequestSaysOnceThatItsEntriesCouldNotBeFetched)
+{
+    server.emplace();
+    const std::string refusal = RefusalText(*server, "gone-1");
+    Launch(server->BaseUrl(), 1);
+    SetQueue({ Song("gone-1"), Song("gone-2"), Song("gone-3") });
+
+    auto walk = [&] {
+        const int before = StreamRequests(*server);
+        app->PlayOrPause(0);
+        return WaitUntil([&] {
+            return StreamRequests(*server) - before >= 3 && app->playState == 0
+                && app->currentIndex == -1;
+        });
+    };
+    auto alerts = [&] {
+        return driver->Run([] {
+            auto shown = UIAlertView::VisibleAlert();
+            return std::tuple(shown ? shown->message().value_or("") : std::string("(none)"),
+                UIAlertView::WaitingAlertCount());
+        });
+    };
+    const auto once = std::tuple(ServerTextForAlert(refusal), 0);
+    ASSERT_TRUE(walk());
+    EXPECT_EQ(alerts(), once);
+    // Again while that alert is still up.
+    ASSERT_TRUE(walk());
+    EXPECT_EQ(alerts(), once);
+    // And once it was dismissed.
+    EXPECT_TRUE(driver->AnswerAlert(std::string(DismissButtonTitle)));
+    ASSERT_TRUE(walk());
+    EXPECT_EQ(alerts(), once);
+    EXPECT_TRUE(driver->AnswerAlert(std::string(DismissButtonTitle)));
+}
+
 struct TextBodyCase {
     const char* name;
     bool honourRanges; // the server answers the range with 206, else with 200

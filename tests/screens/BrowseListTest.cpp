@@ -39,6 +39,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -311,6 +313,30 @@ TEST_F(BrowseListTest, FolderRowsPushLevelsWithTheServersEntries)
     driver->Click(driver->Run([&] { return Top()->navigationItem()->rightBarButtonItem(); }));
     EXPECT_TRUE(driver->WaitFor([&] { return Levels() == 1; }));
     EXPECT_EQ(QueueRows(), 1);
+}
+
+// A password typed into the address must not show in a listing of the answer cache.
+TEST_F(BrowseListTest, AnswerFileNamesLeaveOutTheAddresssUserInformation)
+{
+    LaunchFromSettings([](fixtures::SettingsProfile& profile) {
+        profile.address.insert(profile.address.find("//") + 2, "alice:S3cretPw@");
+    });
+    Sample sample = FindSample();
+    OpenIndex();
+    ASSERT_TRUE(TapFolder(sample.letterRow));
+    ASSERT_TRUE(TapFolder(0));
+
+    std::vector<std::string> names;
+    for (const auto& file : fs::directory_iterator(Home() / AnswerCacheFolder))
+        names.push_back(file.path().filename().string());
+    for (const char* kind : { "index-", "folder-" })
+        EXPECT_TRUE(std::ranges::any_of(names, [&](const std::string& name) {
+            return name.starts_with(kind);
+        })) << kind;
+    for (const auto& name : names) {
+        EXPECT_EQ(name.find("S3cretPw"), std::string::npos) << name;
+        EXPECT_EQ(name.find("alice"), std::string::npos) << name;
+    }
 }
 
 TEST_F(BrowseListTest, AnEmptyFolderPushesAnEmptyLevel)

@@ -15,11 +15,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cairo.h>
+
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <regex>
 #include <set>
 #include <string>
@@ -186,6 +191,77 @@ TEST(FetchCoverImageLimits, OversizedBodyFailsAndWritesNothing)
     EXPECT_EQ(http.Requests(), 1);
     EXPECT_EQ(http.LastConnectionHeader(), "close");
     EXPECT_TRUE(FilesIn(source.cacheFolder).empty());
+}
+
+namespace {
+
+// A PNG of pseudo-random pixels: one that barely compresses, so its body is long.
+std::string NoisePng(int side)
+{
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, side, side);
+    cairo_surface_flush(surface);
+    unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    std::uint32_t state = 12345;
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            state = state * 1664525u + 1013904223u;
+            std::memcpy(data + y * stride + x * 4, &state, 4);
+        }
+    cairo_surface_mark_dirty(surface);
+    std::string png;
+    cairo_surface_write_to_png_stream(
+        surface,
+        [](void* closure, const unsigned char* bytes, unsigned int length) {
+            static_cast<std::string*>(closure)->append(
+                reinterpret_cast<const char*>(bytes), length);
+            return CAIRO_STATUS_SUCCESS;
+        },
+        &png);
+    cairo_surface_destroy(surface);
+    return png;
+}
+
+} // namespace
+
+// A cover on a slow but steady link is shown however long it takes; one trickled a few bytes at
+// a time gives up near the cover's time-out instead of holding its thread for the whole body.
+TEST(FetchCoverImageLimits, ASteadyCoverIsShownAndATrickledOneGivesUp)
+{
+    const auto png = std::make_shared<const std::string>(NoisePng(200));
+    std::string pattern = (fs::temp_directory_path() / "calyxo-cover-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const fs::path scratch = pattern;
+    struct Case {
+        const char* name;
+        nettest::Resource::Pace pace;
+        bool shown;
+    };
+    for (const Case& c : {
+             // The whole cover in twice its time-out, at some fifty times the pace it must keep.
+             Case { "steady", { png->size() / 100, CoverTimeout / 50 }, true },
+             // Two bytes a second: the whole cover would take many hours.
+             Case { "trickle", { 1, std::chrono::milliseconds(500) }, false },
+         }) {
+        SCOPED_TRACE(c.name);
+        nettest::LoopbackServer http;
+        nettest::Resource resource(png);
+        resource.contentType = "image/png";
+        resource.pace = c.pace;
+        http.Serve("/rest/getCoverArt.view", resource);
+        CoverSource source { { http.Url(""), "tester", "enc:00" }, scratch / c.name, true };
+        auto fetch = std::async(std::launch::async, [&] { return FetchCoverImage(source, "c1"); });
+        const bool ended = fetch.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+        if (!ended)
+            http.Stop(); // ends the transfer, so the fetch can be collected
+        EXPECT_TRUE(ended);
+        const UIImageRef image = fetch.get();
+        EXPECT_EQ(static_cast<bool>(image), c.shown);
+        EXPECT_EQ(http.BodyBytesSent() == png->size(), c.shown);
+        EXPECT_EQ(FilesIn(source.cacheFolder),
+            c.shown ? std::set<std::string> { "c1" } : std::set<std::string> {});
+    }
+    fs::remove_all(scratch);
 }
 
 namespace {

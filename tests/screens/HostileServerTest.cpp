@@ -1,7 +1,7 @@
-// The launched program against a server that trickles its replies a byte at a time. The platform
-// clock runs fast here, so the request time-out passes in about a second and a half, while a
-// trickled reply would take minutes to come whole: a fetch that waited for it would end in the
-// server's list, never in the failure these tests wait for.
+// The launched program against a server that trickles its replies a byte at a time, far below
+// the pace a reply must keep. The platform clock runs fast here, so the request time-out passes
+// in about a second and a half, while a trickled reply would take minutes to come whole: a fetch
+// that waited for it would end in the server's list, never in the failure these tests wait for.
 
 #include "screens/HostileServer.h"
 
@@ -9,7 +9,7 @@
 
 using namespace hostile;
 
-TEST_F(HostileServerTest, EveryXmlReplyMustComeWholeWithinItsTimeOut)
+TEST_F(HostileServerTest, EveryTrickledXmlReplyFailsAsAnUnreachableServerDoes)
 {
     fixtures::TestServer slow;
     std::string artist

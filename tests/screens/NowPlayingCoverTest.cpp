@@ -369,6 +369,44 @@ TEST_F(NowPlayingCoverTest, AnEntryWithTheCoverAlreadyShownNeitherReloadsNorFlip
     EXPECT_NE(Views().small, first.small);
 }
 
+// While a new entry's cover downloads, the views show the default cover rather than the one of
+// the entry before; a skip within the album meanwhile asks for that cover no second time, and
+// the one request shows it for the entry then current.
+TEST_F(NowPlayingCoverTest, WhileACoverLoadsTheDefaultStandsAndOneRequestServesTheAlbum)
+{
+    MakeCurrent(Song("before", covers[1]), 0);
+    app->LoadCoverArt();
+    ASSERT_TRUE(CoversSettled());
+    const Shown before = Views();
+    const std::vector<std::uint32_t> defaultSmall = driver->Run(
+        [] { return fixtures::Picture(ScaleImage(UIImage::imageNamed(NoCoverImage), 74, 74)); });
+    ASSERT_FALSE(defaultSmall.empty());
+
+    // Long enough never to end by itself: the release below ends it.
+    server->Set("delay-ms=600000");
+    const int requests = CoverRequests();
+    MakeCurrent(Song("first of the album", covers[0]), 1);
+    app->LoadCoverArt();
+    EXPECT_NE(Views().small, before.small);
+    EXPECT_EQ(driver->Run([&] { return fixtures::Picture(app->imgNowPlayingCover()->image()); }),
+        defaultSmall);
+    EXPECT_NE(ShownCoverId(), covers[1]);
+
+    MakeCurrent(Song("second of the album", covers[0]), 2);
+    app->LoadCoverArt();
+    EXPECT_EQ(driver->Run([&] { return app->CoverFetchesInFlight(); }), 1);
+
+    server->Release("delay-ms");
+    ASSERT_TRUE(CoversSettled());
+    EXPECT_EQ(CoverRequests(), requests + 1);
+    EXPECT_EQ(ShownCoverId(), covers[0]);
+    driver->Run([&] {
+        const CGImageRef small = app->imgNowPlayingCover()->image()->CGImage();
+        EXPECT_EQ(Tint(small->PixelAt(37, 9)), 'r');
+        EXPECT_EQ(Tint(small->PixelAt(37, 64)), 'b');
+    });
+}
+
 // The user skipped on while the cover of the entry left behind was still downloading.
 TEST_F(NowPlayingCoverTest, AFetchThatEndsAfterTheEntryChangedLeavesTheViewsAlone)
 {
@@ -385,14 +423,17 @@ TEST_F(NowPlayingCoverTest, AFetchThatEndsAfterTheEntryChangedLeavesTheViewsAlon
     // From a worker, as a track start asks for its cover.
     std::thread loader([&] { app->LoadCoverArt(); });
     const bool asked = driver->WaitFor([&] { return CoverRequests() > requests; });
+    // The default cover stands in while the cover loads.
+    const Shown waiting = Views();
     MakeCurrent(Song("next", covers[1]), 2);
     server->Release("delay-ms");
     loader.join();
     ASSERT_TRUE(asked);
     ASSERT_TRUE(CoversSettled());
 
-    EXPECT_EQ(ShownCoverId(), covers[1]);
-    EXPECT_EQ(Views(), before);
+    EXPECT_NE(waiting, before);
+    EXPECT_EQ(ShownCoverId(), std::string(NoCoverShownId));
+    EXPECT_EQ(Views(), waiting);
 }
 
 // The entry changed after the image had arrived, while its views waited for the busy main thread.
@@ -409,6 +450,8 @@ TEST_F(NowPlayingCoverTest, AnEntryChangeWhileTheCoverWaitsForTheMainThreadLeave
     MakeCurrent(Song("left behind", covers[0]), 1);
     app->LoadCoverArt();
     ASSERT_TRUE(driver->WaitFor([&] { return CoverRequests() > requests; }));
+    // The default cover stands in while the cover loads.
+    const Shown waiting = Views();
 
     const auto waiter = std::make_shared<CountingWaiter>();
     driver->Run([&] { RunLoop::Main().SetWaiter(waiter); });
@@ -439,8 +482,9 @@ TEST_F(NowPlayingCoverTest, AnEntryChangeWhileTheCoverWaitsForTheMainThreadLeave
     driver->Run([&] { RunLoop::Main().SetWaiter(nullptr); });
     ASSERT_TRUE(posted);
 
-    EXPECT_EQ(ShownCoverId(), covers[1]);
-    EXPECT_EQ(Views(), before);
+    EXPECT_NE(waiting, before);
+    EXPECT_EQ(ShownCoverId(), std::string(NoCoverShownId));
+    EXPECT_EQ(Views(), waiting);
 }
 
 TEST_F(NowPlayingCoverTest, BecomingActiveReloadsTheQueueEntrysCoverWithoutFlipping)
@@ -582,8 +626,9 @@ void PrintTo(const CoverPathCase& c, std::ostream* out) { *out << c.name; }
 class CoverPathTest : public NowPlayingCoverTest,
                       public testing::WithParamInterface<CoverPathCase> { };
 
-// While the server holds the new cover back, the main loop goes on answering and the views keep
-// the cover they show; the new one replaces it once it arrives.
+// While the server holds the new cover back, the main loop goes on answering and the views show
+// the default cover (or, for the same entry, the cover they show); the new one replaces it once
+// it arrives.
 TEST_P(CoverPathTest, TheMainLoopAnswersWhileTheServerHoldsTheCoverBack)
 {
     // Every cover is downloaded: one read from the cache would not wait for the server.
@@ -627,8 +672,14 @@ TEST_P(CoverPathTest, TheMainLoopAnswersWhileTheServerHoldsTheCoverBack)
     server->Set("delay-ms=600000");
     ASSERT_TRUE(MainLoopAnswersAfter(path)) << "the main thread waits for the cover";
     ASSERT_TRUE(driver->WaitFor([&] { return CoverRequests() > requests; }));
-    EXPECT_EQ(Views(), before) << "the old cover stays while the new one loads";
-    EXPECT_EQ(ShownCoverId(), covers[0]);
+    if (GetParam().path == CoverPath::BecomingActive) {
+        // The same entry again: its cover stays until the new copy lands.
+        EXPECT_EQ(Views(), before);
+        EXPECT_EQ(ShownCoverId(), covers[0]);
+    } else {
+        EXPECT_NE(Views(), before) << "the default cover stands while the new one loads";
+        EXPECT_EQ(ShownCoverId(), std::string(NoCoverShownId));
+    }
 
     server->Release("delay-ms");
     EXPECT_TRUE(driver->WaitFor([&] { return app->ShownCoverId() == covers[1]; }));

@@ -516,7 +516,7 @@ TEST_F(RandomListScreenTest, PlayAllReplacesTheQueueAndPlaysTheFirstSong)
     EXPECT_EQ(driver->Run([&] { return app->tblQueue()->numberOfRowsInSection(0); }), 7);
 }
 
-TEST_F(RandomListScreenTest, PlayAllAndQueueAllOfAnEmptyListLeaveTheQueueAndItsTrackAlone)
+TEST_F(RandomListScreenTest, OnAnEmptyListPlayAllStaysAndQueueAllReturnsBothLeavingTheQueueAlone)
 {
     OpenRandomList();
     ASSERT_NO_FATAL_FAILURE(Request({ "", "", "", "3" }));
@@ -542,7 +542,12 @@ TEST_F(RandomListScreenTest, PlayAllAndQueueAllOfAnEmptyListLeaveTheQueueAndItsT
         EXPECT_EQ(app->player.load(), playing);
         EXPECT_FALSE(playing->disposed);
         EXPECT_TRUE(driver->IsEnabled(app->btnStop()));
-        EXPECT_FALSE(OnQueueScreen());
+        // Appending nothing harms nothing, so Queue all returns as ever; Play all has nothing
+        // to play and stays.
+        if (button == app->btnQueueAllRandom())
+            EXPECT_TRUE(driver->WaitFor([&] { return OnQueueScreen(); }, WaitLimit));
+        else
+            EXPECT_FALSE(OnQueueScreen());
     }
 }
 

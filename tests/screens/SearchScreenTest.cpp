@@ -400,7 +400,7 @@ TEST_F(SearchScreenTest, PlayAllReplacesTheQueueAndPlaysTheFirstResult)
     EXPECT_TRUE(driver->WaitFor([&] { return OnQueueScreen(); }, WaitLimit));
 }
 
-TEST_F(SearchScreenTest, PlayAllAndQueueAllWithoutResultsLeaveTheQueueAndItsTrackAlone)
+TEST_F(SearchScreenTest, WithoutResultsPlayAllStaysAndQueueAllReturnsBothLeavingTheQueueAlone)
 {
     auto song = SomeSong();
     auto results = ServerMatches(*server, { "", song->album, "" });
@@ -426,7 +426,12 @@ TEST_F(SearchScreenTest, PlayAllAndQueueAllWithoutResultsLeaveTheQueueAndItsTrac
         EXPECT_EQ(app->player.load(), playing);
         EXPECT_FALSE(playing->disposed);
         EXPECT_TRUE(driver->IsEnabled(app->btnStop()));
-        EXPECT_FALSE(OnQueueScreen());
+        // Appending nothing harms nothing, so Queue all returns as ever; Play all has nothing
+        // to play and stays.
+        if (button == app->btnQueueAll())
+            EXPECT_TRUE(driver->WaitFor([&] { return OnQueueScreen(); }, WaitLimit));
+        else
+            EXPECT_FALSE(OnQueueScreen());
     }
 }
 

@@ -4,7 +4,10 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -51,6 +54,22 @@ std::filesystem::path DocumentsFolder()
     auto folder = std::filesystem::absolute(ChooseFolder()).lexically_normal();
     MakeFolders(folder);
     return folder;
+}
+
+bool HoldLockForProcess(const std::filesystem::path& file)
+{
+    // The descriptor stays open on purpose: the lock ends with the process, however it ends.
+    int descriptor = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (descriptor < 0)
+        throw Failure(
+            FailureKind::Io, "cannot open " + file.string() + ": " + std::strerror(errno));
+    if (::flock(descriptor, LOCK_EX | LOCK_NB) == 0)
+        return true;
+    const int error = errno;
+    ::close(descriptor);
+    if (error == EWOULDBLOCK)
+        return false;
+    throw Failure(FailureKind::Io, "cannot lock " + file.string() + ": " + std::strerror(error));
 }
 
 } // namespace platform

@@ -10,4 +10,10 @@ namespace platform {
 // Fails with an Io failure when the folder can't be made. Safe from any thread.
 std::filesystem::path DocumentsFolder();
 
+// Takes an exclusive lock on file (created when missing) and holds it until the process ends,
+// so a second process asking for the same file learns that the first still runs. Returns false
+// when another process holds the lock. Fails with an Io failure when the file can't be opened.
+// Call once, before any thread that could start another program exists.
+bool HoldLockForProcess(const std::filesystem::path& file);
+
 } // namespace platform

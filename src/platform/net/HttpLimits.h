@@ -14,4 +14,9 @@ inline constexpr std::size_t CoverLimitBytes = 16u * 1024u * 1024u;
 inline constexpr std::chrono::milliseconds XmlReplyTimeout { 30'000 };
 inline constexpr std::chrono::milliseconds CoverTimeout { 10'000 };
 
+// The pace of a whole-body load: at least this much over every span of its request time-out,
+// and never longer in all than this many time-outs.
+inline constexpr std::size_t MinimumProgressBytes = 1024;
+inline constexpr int WholeBodyTimeouts = 10;
+
 } // namespace platform

@@ -37,6 +37,10 @@ const std::string& HttpResponse::LastModified() const { return Use(transfer).las
 
 void HttpResponse::SetReadTimeout(Clock::duration timeout) { Use(transfer).readTimeout = timeout; }
 void HttpResponse::SetDeadline(Clock::time_point deadline) { Use(transfer).deadline = deadline; }
+void HttpResponse::SetMinimumProgress(Clock::duration span, std::size_t minimumBytes)
+{
+    Use(transfer).progress.emplace(span, minimumBytes, Clock::Now());
+}
 
 std::size_t HttpResponse::Read(void* buffer, std::size_t capacity)
 {
@@ -78,11 +82,12 @@ std::string ReadWholeBody(HttpResponse& response, std::size_t limit)
 
 std::string LoadBody(const HttpRequest& request, std::size_t limit)
 {
-    auto deadline = Clock::Now() + request.Timeout();
+    auto deadline = Clock::Now() + request.Timeout() * WholeBodyTimeouts;
     HttpRequest failing = request;
     failing.SetFailOnErrorStatus(true);
     HttpResponse response = failing.GetResponse();
     response.SetDeadline(deadline);
+    response.SetMinimumProgress(request.Timeout(), MinimumProgressBytes);
     return ReadWholeBody(response, limit);
 }
 

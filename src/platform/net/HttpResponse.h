@@ -51,6 +51,9 @@ public:
     // The instant by which the whole body must have arrived; Read fails (Timeout) at it however
     // steadily bytes come in.
     void SetDeadline(Clock::time_point deadline);
+    // From now on, over every span of this length at least minimumBytes must arrive, or Read
+    // fails (Timeout). Meant for bodies read whole: bytes are counted as they are read.
+    void SetMinimumProgress(Clock::duration span, std::size_t minimumBytes);
 
     // Copies up to capacity body bytes into buffer and returns how many; 0 only at the end of
     // the body. Blocks until at least one byte arrived. Throws a Failure: Timeout when nothing
@@ -82,8 +85,10 @@ private:
 std::string ReadWholeBody(HttpResponse& response, std::size_t limit);
 
 // Sends the request with failing error statuses and reads its whole body (see ReadWholeBody);
-// used for XML replies and cover images. The request's time-out bounds the whole exchange, body
-// included, so a server that trickles its reply can't hold the caller longer.
+// used for XML replies and cover images. The body fails (Timeout) once less than
+// MinimumProgressBytes arrived over a span of the request's time-out, and in any case at
+// WholeBodyTimeouts times that time-out after sending: a slow but steady link still delivers a
+// long reply, while a server that trickles it can't hold the caller much past its time-out.
 std::string LoadBody(const HttpRequest& request, std::size_t limit);
 
 } // namespace platform

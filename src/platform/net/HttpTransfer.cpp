@@ -339,8 +339,11 @@ std::size_t HttpTransfer::Read(void* buffer, std::size_t capacity)
     if (capacity == 0)
         throw Failure(FailureKind::ArgumentOutOfRange, "read into an empty buffer");
     auto* out = static_cast<char*>(buffer);
-    if (std::size_t n = TakePending(out, capacity))
+    if (std::size_t n = TakePending(out, capacity)) {
+        if (progress)
+            progress->Note(Clock::Now(), n);
         return n;
+    }
     if (finished) {
         if (result != CURLE_OK)
             ThrowResult();
@@ -363,19 +366,27 @@ std::size_t HttpTransfer::Read(void* buffer, std::size_t capacity)
     }
     auto readDeadline = Clock::Now() + readTimeout;
     auto until = deadline ? std::min(readDeadline, *deadline) : readDeadline;
+    if (progress)
+        until = std::min(until, progress->Deadline());
     while (targetFilled == 0 && pending.empty() && !finished) {
-        if (deadline && Clock::Now() >= *deadline)
+        auto now = Clock::Now();
+        if (deadline && now >= *deadline)
             throw Failure(FailureKind::Timeout,
-                "the reply of " + shownAddress + " did not come whole within the time-out");
-        if (Clock::Now() >= readDeadline)
+                "the reply of " + shownAddress + " took too long to come whole");
+        if (progress && now >= progress->Deadline())
+            throw Failure(
+                FailureKind::Timeout, "the reply of " + shownAddress + " came too slowly");
+        if (now >= readDeadline)
             throw Failure(
                 FailureKind::Timeout, "no data from " + shownAddress + " within the read time-out");
         Step(until);
     }
-    if (targetFilled > 0)
-        return targetFilled;
-    if (std::size_t n = TakePending(out, capacity))
+    std::size_t n = targetFilled > 0 ? targetFilled : TakePending(out, capacity);
+    if (n > 0) {
+        if (progress)
+            progress->Note(Clock::Now(), n);
         return n;
+    }
     if (result != CURLE_OK)
         ThrowResult();
     return 0;

@@ -3,6 +3,7 @@
 // Private to src/platform/net: one request's curl transfer, driven by the thread that uses it.
 
 #include "platform/foundation/Clock.h"
+#include "platform/net/BodyProgress.h"
 #include "platform/net/ConnectionSettings.h"
 #include "platform/net/HttpRequest.h"
 
@@ -40,6 +41,7 @@ public:
     std::string lastModified;
     Clock::duration readTimeout;
     std::optional<Clock::time_point> deadline; // of the whole body
+    std::optional<BodyProgress> progress; // the pace the body must keep
 
 private:
     static std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* self);

@@ -74,19 +74,22 @@ std::string EncodeQueryValue(std::string_view text)
     return encoded;
 }
 
-std::string AddressForDisplay(std::string_view url)
+std::string WithoutUserInfo(std::string_view url)
 {
-    auto cut = url.substr(0, url.find_first_of("?#"));
-    auto schemeEnd = SchemeEnd(cut);
-    if (schemeEnd == 0)
-        return std::string(cut);
-    auto authority = AuthorityOf(cut, schemeEnd);
+    // Without a scheme the address still names its authority first, as the HTTP library reads it.
+    auto schemeEnd = SchemeEnd(url);
+    auto authority = AuthorityOf(url, schemeEnd);
     auto at = authority.rfind('@');
     if (at == std::string_view::npos)
-        return std::string(cut);
-    std::string shown(cut.substr(0, schemeEnd));
-    shown += cut.substr(schemeEnd + at + 1);
+        return std::string(url);
+    std::string shown(url.substr(0, schemeEnd));
+    shown += url.substr(schemeEnd + at + 1);
     return shown;
+}
+
+std::string AddressForDisplay(std::string_view url)
+{
+    return WithoutUserInfo(url.substr(0, url.find_first_of("?#")));
 }
 
 } // namespace platform

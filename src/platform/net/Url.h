@@ -16,6 +16,11 @@ std::string HostOf(std::string_view url);
 // value can add parameters or change the address's structure. Any thread.
 std::string EncodeQueryValue(std::string_view text);
 
+// The address without the user information of its authority ("user:password@"), also when it
+// has no scheme; everything else is kept as typed. The form from which names that others may read
+// are made. Any thread.
+std::string WithoutUserInfo(std::string_view url);
+
 // The address without its query and fragment, and without any user information: the form that
 // may appear in console lines and failure texts. Any thread.
 std::string AddressForDisplay(std::string_view url);

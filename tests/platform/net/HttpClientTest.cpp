@@ -321,6 +321,40 @@ TEST_F(HttpClient, WholeBodyLoadsUpToItsLimitAndFailsCleanlyBeyondIt)
         platform::HttpStatusFailure);
 }
 
+// A whole-body load holds to a pace, not to a deadline: a long reply on a slow but steady link
+// comes whole, a trickle fails, and no reply runs on past ten of its time-outs.
+TEST_F(HttpClient, WholeBodyLoadFailsOnlyWhenTheBodyFallsBelowItsPaceOrRunsTooLong)
+{
+    struct Case {
+        const char* name;
+        std::size_t size;
+        Resource::Pace pace;
+        Clock::duration timeout;
+        bool whole;
+    };
+    for (const Case& c : std::vector<Case> {
+             // Twice the time-out at 40 times the pace.
+             { "steady", 80 * 1024, { 4 * 1024, 100ms }, 1s, true },
+             { "trickle", 100 * 1024, { 16, 100ms }, 1s, false },
+             // Three times the longest a reply may take, at a hundred times the pace.
+             { "endless", 400 * 1024, { 4 * 1024, 100ms }, 300ms, false },
+         }) {
+        SCOPED_TRACE(c.name);
+        Resource resource { PatternBytes(c.size) };
+        resource.pace = c.pace;
+        const std::string path = std::string("/") + c.name;
+        server.Serve(path, resource);
+        HttpRequest request(server.Url(path));
+        request.SetTimeout(c.timeout);
+        if (c.whole) {
+            EXPECT_EQ(platform::LoadBody(request, c.size), *resource.body);
+        } else {
+            auto failure = FailureOf([&] { platform::LoadBody(request, c.size); });
+            EXPECT_EQ(failure.Kind(), FailureKind::Timeout) << failure.what();
+        }
+    }
+}
+
 TEST_F(HttpClient, ReadersOnSeveralThreadsShareThePoolAndEachGetTheirOwnBody)
 {
     constexpr int Threads = 4;

@@ -65,4 +65,21 @@ TEST(AddressForDisplay, DropsQueryFragmentAndUserInformation)
     EXPECT_EQ(AddressForDisplay("not an address?secret"), "not an address");
 }
 
+TEST(WithoutUserInfo, DropsOnlyTheUserInformationOfTheAuthority)
+{
+    struct Case {
+        const char* address;
+        const char* without;
+    };
+    for (const Case& c : {
+             Case { "http://alice:S3cret@h:4040/", "http://h:4040/" },
+             Case { "https://a@b:c@h/x?p=1#f", "https://h/x?p=1#f" }, // the last '@' ends it
+             Case { "alice:S3cret@h:4040/x", "h:4040/x" }, // no scheme: the HTTP library's reading
+             Case { "http://h/p@q?x=@", "http://h/p@q?x=@" },
+             Case { "http://h:1", "http://h:1" },
+         }) {
+        EXPECT_EQ(platform::WithoutUserInfo(c.address), c.without) << c.address;
+    }
+}
+
 } // namespace

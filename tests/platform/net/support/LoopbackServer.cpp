@@ -344,7 +344,25 @@ void LoopbackServer::ServeConnection(int fd)
             limit = std::min(limit, *resource.stallAfter);
         if (resource.dropAfter)
             limit = std::min(limit, *resource.dropAfter);
-        if (!send(body.data() + std::min(first, body.size()), limit, true))
+        const std::size_t start = std::min(first, body.size());
+        bool sent = true;
+        if (resource.pace) {
+            // On a schedule from the first piece, so a late piece doesn't slow the rest.
+            std::size_t piece = std::max<std::size_t>(resource.pace->bytes, 1);
+            auto due = platform::Clock::Now();
+            for (std::size_t at = 0; sent && at < limit; at += piece) {
+                if (at > 0) {
+                    due += resource.pace->every;
+                    sent = WaitWhileRunning(
+                        std::max(platform::Clock::duration::zero(), due - platform::Clock::Now()));
+                }
+                if (sent)
+                    sent = send(body.data() + start + at, std::min(piece, limit - at), true);
+            }
+        } else {
+            sent = send(body.data() + start, limit, true);
+        }
+        if (!sent)
             break;
         if (resource.stallAfter && limit < length) {
             WaitWhileRunning(std::chrono::hours(24));

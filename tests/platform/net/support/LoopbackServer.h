@@ -1,8 +1,9 @@
 #pragma once
 
 // A small HTTP/1.1 server on 127.0.0.1 for the network tests and benchmarks, with HTTPS, byte
-// ranges, and faults on request: a delayed head, a body that stalls or is cut off, a server
-// that ignores ranges. Written on plain sockets so every byte it sends is the test's choice.
+// ranges, and faults on request: a delayed head, a body that stalls, is cut off or comes at a
+// fixed rate, a server that ignores ranges. Written on plain sockets so every byte it sends is the
+// test's choice.
 
 #include "platform/foundation/Clock.h"
 
@@ -46,6 +47,12 @@ struct Resource {
     std::string entityTag; // sent as the ETag header when not empty
     // What every request after the first gets instead (the resource changed on the server).
     std::shared_ptr<const Resource> afterFirst;
+    // Sends the body at a fixed rate: this many bytes, then a wait, and so on (program time).
+    struct Pace {
+        std::size_t bytes = 1;
+        platform::Clock::duration every {};
+    };
+    std::optional<Pace> pace;
 };
 
 struct TlsIdentity {
