@@ -356,37 +356,73 @@ INSTANTIATE_TEST_SUITE_P(Servers, ResumedDownload,
         ResumeCase { "RangeAnswered", "" }, ResumeCase { "RangeIgnored", "&ignore-range=1" }),
     [](const testing::TestParamInfo<ResumeCase>& p) { return std::string(p.param.name); });
 
-// Three attempts each cut off after the same count: the track stays incomplete, so neither a
-// cache file nor the partial file is left, the player never hears the end of its data, and the
-// label's percentage counts the whole track across the resumed attempts.
-TEST_F(StreamWorkerTest, AConnectionDroppedOnEveryAttemptLeavesNoCacheFile)
+// A link that breaks again and again but brings more each time: each reconnect resumes where the
+// last one ended, however many it takes, so the track arrives whole, is cached byte for byte and
+// plays to its end, where the next entry takes over.
+TEST_F(StreamWorkerTest, AFlappingLinkThatKeepsDeliveringPlaysTheTrackToItsEnd)
 {
     server.emplace();
-    auto songs = LongSongs(*server, 1);
-    ASSERT_EQ(songs.size(), 1u);
-    std::int64_t size = std::int64_t(ServerBytes(*server, songs[0]->id).size());
-    // Three drops fall short of the track, and a percentage of one answer's own length would
-    // pass 100 on the third.
-    std::int64_t dropAt = size / 4;
-    server->Set("drop-after=" + std::to_string(dropAt));
+    auto songs = LongSongs(*server, 2);
+    ASSERT_EQ(songs.size(), 2u);
+    std::string bytes = ServerBytes(*server, songs[0]->id);
+    // More reconnects than a download has attempts.
+    std::int64_t dropAt = std::int64_t(bytes.size()) / 5;
+    server->Set("drop-after=" + std::to_string(dropAt) + "&fault-songs=" + songs[0]->id);
     Launch(server->BaseUrl(), 1);
     SetQueue(songs);
-    int before = StreamRequests(*server);
 
     app->StartTrack({ .index = 0 });
-    auto current = CurrentPlayer();
-    fs::path partial = Cache() / PartialName(songs[0]->id);
-    ASSERT_TRUE(WaitUntil([&] { return fs::exists(partial); }));
-    ASSERT_TRUE(
-        WaitUntil([&] { return StreamRequests(*server) - before == 3 && !fs::exists(partial); }));
-    EXPECT_EQ(LastRangeOf(*server, "stream"), "bytes=" + std::to_string(2 * dropAt) + "-999999999");
-    EXPECT_EQ(FilesIn(Cache()), std::vector<std::string> {});
-    EXPECT_FALSE(current->stopping);
-    EXPECT_FALSE(current->fullyCached);
-    int percent = int(3 * dropAt * 100 / size);
-    EXPECT_LE(percent, 100);
-    EXPECT_EQ(current->StatusText(), DownloadStatusText(3 * dropAt, percent));
+    auto first = CurrentPlayer();
+    ASSERT_TRUE(WaitUntil([&] {
+        auto current = app->player.load();
+        return current && current != first && current->item == songs[1];
+    }));
+    EXPECT_TRUE(first->stopping);
+    EXPECT_FALSE(first->fetchFailed);
+    ASSERT_TRUE(WaitUntil([&] { return first->fullyCached.load(); }));
+    EXPECT_TRUE(ReadText(Cache() / songs[0]->id) == bytes);
+    EXPECT_EQ(first->StatusText(), CachedStatusText(std::int64_t(bytes.size())));
 }
+
+struct BrokenLinkCase {
+    const char* name;
+    const char* extraSwitches;
+};
+
+void PrintTo(const BrokenLinkCase& c, std::ostream* os) { *os << c.name; }
+
+class BrokenLink : public StreamWorkerTest, public testing::WithParamInterface<BrokenLinkCase> { };
+
+// The middle entry's link breaks half way for good: it plays what came, a console line names it,
+// and the queue goes on to the third entry by itself; nothing of the broken track is cached.
+TEST_P(BrokenLink, PlaysWhatCameAndTheQueueGoesOn)
+{
+    server.emplace();
+    auto songs = LongSongs(*server, 3);
+    ASSERT_EQ(songs.size(), 3u);
+    std::size_t size = ServerBytes(*server, songs[1]->id).size();
+    server->Set("cut-at=" + std::to_string(size / 2) + "&fault-songs=" + songs[1]->id
+        + GetParam().extraSwitches);
+    Launch(server->BaseUrl(), 1);
+    SetQueue(songs);
+
+    testing::internal::CaptureStderr();
+    app->StartTrack({ .index = 0 });
+    bool third = WaitUntil([&] {
+        auto current = app->player.load();
+        return current && current->item == songs[2] && current->started;
+    });
+    std::string console = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(third) << "index " << app->currentIndex << "\n" << console;
+    EXPECT_NE(console.find("\"" + songs[1]->title + "\""), std::string::npos) << console;
+    EXPECT_EQ(app->currentIndex, 2);
+    EXPECT_FALSE(fs::exists(Cache() / songs[1]->id));
+}
+
+INSTANTIATE_TEST_SUITE_P(Bodies, BrokenLink,
+    testing::Values(BrokenLinkCase { "LengthLongerThanTheBody", "" },
+        BrokenLinkCase { "ChunkedBodyCutShort", "&no-length=stream" }),
+    [](const testing::TestParamInfo<BrokenLinkCase>& p) { return std::string(p.param.name); });
 
 // Error answers are failed attempts: nothing is fed, nothing cached, and after three of them the
 // queue moves on, to its end.
