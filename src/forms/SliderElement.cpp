@@ -5,12 +5,16 @@
 #include "platform/graphics/UIColor.h"
 #include "platform/ui/UIControl.h"
 
+#include <algorithm>
+
 using namespace platform;
 
 namespace {
 
 // Added to the widest values so that the label is sized for a text with every decimal place.
 constexpr double WidestFraction = 0.111111111;
+// Between the slider and its value.
+constexpr double SliderGap = 10;
 
 } // namespace
 
@@ -39,6 +43,7 @@ std::shared_ptr<UITableViewCell> SliderElement::MakeCell(const Ref<UITableView>&
         CGSize low = valueLabel->sizeThatFits(CGSizeMake(1, 1));
         CGSize size = low.width >= high.width ? low : high;
         valueLabel->setFrame(CGRectMake(290 - size.width, 12, size.width, size.height));
+        valueLabel->setAutoresizingMask(UIViewAutoresizingFlexibleLeftMargin);
         valueLabel->setTag(ValueLabelTag);
         valueLabel->setText(ValueText(Position));
     }
@@ -51,6 +56,7 @@ std::shared_ptr<UITableViewCell> SliderElement::MakeCell(const Ref<UITableView>&
         slider->setContinuous(true);
         slider->setValue(Position);
         slider->setTag(ControlTag);
+        slider->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
         // The slider may outlive the element in a reused cell.
         std::weak_ptr<FormElement> weak = weak_from_this();
         slider->AddHandler(UIControlEventValueChanged, [weak](const auto&) {
@@ -66,6 +72,14 @@ std::shared_ptr<UITableViewCell> SliderElement::MakeCell(const Ref<UITableView>&
         RemoveTaggedView(cell, ControlTag);
         RemoveTaggedView(cell, ValueLabelTag);
     }
+    // The value keeps the row's trailing margin; the slider reaches up to it.
+    CGFloat width = cell->contentView()->bounds().size.width;
+    CGRect label = valueLabel->frame();
+    label.origin.x = width - UITableViewCell::TextMargin - label.size.width;
+    valueLabel->setFrame(label);
+    CGRect track = slider->frame();
+    track.size.width = std::max(0.0, label.origin.x - SliderGap - track.origin.x);
+    slider->setFrame(track);
     cell->contentView()->addSubview(slider);
     cell->contentView()->addSubview(valueLabel);
     return cell;

@@ -39,6 +39,15 @@ std::shared_ptr<UITableViewCell> SwitchElement::MakeCell(const Ref<UITableView>&
     } else {
         RemoveTaggedView(cell, ControlTag);
     }
+    // The switch keeps the row's trailing margin and the caption the rest, over two lines when
+    // one is not enough.
+    CGRect frame = switchControl->frame();
+    frame.size = switchControl->sizeThatFits(frame.size);
+    frame.origin.x
+        = cell->contentView()->bounds().size.width - UITableViewCell::TextMargin - frame.size.width;
+    switchControl->setFrame(frame);
+    switchControl->setAutoresizingMask(UIViewAutoresizingFlexibleLeftMargin);
+    cell->textLabel()->setNumberOfLines(2);
     cell->textLabel()->setText(Caption);
     cell->contentView()->addSubview(switchControl);
     return cell;

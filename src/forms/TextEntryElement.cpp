@@ -15,7 +15,6 @@ constexpr const char* SecureSummaryMask = "\u2022\u2022\u2022\u2022\u2022\u2022"
 constexpr int EntryTag = 1;
 constexpr double CaptionGap = 25;
 constexpr double WidestCaption = 160;
-constexpr double RowWidth = 320;
 
 } // namespace
 
@@ -97,8 +96,10 @@ std::shared_ptr<UITableViewCell> TextEntryElement::MakeCell(const Ref<UITableVie
     if (!textField) {
         CGSize column = MeasureEntryColumn(tableView, cell);
         CGRect bounds = cell->contentView()->bounds();
+        // The field keeps the same trailing margin as the row's texts.
         CGRect frame = CGRectMake(column.width, (bounds.size.height - column.height) / 2 - 1,
-            RowWidth - column.width, column.height);
+            std::max(0.0, bounds.size.width - UITableViewCell::TextMargin - column.width),
+            column.height);
         auto field = std::make_shared<UITextField>(frame);
         field->setTag(EntryTag);
         field->setPlaceholder(PlaceholderText);

@@ -5,7 +5,9 @@
 #include "core/FileNames.h"
 #include "platform/foundation/AutoreleasePool.h"
 #include "platform/foundation/Documents.h"
+#include "platform/foundation/Text.h"
 #include "platform/graphics/UIColor.h"
+#include "platform/graphics/UIGraphics.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/runtime/ClassInfo.h"
 #include "platform/ui/UIImageView.h"
@@ -67,9 +69,20 @@ void NavTableViewDataSource::LandThumbnail(
     // Only while the cell still shows the row the cover was asked for: a cell reused for another
     // row since has asked for that row's cover, or shows no cover at all.
     const auto shown = thumbnails.find(&cell);
-    if (shown == thumbnails.end() || shown->second.ticket != ticket)
+    // A cover that could not be had leaves the empty square: the text does not move.
+    if (shown == thumbnails.end() || shown->second.ticket != ticket || !image)
         return;
     cell.imageView()->setImage(image);
+}
+
+platform::UIImageRef NavTableViewDataSource::BlankThumbnail(platform::CGFloat side)
+{
+    if (!blankThumbnail || blankThumbnail->size().height != side) {
+        platform::UIGraphicsBeginImageContext(platform::CGSizeMake(side, side));
+        blankThumbnail = platform::UIGraphicsGetImageFromCurrentImageContext();
+        platform::UIGraphicsEndImageContext();
+    }
+    return blankThumbnail;
 }
 
 std::optional<std::string> NavTableViewDataSource::titleForHeaderInSection(
@@ -122,9 +135,13 @@ std::shared_ptr<platform::UITableViewCell> NavTableViewDataSource::cellForRowAtI
         if (cell->imageView()->tag() != ThumbnailTag || shown.cell.lock() != cell
             || shown.coverId != entry.coverId) {
             cell->imageView()->setTag(ThumbnailTag);
-            // The cover loads beside the list; until it lands the cell shows no image rather
-            // than the one of the row it showed before.
-            cell->imageView()->setImage({});
+            // The cover loads beside the list; until it lands the cell shows an empty square
+            // rather than the image of the row it showed before, so its text is placed where it
+            // stays once the cover is there. A folder without a cover id gets no cover and no
+            // room for one.
+            cell->imageView()->setImage(platform::Trim(entry.coverId).empty()
+                    ? UIImageRef()
+                    : BlankThumbnail(cell->frame().size.height));
             const std::uint64_t ticket = ++lastThumbnailTicket;
             shown = { cell, entry.coverId, ticket };
             app->LoadCoverAside(entry.coverId, false, { cell->frame().size.height },

@@ -66,6 +66,10 @@ private:
         std::string coverId;
         std::uint64_t ticket = 0;
     };
+    // An empty image of a thumbnail's size, made once per side.
+    platform::UIImageRef BlankThumbnail(platform::CGFloat side);
+
     std::unordered_map<const platform::UITableViewCell*, ThumbnailOf> thumbnails;
+    platform::UIImageRef blankThumbnail;
     std::uint64_t lastThumbnailTicket = 0;
 };

@@ -38,7 +38,14 @@ TEST_F(FormElementTest, ASwitchRowShowsItsStateAndWritesEveryFlipBack)
     ASSERT_TRUE(control);
     EXPECT_EQ(control.Get(), element->switchControl.get());
     EXPECT_TRUE(driver.Run([&] { return control->isOn(); }));
-    EXPECT_EQ(driver.Run([&] { return control->frame(); }), CGRectMake(198, 8, 94, 27));
+    CGRect frame = driver.Run([&] { return control->frame(); });
+    EXPECT_DOUBLE_EQ(frame.origin.x + frame.size.width, driver.Run([&] {
+        return cell->contentView()->frame().size.width;
+    }) - UITableViewCell::TextMargin)
+        << "at the row's trailing margin";
+    EXPECT_EQ(frame.origin.y, 8);
+    EXPECT_EQ(frame.size, driver.Run([&] { return control->sizeThatFits(frame.size); }))
+        << "as wide as it draws";
     EXPECT_EQ(driver.Text(cell->textLabel()), "Shuffle");
     EXPECT_EQ(element->SummaryText(), std::string(SwitchElement::OnText));
 
@@ -110,11 +117,14 @@ TEST_F(FormElementTest, ASliderRowSizesItsLabelForTheWidestValueAndFollowsTheThu
         CGSize low = probe.sizeThatFits(CGSizeMake(1, 1));
         return low.width >= high.width ? low : high;
     });
+    // The value at the row's trailing margin, the slider up to it.
     CGRect labelFrame = driver.Run([&] { return label->frame(); });
-    EXPECT_EQ(labelFrame, CGRectMake(290 - widest.width, 12, widest.width, widest.height));
+    CGFloat trailing = driver.Run([&] { return cell->contentView()->frame().size.width; })
+        - UITableViewCell::TextMargin;
+    EXPECT_EQ(labelFrame, CGRectMake(trailing - widest.width, 12, widest.width, widest.height));
     EXPECT_EQ(driver.Run([&] { return label->textAlignment(); }), UITextAlignmentRight);
     EXPECT_EQ(driver.Run([&] { return slider->frame(); }),
-        CGRectMake(10, 12, 280 - widest.width - 10, 7));
+        CGRectMake(10, 12, trailing - widest.width - 10 - 10, 7));
     EXPECT_EQ(driver.Run([&] { return slider->maximumValue(); }), 100.0f);
     EXPECT_EQ(cell->textLabel()->text(), std::nullopt);
 

@@ -17,9 +17,13 @@
 #include "forms/SwitchElement.h"
 #include "forms/TextElement.h"
 #include "forms/TextEntryElement.h"
+#include "platform/render/ScreenLayout.h"
 #include "platform/secrets/PasswordStore.h"
 #include "platform/ui/UIBarButtonItem.h"
 #include "platform/ui/UINavigationController.h"
+#include "platform/ui/UISwitch.h"
+#include "platform/ui/UITableViewCell.h"
+#include "platform/ui/UITextField.h"
 #include "platform/ui/UIViewController.h"
 #include "platform/ui/testing/UITestDriver.h"
 
@@ -287,6 +291,70 @@ TEST_F(SettingsScreen, OnlyAChangeOfTheServerInUseClearsTheQueueAndTheIndexAnswe
         EXPECT_EQ(app->Account().userName, DefaultServerUserName);
         EXPECT_EQ(app->Account().encodedPassword, EncodedPasswordField(""));
     });
+}
+
+bool Overlap(CGRect a, CGRect b)
+{
+    return a.origin.x < b.origin.x + b.size.width && b.origin.x < a.origin.x + a.size.width
+        && a.origin.y < b.origin.y + b.size.height && b.origin.y < a.origin.y + a.size.height;
+}
+
+// Every row of a form on screen, as laid out: nothing in a row overlaps; a switch or a field
+// keeps the row's trailing margin and the caption's frame runs up to it; every caption is whole.
+void ExpectRowsLaidOutWhole(UITableView& table)
+{
+    for (int s = 0; s < table.numberOfSections(); ++s)
+        for (int r = 0; r < table.numberOfRowsInSection(s); ++r) {
+            const NSIndexPath path { s, r };
+            table.scrollToRowAtIndexPath(path, UITableViewScrollPositionNone, false);
+            Ref<UITableViewCell> cell = table.cellForRowAtIndexPath(path);
+            ASSERT_TRUE(cell);
+            const Ref<UILabel>& caption = cell->textLabel();
+            SCOPED_TRACE(caption->text().value_or("row without a caption"));
+            std::vector<CGRect> frames;
+            for (const auto& label : { caption, cell->detailTextLabel() })
+                if (label && label->text() && !label->text()->empty()) {
+                    frames.push_back(label->frame());
+                    EXPECT_FALSE(render::FitLabel(*label).truncated);
+                }
+            const CGFloat trailing
+                = cell->contentView()->frame().size.width - UITableViewCell::TextMargin;
+            for (const auto& held : cell->contentView()->subviews()) {
+                if (held.get() == caption.Get() || held.get() == cell->detailTextLabel().Get()
+                    || held.get() == cell->imageView().Get())
+                    continue;
+                CGRect f = held->frame();
+                EXPECT_LE(f.origin.x + f.size.width, trailing + 0.01);
+                if (dynamic_cast<UISwitch*>(held.get()) || dynamic_cast<UITextField*>(held.get())) {
+                    EXPECT_DOUBLE_EQ(f.origin.x + f.size.width, trailing);
+                    if (caption->text()) {
+                        CGFloat end = caption->frame().origin.x + caption->frame().size.width;
+                        EXPECT_GE(end, f.origin.x - 8) << "the caption uses the room up to it";
+                    }
+                }
+                frames.push_back(f);
+            }
+            for (std::size_t i = 0; i < frames.size(); ++i)
+                for (std::size_t j = i + 1; j < frames.size(); ++j)
+                    EXPECT_FALSE(Overlap(frames[i], frames[j]))
+                        << "frames " << i << " and " << j << " overlap";
+        }
+}
+
+TEST_F(SettingsScreen, RowsShowWholeCaptionsBesideControlsAtTheirTrailingMargin)
+{
+    Launch(TwoServers());
+    ASSERT_TRUE(Open());
+    auto form = driver->Run([&] { return nav->topViewController().As<DialogViewController>(); });
+    driver->Run([&] { ExpectRowsLaidOutWhole(*form->FormTable()); });
+
+    // A server's form: captions beside their text fields.
+    driver->TapRow(form->FormTable(), NSIndexPath::indexPathForRow(0, 0));
+    driver->Settle();
+    auto server = driver->Run([&] { return nav->topViewController().As<DialogViewController>(); });
+    ASSERT_TRUE(server);
+    ASSERT_NE(server, form);
+    driver->Run([&] { ExpectRowsLaidOutWhole(*server->FormTable()); });
 }
 
 TEST_F(SettingsScreen, ANestedScreenAppliesNothingUntilTheQueueScreenIsBack)

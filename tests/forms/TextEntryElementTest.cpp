@@ -132,7 +132,8 @@ TEST_F(TextEntryElementTest, AllFieldsOfASectionStartAfterTheWidestCaption)
             ASSERT_TRUE(field);
             CGRect frame = driver.Run([&] { return field->frame(); });
             EXPECT_DOUBLE_EQ(frame.origin.x, x);
-            EXPECT_DOUBLE_EQ(frame.size.width, 320 - x);
+            EXPECT_DOUBLE_EQ(frame.size.width, 320 - UITableViewCell::TextMargin - x)
+                << "the field keeps the captions' margin";
         }
         Dismiss();
     }

@@ -467,6 +467,36 @@ TEST_F(BrowseListTest, AFolderOfAnUnacceptedServerRaisesOnlyTheCertificateQuesti
     EXPECT_EQ(Levels(), 2u);
 }
 
+// A folder row that will show a cover keeps the cover's room from its first draw: its text does
+// not move when the cover arrives, nor when none can be had.
+TEST_F(BrowseListTest, AFolderRowKeepsItsCoversRoomFromTheFirstDraw)
+{
+    LaunchFromSettings();
+    const std::string coverId = SampleCoverId();
+    ASSERT_FALSE(coverId.empty());
+    server->Set("delay-ms=60000");
+    PushLevel({ Entry("With cover", "f1", true, false, coverId),
+        Entry("Missing cover", "f2", true, false, "no-such-cover") });
+    auto textFrames = [&] {
+        return driver->Run([&] {
+            std::vector<CGRect> frames;
+            for (int row : { 0, 1 })
+                frames.push_back(TopTable()
+                                     ->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(row, 0))
+                                     ->textLabel()
+                                     ->frame());
+            return std::pair(frames, app->CoverFetchesInFlight());
+        });
+    };
+    auto [first, waiting] = textFrames();
+    ASSERT_EQ(waiting, 2) << "both covers are still on their way";
+    server->Release("delay-ms");
+    ASSERT_TRUE(driver->WaitFor([&] { return app->CoverFetchesInFlight() == 0; }));
+    EXPECT_TRUE(Cell(0).image);
+    EXPECT_EQ(textFrames().first, first);
+    EXPECT_GT(first[0].origin.x, Cell(0).height) << "the text starts beside the cover's room";
+}
+
 // Folder cells carry their cover scaled to the row; a blank cover id gives no image. A song in
 // the audio cache is tagged whatever the setting; only the colour and icon follow it.
 TEST_F(BrowseListTest, CellsShowThumbnailsAndTheCachedMark)

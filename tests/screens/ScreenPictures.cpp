@@ -108,6 +108,15 @@ TEST_F(ScreenPicturesTest, EveryScreen)
     driver->WaitFor([&] { return CoversShown(); }, 30s);
     Picture("03-folder-with-covers");
 
+    // An artist's albums: a longer title between the back and right buttons, and covers.
+    driver->TapRow(TopTable(), NSIndexPath::indexPathForRow(0, 0));
+    ASSERT_TRUE(driver->WaitFor([&] { return Levels() == 4 && TopIsIdle(); }, 30s));
+    Picture("03a-albums-first-draw");
+    driver->WaitFor([&] { return CoversShown(); }, 30s);
+    Picture("03b-albums-with-covers");
+    driver->PressBack(app->ncMain());
+    driver->Settle();
+
     driver->TapAccessoryButton(TopTable(), NSIndexPath::indexPathForRow(0, 0));
     ASSERT_TRUE(driver->WaitFor([] { return bool(UIAlertView::VisibleAlert()); }));
     Picture("04-row-menu");
@@ -165,6 +174,16 @@ TEST_F(ScreenPicturesTest, EveryScreen)
                 0, std::max(0.0, table->contentSize().height - table->frame().size.height)));
     });
     Picture("09-settings-switches");
+    driver->Run([&] {
+        app->ncMain()->topViewController()->view().As<UITableView>()->setContentOffset(
+            CGPointMake(0, 0));
+    });
+    driver->TapRow(
+        driver->Run([&] { return app->ncMain()->topViewController()->view().As<UITableView>(); }),
+        NSIndexPath::indexPathForRow(0, 0));
+    Picture("09a-server-form");
+    driver->PressBack(app->ncMain());
+    driver->Settle();
     driver->PressBack(app->ncMain());
     driver->Settle();
     // Closing the form applied the stored profile, which names no fixture server.

@@ -1,6 +1,7 @@
 // Each operation of the fixture server answers with what the served library folder holds.
 
 #include "ReplySupport.h"
+#include "fixtures/ServerReplies.h"
 
 #include <gtest/gtest.h>
 
@@ -109,6 +110,22 @@ TEST_F(ServedLibrary, FoldersHoldTheAlbumsAndSongsOfTheLibraryFolder)
     EXPECT_EQ(songs, 30);
     EXPECT_EQ(longSongs, 5);
     EXPECT_EQ(albumsWithoutCover, 1);
+}
+
+// The tests' own reading of a reply gives each attribute as the server meant it: references
+// decoded, whichever quotes, in the reply's namespace or none, at any depth.
+TEST(ServerReplies, ElementsGiveEveryAttributeDecoded)
+{
+    const std::string reply
+        = "<r xmlns='urn:x'><child id=\"1\" title=\"Rock &amp; Roll &lt;3&gt;\"/>"
+          "<list><child id='2' title='&#201;t&#xE9; &quot;Indien&quot;'>"
+          "<child id=\"3\"/></child></list><children id=\"4\"/></r>";
+    const auto found = fixtures::Elements(reply, "child");
+    ASSERT_EQ(found.size(), 3u);
+    EXPECT_EQ(found[0].at("title"), "Rock & Roll <3>");
+    EXPECT_EQ(found[1].at("title"), "\xc3\x89t\xc3\xa9 \"Indien\"");
+    EXPECT_EQ(found[2].at("id"), "3");
+    EXPECT_EQ(found[2].count("title"), 0u);
 }
 
 TEST_F(ServedLibrary, IdsStayTheSameForACopyServedByAnotherRun)

@@ -462,7 +462,6 @@ void DrawTextField(cairo_t* cr, CGRect rect, const TextFieldLook& field)
 
 UIFontRef BarTitleFont() { return UIFont::boldSystemFontOfSize(17); }
 UIFontRef BarItemFont() { return UIFont::boldSystemFontOfSize(13); }
-UIFontRef SectionTitleFont() { return UIFont::boldSystemFontOfSize(13); }
 
 double BarButtonWidth(const BarButtonLook& item)
 {

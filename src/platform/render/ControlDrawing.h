@@ -142,6 +142,5 @@ double BackButtonWidth(std::string_view title);
 // The fonts the renderer uses for texts of its own.
 UIFontRef BarTitleFont();
 UIFontRef BarItemFont();
-UIFontRef SectionTitleFont();
 
 } // namespace platform::render

@@ -4,6 +4,7 @@
 #include "platform/ui/UIScrollView.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace platform::render {
 
@@ -66,9 +67,19 @@ NavigationBarLayout LayOutNavigationBar(const UINavigationBar& bar)
             rightEdge -= w;
         }
     }
-    // The title keeps the middle of the bar as long as the buttons leave room for it.
-    CGFloat side = std::max(leftEdge, size.width - rightEdge) + BarTitleGap;
-    layout.title = CGRectMake(side, 0, std::max(0.0, size.width - 2 * side), size.height);
+    // A title that fits keeps the middle of the bar; a longer one moves off centre and uses all
+    // the room between the buttons before it is cut.
+    CGFloat from = leftEdge + BarTitleGap, to = rightEdge - BarTitleGap;
+    CGFloat room = std::max(0.0, to - from);
+    Ref<UINavigationItem> top = bar.topItem();
+    CGFloat wanted = top && top->title() ? std::ceil(TextWidth(*top->title(), BarTitleFont())) : 0;
+    CGFloat centred = (size.width - wanted) / 2;
+    if (wanted <= room && centred >= from && centred + wanted <= to) {
+        CGFloat side = std::max(leftEdge, size.width - rightEdge) + BarTitleGap;
+        layout.title = CGRectMake(side, 0, std::max(0.0, size.width - 2 * side), size.height);
+        return layout;
+    }
+    layout.title = CGRectMake(from, 0, room, size.height);
     return layout;
 }
 

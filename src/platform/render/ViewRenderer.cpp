@@ -353,18 +353,21 @@ namespace {
                 CGRect r = table.rectForHeaderInSection(s);
                 if (!grouped)
                     FillRect(cr, r, Look::ToolbarBackground());
+                CGFloat inset = grouped ? UITableView::SectionTitleInset : CellMargin;
                 DrawText(cr, *title,
-                    CGRectMake(grouped ? 16 : CellMargin, r.origin.y, width - 2 * CellMargin,
-                        r.size.height),
-                    TextStyle { SectionTitleFont(), grouped ? Look::SecondaryInk() : Look::Ink(), 0,
+                    CGRectMake(inset, r.origin.y, width - 2 * inset, r.size.height),
+                    TextStyle { UITableView::SectionHeaderFont(),
+                        grouped ? Look::SecondaryInk() : Look::Ink(), 0,
                         UILineBreakModeTailTruncation, 1 });
             }
             if (auto title = table.footerTitleForSection(s);
                 title && !table.footerViewForSection(s)) {
                 CGRect r = table.rectForFooterInSection(s);
-                DrawText(cr, *title, CGRectMake(16, r.origin.y, width - 32, r.size.height),
-                    TextStyle { UIFont::systemFontOfSize(13), Look::SecondaryInk(), grouped ? 1 : 0,
-                        UILineBreakModeWordWrap, 0 });
+                CGFloat inset = UITableView::SectionTitleInset;
+                DrawText(cr, *title,
+                    CGRectMake(inset, r.origin.y, width - 2 * inset, r.size.height),
+                    TextStyle { UITableView::SectionFooterFont(), Look::SecondaryInk(),
+                        grouped ? 1 : 0, UILineBreakModeWordWrap, 0 });
             }
         }
     }

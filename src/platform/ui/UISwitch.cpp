@@ -3,6 +3,9 @@
 #include "platform/runtime/ClassInfo.h"
 #include "platform/ui/UIThread.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace platform {
 
 const ClassInfo& UISwitch::StaticClass()
@@ -16,6 +19,12 @@ UISwitch::UISwitch() = default;
 UISwitch::UISwitch(CGRect frame)
     : UIControl(frame)
 {
+}
+
+CGSize UISwitch::sizeThatFits(CGSize) const
+{
+    double h = std::min(frame().size.height, 28.0);
+    return CGSizeMake(std::ceil(h * 1.8), h);
 }
 
 void UISwitch::setOn(bool value, bool)

@@ -17,6 +17,10 @@ public:
     // A tap flips the switch and raises value-changed.
     void Tap() override;
 
+    // The size the switch draws at its height: a track 1.8 times as wide as high, at most 28
+    // high. A frame wider than that leaves the rest empty.
+    CGSize sizeThatFits(CGSize size) const override;
+
 private:
     bool on = false;
 };

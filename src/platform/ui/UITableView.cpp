@@ -1,6 +1,7 @@
 #include "platform/ui/UITableView.h"
 
 #include "platform/foundation/Failure.h"
+#include "platform/graphics/TextMeasure.h"
 #include "platform/runtime/ClassInfo.h"
 #include "platform/ui/UIThread.h"
 
@@ -13,6 +14,9 @@ namespace {
 
     // Space above and below the sections of a grouped table that show no header or footer.
     constexpr CGFloat GroupedSectionGap = 10;
+    // Above and below a section title's text; a grouped table sets its sections further apart.
+    constexpr CGFloat TitlePadding = 3;
+    constexpr CGFloat GroupedTitlePadding = 6;
 
     CGFloat UsableHeight(CGFloat h) { return std::isfinite(h) && h > 0 ? h : 0; }
 
@@ -37,6 +41,9 @@ UITableView::UITableView(CGRect frame, UITableViewStyle style)
     , tableStyle(style)
 {
 }
+
+UIFontRef UITableView::SectionHeaderFont() { return UIFont::boldSystemFontOfSize(13); }
+UIFontRef UITableView::SectionFooterFont() { return UIFont::systemFontOfSize(13); }
 
 Ref<UITableView> UITableView::Self() { return Ref<UITableView>(SharedAs<UITableView>()); }
 
@@ -147,16 +154,27 @@ void UITableView::AskSectionDetails(int section)
         uidetail::Dispatch("table delegate",
             [&] { s.footerView = tableDelegate->viewForFooterInSection(self, section); });
 
-    auto defaultHeight = [&](const std::shared_ptr<UIView>& view,
-                             const std::optional<std::string>& title, CGFloat titled) -> CGFloat {
+    const bool grouped = tableStyle == UITableViewStyleGrouped;
+    // A title takes the room its text needs (a footer wraps), and at least the set height, so
+    // it never runs into the section below.
+    auto defaultHeight
+        = [&](const std::shared_ptr<UIView>& view, const std::optional<std::string>& title,
+              CGFloat titled, bool wraps) -> CGFloat {
         if (view)
             return view->frame().size.height;
-        if (title)
-            return titled;
-        return tableStyle == UITableViewStyleGrouped ? GroupedSectionGap : 0;
+        if (!title)
+            return grouped ? GroupedSectionGap : 0;
+        CGFloat text = wraps ? sizeWithFont(*title, SectionFooterFont(),
+                           CGSizeMake(std::max(1.0, frame().size.width - 2 * SectionTitleInset),
+                               UnboundedTextExtent),
+                           UILineBreakModeWordWrap)
+                                   .height
+                             : SectionHeaderFont()->lineHeight();
+        return std::max(
+            titled, std::ceil(text) + 2 * (grouped ? GroupedTitlePadding : TitlePadding));
     };
-    s.header = defaultHeight(s.headerView, s.headerTitle, headerHeight);
-    s.footer = defaultHeight(s.footerView, s.footerTitle, footerHeight);
+    s.header = defaultHeight(s.headerView, s.headerTitle, headerHeight, false);
+    s.footer = defaultHeight(s.footerView, s.footerTitle, footerHeight, true);
     if (Asks(tableDelegate, "tableView:heightForHeaderInSection:")) {
         CGFloat h = UITableViewDefaultHeight;
         uidetail::Dispatch(

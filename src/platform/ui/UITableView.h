@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/graphics/UIFont.h"
 #include "platform/ui/NSIndexPath.h"
 #include "platform/ui/NSIndexSet.h"
 #include "platform/ui/UIScrollView.h"
@@ -61,6 +62,13 @@ public:
 
     CGFloat rowHeight() const { return defaultRowHeight; }
     void setRowHeight(CGFloat height);
+    // The fonts of section titles and how far their text keeps from the table's sides; the
+    // table takes a title's height from them and the screen draws with them.
+    static UIFontRef SectionHeaderFont();
+    static UIFontRef SectionFooterFont();
+    static constexpr CGFloat SectionTitleInset = 16;
+
+    // The least height of a titled header or footer; a longer title takes more.
     CGFloat sectionHeaderHeight() const { return headerHeight; }
     void setSectionHeaderHeight(CGFloat height) { headerHeight = height; }
     CGFloat sectionFooterHeight() const { return footerHeight; }

@@ -11,9 +11,10 @@ namespace platform {
 
 namespace {
     constexpr CGRect NewCellFrame = CGRectMake(0, 0, 320, 44);
-    constexpr double CellMargin = 10;
     constexpr double AccessoryWidth = 30;
     constexpr double EditingControlWidth = 32;
+    // Between a cell's texts and a view held beside them.
+    constexpr double HeldViewGap = 6;
 }
 
 const ClassInfo& UITableViewCell::StaticClass()
@@ -66,7 +67,10 @@ void UITableViewCell::Build()
 
 void UITableViewCell::SubviewContentChanged(UIView& changed)
 {
-    if (built && (&changed == image.Get() || &changed == text.Get() || &changed == detail.Get())) {
+    // The content view tells of views added to it or taken out as a change of its own.
+    if (built
+        && (&changed == image.Get() || &changed == text.Get() || &changed == detail.Get()
+            || &changed == content.Get())) {
         layoutSubviews();
         return;
     }
@@ -126,18 +130,28 @@ void UITableViewCell::layoutSubviews()
         right += EditingControlWidth;
     content->setFrame(CGRectMake(left, 0, std::max(0.0, size.width - left - right), size.height));
 
-    double x = CellMargin;
+    double x = TextMargin;
     double h = size.height;
     if (image->image()) {
         CGSize natural = image->image()->size();
         double side = std::min(natural.height, h);
         double w = natural.height > 0 ? natural.width * side / natural.height : 0;
         image->setFrame(CGRectMake(x, (h - side) / 2, w, side));
-        x += w + CellMargin;
+        x += w + TextMargin;
     } else {
         image->setFrame(CGRectMake(x, h / 2, 0, 0));
     }
-    double width = std::max(0.0, content->frame().size.width - x - CellMargin);
+    double width = std::max(0.0, content->frame().size.width - x - TextMargin);
+    // A view the content view holds beside the texts (a switch, a field) ends their room, so
+    // they stop short of it rather than run under it.
+    for (const auto& held : content->subviews()) {
+        if (held.get() == image.Get() || held.get() == text.Get() || held.get() == detail.Get()
+            || held->isHidden() || held->alpha() <= 0)
+            continue;
+        CGRect r = held->frame();
+        if (r.origin.x > x && r.origin.y < h && r.origin.y + r.size.height > 0)
+            width = std::clamp(r.origin.x - HeldViewGap - x, 0.0, width);
+    }
     if (!detail) {
         text->setFrame(CGRectMake(x, 0, width, h));
         return;
@@ -160,10 +174,10 @@ void UITableViewCell::layoutSubviews()
     if (hasDetail) {
         CGSize fit = detail->sizeThatFits(CGSizeMake(width, h));
         double titleWidth = text->sizeThatFits(CGSizeMake(width, h)).width;
-        double room = std::max(width / 2, width - titleWidth - CellMargin);
+        double room = std::max(width / 2, width - titleWidth - TextMargin);
         detailWidth = std::min(std::ceil(fit.width), std::max(0.0, room));
     }
-    double gap = detailWidth > 0 ? CellMargin : 0;
+    double gap = detailWidth > 0 ? TextMargin : 0;
     text->setFrame(CGRectMake(x, 0, std::max(0.0, width - detailWidth - gap), h));
     detail->setFrame(CGRectMake(x + width - detailWidth, 0, detailWidth, h));
     detail->setTextAlignment(UITextAlignmentRight);

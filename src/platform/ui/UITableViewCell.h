@@ -35,13 +35,17 @@ enum UITableViewCellEditingStyle : int {
 
 // One row of a table. A cell handed back for reuse keeps everything it had (subviews, tags,
 // colours, hidden states, images); only its selection is cleared. Its image view and labels are
-// laid out again whenever the frame, the image, a text or the editing controls change.
+// laid out again whenever the frame, the image, a text, the editing controls or the views added
+// to the content view change; the labels end short of a view the content view holds beside them.
 class UITableViewCell : public UIView {
     CALYXO_OBJECT
 public:
     UITableViewCell();
     // A style other than the three is an argument-out-of-range failure.
     UITableViewCell(UITableViewCellStyle style, std::optional<std::string> reuseIdentifier);
+
+    // The margin on either side of the texts, which views placed beside them keep too.
+    static constexpr double TextMargin = 10;
 
     UITableViewCellStyle style() const { return cellStyle; }
     const std::optional<std::string>& reuseIdentifier() const { return identifier; }

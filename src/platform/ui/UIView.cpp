@@ -147,6 +147,7 @@ void UIView::insertSubviewAtIndex(const std::shared_ptr<UIView>& view, int index
     children.insert(children.begin() + index, view);
     view->superviewLink = SharedAs<UIView>();
     DisplayChanged();
+    ContentChanged();
 }
 
 void UIView::DetachChild(UIView* view)
@@ -158,6 +159,7 @@ void UIView::DetachChild(UIView* view)
     (*it)->superviewLink.reset();
     children.erase(it);
     DisplayChanged();
+    ContentChanged();
 }
 
 void UIView::removeFromSuperview()

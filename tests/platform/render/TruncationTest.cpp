@@ -3,6 +3,7 @@
 
 #include "platform/render/ControlDrawing.h"
 #include "platform/render/ScreenLayout.h"
+#include "platform/ui/UIBarButtonItem.h"
 #include "platform/ui/UIImageView.h"
 #include "platform/ui/UINavigationBar.h"
 #include "platform/ui/UINavigationItem.h"
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -132,21 +134,59 @@ TEST(ScrolledLabel, EndsInAnEllipsisAtTheScrollViewsEdgeUntilScrolledToItsEnd)
     });
 }
 
-TEST(NavigationTitle, KeepsAGapToTheBackButtonAndEndsInAnEllipsis)
+// Between a back button and a right button: a title that fits keeps the middle of the bar, one
+// that fits only off the middle gets the whole room between the buttons, and a longer one is cut
+// in that room, never in a narrower slot.
+TEST(NavigationTitle, IsCentredWhenItFitsElseUsesTheRoomBetweenTheButtons)
 {
+    struct Case {
+        const char* name;
+        std::string title;
+        bool centred;
+        bool cut;
+    };
+    const Case cases[] = {
+        { "short", "Alpha", true, false },
+        { "fits off centre", "Quartets", false, false },
+        { "longer than the room", LongText, false, true },
+    };
     UITestDriver driver;
-    driver.Run([&] {
-        auto bar = std::make_shared<UINavigationBar>(CGRectMake(0, 0, 320, 44));
-        bar->pushNavigationItem(std::make_shared<UINavigationItem>(std::string("Artists")));
-        bar->pushNavigationItem(std::make_shared<UINavigationItem>(LongText));
-        render::NavigationBarLayout layout = render::LayOutNavigationBar(*bar);
-        ASSERT_TRUE(layout.back);
-        EXPECT_GE(layout.title.origin.x, layout.back->origin.x + layout.back->size.width + 8);
-        render::TextFit fit = render::FitText(LongText, layout.title,
-            render::TextStyle { render::BarTitleFont(), {}, 1, UILineBreakModeTailTruncation, 1 });
-        EXPECT_TRUE(fit.truncated);
-        EXPECT_LE(fit.width, layout.title.size.width);
-    });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        driver.Run([&] {
+            auto bar = std::make_shared<UINavigationBar>(CGRectMake(0, 0, 320, 44));
+            bar->pushNavigationItem(std::make_shared<UINavigationItem>(std::string("Artists")));
+            auto item = std::make_shared<UINavigationItem>(c.title);
+            item->setRightBarButtonItem(std::make_shared<UIBarButtonItem>(
+                std::string("Now Playing"), UIBarButtonItemStyleBordered));
+            bar->pushNavigationItem(item);
+            render::NavigationBarLayout layout = render::LayOutNavigationBar(*bar);
+            ASSERT_TRUE(layout.back);
+            ASSERT_TRUE(layout.right);
+            double from = layout.back->origin.x + layout.back->size.width + 8;
+            double to = layout.right->origin.x - 8;
+            double width = render::TextWidth(c.title, render::BarTitleFont());
+            if (!c.centred && !c.cut) {
+                ASSERT_LE(width, to - from) << "the case fits between the buttons";
+                ASSERT_GT(width, 2 * std::min(160 - from, to - 160)) << "but not in the middle";
+            }
+
+            CGRect title = layout.title;
+            EXPECT_GE(title.origin.x, from);
+            EXPECT_LE(title.origin.x + title.size.width, to);
+            render::TextFit fit = render::FitText(c.title, title,
+                render::TextStyle {
+                    render::BarTitleFont(), {}, 1, UILineBreakModeTailTruncation, 1 });
+            EXPECT_EQ(fit.truncated, c.cut);
+            EXPECT_LE(fit.width, title.size.width);
+            if (c.centred) {
+                EXPECT_DOUBLE_EQ(title.origin.x + title.size.width / 2, 160);
+            } else {
+                EXPECT_DOUBLE_EQ(title.origin.x, from);
+                EXPECT_DOUBLE_EQ(title.origin.x + title.size.width, to);
+            }
+        });
+    }
 }
 
 } // namespace

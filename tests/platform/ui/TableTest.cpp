@@ -1,3 +1,4 @@
+#include "platform/graphics/TextMeasure.h"
 #include "platform/runtime/ClassInfo.h"
 #include "platform/ui/UITableView.h"
 #include "platform/ui/testing/UITestDriver.h"
@@ -372,12 +373,13 @@ public:
     std::optional<std::string> titleForFooterInSection(
         const Ref<UITableView>&, int section) override
     {
-        return section == 1 ? std::optional<std::string>("the end") : std::nullopt;
+        return section == 1 ? std::optional<std::string>("the end") : firstFooter;
     }
     CGFloat heightForFooterInSection(const Ref<UITableView>&, int) override
     {
         return UITableViewDefaultHeight;
     }
+    std::optional<std::string> firstFooter;
 };
 
 const ClassInfo& Sections::StaticClass()
@@ -404,8 +406,34 @@ TEST(TableSections, GroupedSectionsTakeTheirTitlesAndFooterHeights)
         EXPECT_EQ(table->numberOfRowsInSection(1), 2);
         EXPECT_EQ(table->headerTitleForSection(1), "Section 1");
         EXPECT_EQ(table->footerTitleForSection(0), std::nullopt);
-        EXPECT_EQ(table->rectForFooterInSection(1).size.height, table->sectionFooterHeight());
+        EXPECT_GE(table->rectForFooterInSection(1).size.height, table->sectionFooterHeight());
         EXPECT_GT(table->rectForFooterInSection(0).size.height, 0) << "grouped sections keep a gap";
+    });
+}
+
+// A footer that wraps takes the height of its lines, so the header after it starts below them.
+TEST(TableSections, AFooterOfSeveralLinesTakesTheirHeight)
+{
+    UITestDriver driver;
+    driver.Run([&] {
+        for (auto style : { UITableViewStyleGrouped, UITableViewStylePlain }) {
+            SCOPED_TRACE(style);
+            auto table = std::make_shared<UITableView>(CGRectMake(0, 0, 320, 400), style);
+            auto sections = std::make_shared<Sections>();
+            sections->firstFooter = "A zero here empties the caches at once and fetches nothing "
+                                    "ahead, so every track streams from the server while it plays";
+            table->setDataSource(sections);
+            table->reloadData();
+            CGFloat lines = sizeWithFont(*sections->firstFooter, UITableView::SectionFooterFont(),
+                CGSizeMake(320 - 2 * UITableView::SectionTitleInset, UnboundedTextExtent),
+                UILineBreakModeWordWrap)
+                                .height;
+            ASSERT_GT(lines, 2 * UITableView::SectionFooterFont()->lineHeight());
+            CGRect footer = table->rectForFooterInSection(0);
+            EXPECT_GE(footer.size.height, lines);
+            EXPECT_GE(
+                table->rectForHeaderInSection(1).origin.y, footer.origin.y + footer.size.height);
+        }
     });
 }
 
