@@ -6,6 +6,7 @@
 #include "forms/DialogViewController.h"
 #include "forms/HtmlElement.h"
 #include "forms/ImageElement.h"
+#include "forms/SettingsController.h"
 #include "platform/runtime/Runtime.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/xml/XmlLibrary.h"
@@ -22,6 +23,8 @@
 
 void RegisterApplicationClasses()
 {
+    AppDelegate::makeControllers
+        = [](AppDelegate& app) { app.settingsScreen = std::make_unique<SettingsController>(app); };
     platform::RegisterClasses<AppDelegate, NavContDelegate, GeneralAlertDelegate,
         DummyUIAlertViewDelegate, NowPlayingTableViewDataSource, NowPlayingTableDelegate,
         NavTableDelegate, AccessoryClickMenu>();
