@@ -7,6 +7,7 @@
 #include "forms/DialogViewController.h"
 #include "forms/HtmlElement.h"
 #include "forms/ImageElement.h"
+#include "forms/SettingsController.h"
 #include "platform/foundation/Console.h"
 #include "platform/foundation/Documents.h"
 #include "platform/foundation/Failure.h"
@@ -30,6 +31,8 @@
 
 void RegisterApplicationClasses()
 {
+    AppDelegate::makeControllers
+        = [](AppDelegate& app) { app.settingsScreen = std::make_unique<SettingsController>(app); };
     platform::RegisterClasses<AppDelegate, NavContDelegate, GeneralAlertDelegate,
         DummyUIAlertViewDelegate, NowPlayingTableViewDataSource, NowPlayingTableDelegate,
         NavTableDelegate, AccessoryClickMenu>();

@@ -54,7 +54,11 @@ const platform::ClassInfo& AppDelegate::StaticClass()
 CALYXO_APP_DELEGATE_OUTLETS(CALYXO_DEFINE_OUTLET)
 #undef CALYXO_DEFINE_OUTLET
 
-AppDelegate::AppDelegate() = default;
+AppDelegate::AppDelegate()
+{
+    if (makeControllers)
+        makeControllers(*this);
+}
 
 AppDelegate::~AppDelegate() = default;
 
@@ -68,4 +72,22 @@ void AppDelegate::SetShownCoverId(std::string coverId)
 {
     assert(platform::RunLoop::IsMainThread() && "the shown cover id belongs to the main thread");
     shownCoverId = std::move(coverId);
+}
+
+void AppDelegate::OnSettingsClicked(const platform::Ref<platform::Object>& sender)
+{
+    if (settingsScreen)
+        settingsScreen->OnSettingsClicked(sender);
+}
+
+void AppDelegate::OnSettingsClosed(const platform::Ref<platform::Object>& sender)
+{
+    if (settingsScreen)
+        settingsScreen->OnSettingsClosed(sender);
+}
+
+void AppDelegate::ClearCaches()
+{
+    if (settingsScreen)
+        settingsScreen->ClearCaches();
 }

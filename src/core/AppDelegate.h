@@ -5,6 +5,7 @@
 #include "core/NavItemList.h"
 #include "core/ReplyContext.h"
 #include "core/RequestConstant.h"
+#include "core/SettingsEntry.h"
 #include "platform/foundation/BackgroundWorker.h"
 #include "platform/foundation/Ref.h"
 #include "platform/foundation/Timer.h"
@@ -59,8 +60,6 @@ class SearchResultTableDelegate;
 class SearchResultTableViewDataSource;
 class RandomPlaylistTableDelegate;
 class RandomPlaylistTableViewDataSource;
-class FormBinding;
-class DialogViewController;
 struct FetchedCover;
 
 // The outlets the main interface file connects, in their order of declaration: (declared class,
@@ -187,6 +186,11 @@ public:
     AppDelegate();
     ~AppDelegate() override;
 
+    // Makes the subject controllers of a new controller. Set once by the composition root
+    // (src/app), which alone knows their classes, before an interface file creates the
+    // controller; a controller made without it has none.
+    static inline void (*makeControllers)(AppDelegate& app) = nullptr;
+
     // ==== Core: outlets, launch, settings, requests, trust ====
 
     // ---- Outlets (AppDelegate.cpp) ----
@@ -242,6 +246,11 @@ public:
     // ---- Settings, account and the play queue ----
     // The settings record in use.
     std::shared_ptr<AppSettings> settings;
+    // Hands a settings record's values to the controller: the selected profile as the account,
+    // the queue bound, the queue restore, the cache bound (whole units, the fraction dropped),
+    // the cached marks and the pause on a route change. Launch and the settings form's close.
+    // Main thread.
+    void ApplySettings(const AppSettings& applied);
     // The selected server profile as every request uses it: serverAddress, userName and
     // encodedPassword. Written at launch and when the settings form closes; a worker takes one
     // copy at its start and uses only that, so a settings change mid-fetch never mixes two
@@ -661,20 +670,13 @@ public:
 
     // ==== Forms ====
 
-    // ---- Settings screen (src/forms/AppDelegateSettings.cpp), main thread ----
-    // The open settings form.
-    std::shared_ptr<FormBinding> settingsBinding;
-    std::shared_ptr<DialogViewController> settingsController;
-
-    // btnSettings: the form of the record in the settings file (defaults without one), with a
-    // fresh cache usage text, pushed on ncMain. A form left open before is released.
+    // ---- Settings screen (forms/SettingsController.h), main thread ----
+    // The controller of the settings screen; nothing when the composition root made none.
+    std::unique_ptr<SettingsEntry> settingsScreen;
+    // The entry points the controls and the other subjects call; each hands over to
+    // settingsScreen (see forms/SettingsController.h) and does nothing without one.
     void OnSettingsClicked(const platform::Ref<platform::Object>& sender);
-    // The form disappears: once the queue screen is on top again, the edited values are applied
-    // to the controller and saved; a change of the server in use clears the queue and the index
-    // answers. Failures end it silently, with what was done kept.
     void OnSettingsClosed(const platform::Ref<platform::Object>& sender);
-    // Deletes the files of the audio, cover and answer caches (only those folders' own files),
-    // then back to the queue screen. Failures end it silently.
     void ClearCaches();
 
 private:

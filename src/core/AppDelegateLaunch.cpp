@@ -50,13 +50,7 @@ bool AppDelegate::didFinishLaunchingWithOptions(const Ref<UIApplication>&, const
         settings = std::make_shared<AppSettings>();
     }
 
-    ServerProfile profile = SelectedProfile(*settings);
-    maxQueueLength = QueueLengthFromSetting(settings->maxQueueLength);
-    restoreQueue = settings->restoreQueue;
-    cacheLimitGb = CacheLimitGbFromSetting(settings->cacheLimitGb);
-    markCachedTracks = settings->markCachedTracks;
-    pauseOnRouteChange = settings->pauseOnRouteChange;
-    SetAccount(AccountOfProfile(profile));
+    ApplySettings(*settings);
 
     WireControl(btnNowPlaying2(), UIControlEventTouchUpInside, &AppDelegate::ToggleSongInfoPanel);
     ApplyButtonImages();
@@ -239,4 +233,14 @@ void AppDelegate::applicationDidBecomeActive(const Ref<UIApplication>&)
 void AppDelegate::applicationDidReceiveMemoryWarning(const Ref<UIApplication>&)
 {
     ReleaseUnusedMemory();
+}
+
+void AppDelegate::ApplySettings(const AppSettings& applied)
+{
+    SetAccount(AccountOfProfile(SelectedProfile(applied)));
+    maxQueueLength = QueueLengthFromSetting(applied.maxQueueLength);
+    restoreQueue = applied.restoreQueue;
+    cacheLimitGb = CacheLimitGbFromSetting(applied.cacheLimitGb);
+    markCachedTracks = applied.markCachedTracks;
+    pauseOnRouteChange = applied.pauseOnRouteChange;
 }

@@ -13,6 +13,7 @@
 #include "forms/FormRoot.h"
 #include "forms/FormSection.h"
 #include "forms/RadioElement.h"
+#include "forms/SettingsController.h"
 #include "forms/SliderElement.h"
 #include "forms/SwitchElement.h"
 #include "forms/TextElement.h"
@@ -91,6 +92,12 @@ protected:
         nav = driver->Run([&] { return app->ncMain(); });
     }
     void TearDown() override { fixtures::EndProgram(driver, app); }
+
+    // The settings screen's controller. Main thread.
+    SettingsController& Settings()
+    {
+        return static_cast<SettingsController&>(*app->settingsScreen);
+    }
 
     // Clicks the settings button and gives the form on top.
     std::shared_ptr<FormRoot> Open()
@@ -173,7 +180,7 @@ TEST_F(SettingsScreen, OpeningShowsTheStoredValuesAndTheCacheUsage)
     EXPECT_EQ(RowAs<SliderElement>(root, 2, 0)->Position, 3.0f);
     EXPECT_EQ(RowAs<TextElement>(root, 2, 1)->DetailText, "2 cached, 3 KB in all");
     EXPECT_TRUE(RowAs<SwitchElement>(root, 3, 1)->IsOn);
-    EXPECT_TRUE(driver->Run([&] { return app->settingsBinding != nullptr; }));
+    EXPECT_TRUE(driver->Run([&] { return Settings().settingsBinding != nullptr; }));
 }
 
 TEST_F(SettingsScreen, ClosingAppliesTheEditsAndSavesThemWithoutThePassword)
@@ -207,7 +214,7 @@ TEST_F(SettingsScreen, ClosingAppliesTheEditsAndSavesThemWithoutThePassword)
         EXPECT_FALSE(app->pauseOnRouteChange);
         EXPECT_FALSE(app->restoreQueue);
         EXPECT_FALSE(app->settings);
-        EXPECT_FALSE(app->settingsBinding);
+        EXPECT_FALSE(Settings().settingsBinding);
         EXPECT_EQ(app->ncMain()->topViewController(), app->vcNowPlaying());
     });
 
@@ -374,7 +381,7 @@ TEST_F(SettingsScreen, ANestedScreenAppliesNothingUntilTheQueueScreenIsBack)
     driver->Run([&] {
         EXPECT_EQ(app->maxQueueLength, 250);
         EXPECT_TRUE(app->settings);
-        EXPECT_TRUE(app->settingsBinding);
+        EXPECT_TRUE(Settings().settingsBinding);
     });
     EXPECT_EQ(Saved().maxQueueLength, 250.0f);
 

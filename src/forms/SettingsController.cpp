@@ -1,5 +1,4 @@
-// The settings screen: a form generated from the settings record, applied to the controller and
-// saved when the user goes back to the queue screen.
+#include "forms/SettingsController.h"
 
 #include "core/AppDelegate.h"
 
@@ -109,8 +108,16 @@ std::string CacheUsageText(std::int64_t audioFileCount, double totalBytes)
         + Format(format, { LocaleNumber(RoundHalfEven(totalBytes / unit, 1)) });
 }
 
-void AppDelegate::OnSettingsClicked(const Ref<Object>&)
+SettingsController::SettingsController(AppDelegate& app)
+    : app(app)
 {
+}
+
+SettingsController::~SettingsController() = default;
+
+void SettingsController::OnSettingsClicked(const Ref<Object>&)
+{
+    std::shared_ptr<AppSettings>& settings = app.settings;
     // The open form's rows point into the old record until its binding is released below.
     std::shared_ptr<AppSettings> previous = std::move(settings);
     auto loaded = LoadSettingsProfiles(SettingsFile);
@@ -133,22 +140,24 @@ void AppDelegate::OnSettingsClicked(const Ref<Object>&)
     previous.reset();
 
     settingsBinding = std::make_shared<FormBinding>(
-        SharedAs<AppDelegate>(), RecordOf(*settings), std::string(SettingsTitle));
+        app.SharedAs<AppDelegate>(), RecordOf(*settings), std::string(SettingsTitle));
     settingsController = std::make_shared<DialogViewController>(settingsBinding->builtRoot, true);
     settingsController->AddDisappearing(
-        [weakSelf = std::weak_ptr(SharedAs<AppDelegate>())](
+        [weakSelf = std::weak_ptr(app.SharedAs<AppDelegate>())](
             const std::shared_ptr<DialogViewController>& sender, const DisappearingEventArgs&) {
             if (auto self = weakSelf.lock())
                 self->OnSettingsClosed(Ref<Object>(sender));
         });
-    ncMain()->pushViewController(settingsController, true);
+    app.ncMain()->pushViewController(settingsController, true);
 }
 
-void AppDelegate::OnSettingsClosed(const Ref<Object>&)
+void SettingsController::OnSettingsClosed(const Ref<Object>&)
 {
+    std::shared_ptr<AppSettings>& settings = app.settings;
     try {
         // The form may only have gone under one of its own screens (a profile, the slot choice).
-        if (ncMain()->topViewController() != vcNowPlaying() || !settings || !settingsBinding)
+        if (app.ncMain()->topViewController() != app.vcNowPlaying() || !settings
+            || !settingsBinding)
             return;
         const ServerSlot oldSlot = settings->selectedServer;
         const std::string oldAddress = AddressOfSlot(*settings, oldSlot);
@@ -156,26 +165,22 @@ void AppDelegate::OnSettingsClosed(const Ref<Object>&)
         // A row whose value its member can't hold leaves the member as it was.
         settingsBinding->CollectValues();
 
-        ServerProfile profile = SelectedProfile(*settings);
-        SetAccount(AccountOfProfile(profile));
-        maxQueueLength = QueueLengthFromSetting(settings->maxQueueLength);
-        restoreQueue = settings->restoreQueue;
+        // The bound applies and is saved in whole units.
         settings->cacheLimitGb = float(RoundHalfEven(settings->cacheLimitGb, 0));
-        cacheLimitGb = CacheLimitGbFromSetting(settings->cacheLimitGb);
-        markCachedTracks = settings->markCachedTracks;
-        pauseOnRouteChange = settings->pauseOnRouteChange;
+        app.ApplySettings(*settings);
+        const ServerProfile profile = SelectedProfile(*settings);
 
-        if (cacheLimitGb == 0)
+        if (app.cacheLimitGb == 0)
             ClearCaches();
         // The passwords go to the protected store, never into the file.
         SaveSettingsProfiles({ *settings }, SettingsFile);
-        RefreshQueueTable(false);
+        app.RefreshQueueTable(false);
 
         // Compared as requests use them, so only a real change of server clears anything.
         if (settings->selectedServer != oldSlot
             || AddressWithoutTrailingSlash(profile.address)
                 != AddressWithoutTrailingSlash(oldAddress)) {
-            ClearQueueWithoutConfirmation();
+            app.ClearQueueWithoutConfirmation();
             DeleteCacheFiles(MadeCacheFolder(AnswerCacheFolder), AnswerCachePattern);
         }
 
@@ -187,12 +192,12 @@ void AppDelegate::OnSettingsClosed(const Ref<Object>&)
     }
 }
 
-void AppDelegate::ClearCaches()
+void SettingsController::ClearCaches()
 {
     try {
         for (std::string_view name : { AudioCacheFolder, CoverCacheFolder, AnswerCacheFolder })
             DeleteCacheFiles(DocumentsFolder() / name, CacheFilePattern);
-        ncMain()->popToRootViewControllerAnimated(true);
+        app.ncMain()->popToRootViewControllerAnimated(true);
     } catch (...) {
         // The caches stay as far as they got.
     }
