@@ -21,9 +21,9 @@
 #include "screens/NowPlayingTableDelegate.h"
 #include "screens/NowPlayingTableViewDataSource.h"
 #include "screens/RandomPlaylistTableDelegate.h"
-#include "screens/RandomPlaylistTableViewDataSource.h"
 #include "screens/SearchResultTableDelegate.h"
-#include "screens/SearchResultTableViewDataSource.h"
+#include "screens/SongQueryScreen.h"
+#include "screens/SongQueryTableViewDataSource.h"
 
 #include <csignal>
 #include <filesystem>
@@ -31,8 +31,11 @@
 
 void RegisterApplicationClasses()
 {
-    AppDelegate::makeControllers
-        = [](AppDelegate& app) { app.settingsScreen = std::make_unique<SettingsController>(app); };
+    AppDelegate::makeControllers = [](AppDelegate& app) {
+        app.settingsScreen = std::make_unique<SettingsController>(app);
+        app.searchScreen = std::make_unique<SongQueryScreen>(app, SearchScreenUse());
+        app.randomListScreen = std::make_unique<SongQueryScreen>(app, RandomListScreenUse());
+    };
     platform::RegisterClasses<AppDelegate, NavContDelegate, GeneralAlertDelegate,
         DummyUIAlertViewDelegate, NowPlayingTableViewDataSource, NowPlayingTableDelegate,
         NavTableDelegate, AccessoryClickMenu>();
@@ -40,9 +43,8 @@ void RegisterApplicationClasses()
         DialogViewController::SizingSource>();
     platform::RegisterClasses<DateTimeElement::MyViewController, ImageElement::MyDelegate,
         HtmlElement::WebViewController>();
-    platform::RegisterClasses<SearchResultTableViewDataSource, SearchResultTableDelegate,
-        SearchResultTableDelegate::AccessoryClickMenu>();
-    platform::RegisterClasses<RandomPlaylistTableViewDataSource, RandomPlaylistTableDelegate>();
+    platform::RegisterClasses<SongQueryTableViewDataSource, SearchResultTableDelegate,
+        SearchResultTableDelegate::AccessoryClickMenu, RandomPlaylistTableDelegate>();
 }
 
 bool AppEntry::PrepareProcess()

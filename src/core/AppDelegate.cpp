@@ -91,3 +91,55 @@ void AppDelegate::ClearCaches()
     if (settingsScreen)
         settingsScreen->ClearCaches();
 }
+
+void AppDelegate::OnSearchClicked(const platform::Ref<platform::Object>&)
+{
+    if (searchScreen)
+        searchScreen->Show();
+}
+
+void AppDelegate::StartSearchRequest(const platform::Ref<platform::Object>&)
+{
+    if (searchScreen)
+        searchScreen->StartRequest();
+}
+
+void AppDelegate::OnSearchFieldEditing(const platform::Ref<platform::Object>&) { }
+
+void AppDelegate::QueueAllSearchResults(const platform::Ref<platform::Object>&)
+{
+    if (searchScreen)
+        searchScreen->QueueAll();
+}
+
+void AppDelegate::OnPlayAllSearchResultsClicked(const platform::Ref<platform::Object>&)
+{
+    if (searchScreen)
+        searchScreen->PlayAll();
+}
+
+void AppDelegate::StartRandomPlaylistRequest(const platform::Ref<platform::Object>&)
+{
+    if (randomListScreen)
+        randomListScreen->StartRequest();
+}
+
+void AppDelegate::OnRandomFieldEditing(const platform::Ref<platform::Object>&) { }
+
+void AppDelegate::OnGetRandomPlaylistTouched(const platform::Ref<platform::Object>&)
+{
+    if (randomListScreen)
+        randomListScreen->OnFetchTouched();
+}
+
+void AppDelegate::OnPlayAllRandomClicked(const platform::Ref<platform::Object>&)
+{
+    if (randomListScreen)
+        randomListScreen->PlayAll();
+}
+
+void AppDelegate::OnQueueAllRandomClicked(const platform::Ref<platform::Object>&)
+{
+    if (randomListScreen)
+        randomListScreen->QueueAll();
+}

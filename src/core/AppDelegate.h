@@ -6,6 +6,7 @@
 #include "core/ReplyContext.h"
 #include "core/RequestConstant.h"
 #include "core/SettingsEntry.h"
+#include "core/SongQueryEntry.h"
 #include "platform/foundation/BackgroundWorker.h"
 #include "platform/foundation/Ref.h"
 #include "platform/foundation/Timer.h"
@@ -56,10 +57,6 @@ class UIWindow;
 class StreamingPlayback;
 struct StartRequest;
 class GeneralAlertDelegate;
-class SearchResultTableDelegate;
-class SearchResultTableViewDataSource;
-class RandomPlaylistTableDelegate;
-class RandomPlaylistTableViewDataSource;
 struct FetchedCover;
 
 // The outlets the main interface file connects, in their order of declaration: (declared class,
@@ -462,6 +459,9 @@ public:
     // the track, else that the server did not answer. Nothing while the last such alert is still
     // up, so a new play request never stacks a second one. Main thread.
     void ShowFetchFailedAlert(const std::string& serverError);
+    // A reply the server refused: its message, with the server's text made safe to show. Main
+    // thread.
+    void ShowServerErrorAlert(const std::string& message);
 
     // ---- Queue screen (src/screens/AppDelegateQueue.cpp) ----
     std::shared_ptr<GeneralAlertDelegate> clearQueueAlertDelegate;
@@ -564,39 +564,24 @@ public:
     // thread.
     void OnFavoriteTouched(const platform::Ref<platform::Object>& sender);
 
-    // ---- Search screen (src/screens/AppDelegateSearch.cpp) ----
-    std::shared_ptr<SearchResultTableDelegate> searchTableDelegate;
-    std::shared_ptr<SearchResultTableViewDataSource> searchTableDataSource;
-    std::vector<std::shared_ptr<NavItem>> searchResults;
-
-    // The search button: shows the search screen with its last fields and results. Main thread.
+    // ---- Search and random-list screens (screens/SongQueryScreen.h), main thread ----
+    // The two song-query screens; nothing when the composition root made none.
+    std::unique_ptr<SongQueryEntry> searchScreen;
+    std::unique_ptr<SongQueryEntry> randomListScreen;
+    // The entry points launch wires the controls to; each hands over to its screen and does
+    // nothing without one. A field's editing ends: StartSearchRequest,
+    // StartRandomPlaylistRequest. Every edit of a field does nothing: a request starts only when
+    // editing ends.
     void OnSearchClicked(const platform::Ref<platform::Object>& sender);
-    void ShowSearchScreen();
-    // A search field stopped being edited: unless all three are blank, the form turns busy and a
-    // search worker starts. Main thread.
     void StartSearchRequest(const platform::Ref<platform::Object>& sender);
-    // Every edit of a search field; a search starts only when editing ends.
     void OnSearchFieldEditing(const platform::Ref<platform::Object>& sender);
-    // The search worker: waits a moment, then, unless a field is being edited again, asks the
-    // server with the fields' texts and shows the results. Failures are dropped. A pool thread.
-    void FetchSearchResults(
-        platform::BackgroundWorker& worker, platform::BackgroundWorker::DoWorkEventArgs& args);
-    // After every ending of the search worker, on its thread: ends the busy state.
-    void OnSearchCompleted(platform::BackgroundWorker& worker,
-        platform::BackgroundWorker::RunWorkerCompletedEventArgs& args);
-    // The rest run on the main thread; the worker posts them and waits.
-    void EnableSearchForm();
-    void ResignSearchFields();
-    void ResetSearchResultsTable();
-    void ShowSearchNoAnswerAlert();
-    void ShowServerErrorAlert(const std::string& message);
-    // Takes the worker's results as the new searchResults and shows them.
-    void ShowSearchResults(std::vector<std::shared_ptr<NavItem>> results);
-    // Appends the results to the queue up to its maximum (one message when it is full), then
-    // back to the queue screen.
     void QueueAllSearchResults(const platform::Ref<platform::Object>& sender);
-    // The queue becomes the results, and the first of them plays.
     void OnPlayAllSearchResultsClicked(const platform::Ref<platform::Object>& sender);
+    void StartRandomPlaylistRequest(const platform::Ref<platform::Object>& sender);
+    void OnRandomFieldEditing(const platform::Ref<platform::Object>& sender);
+    void OnGetRandomPlaylistTouched(const platform::Ref<platform::Object>& sender);
+    void OnPlayAllRandomClicked(const platform::Ref<platform::Object>& sender);
+    void OnQueueAllRandomClicked(const platform::Ref<platform::Object>& sender);
 
     // ---- Index list (src/screens/AppDelegateIndexList.cpp) ----
     // The index button: the busy state on, then the index worker (FetchArtistIndex). Main
@@ -634,39 +619,6 @@ public:
 
     // The last playlists worker started, for those who wait for its end.
     std::shared_ptr<platform::BackgroundWorker> playlistsWorker;
-
-    // ---- Random-list screen (src/screens/AppDelegateRandom.cpp) ----
-    std::shared_ptr<RandomPlaylistTableDelegate> randomTableDelegate;
-    std::shared_ptr<RandomPlaylistTableViewDataSource> randomTableDataSource;
-    std::vector<std::shared_ptr<NavItem>> randomResults;
-
-    // A random-list field stopped being edited, or the fetch button: the list size is written
-    // back as a whole number (or the default), the form turns busy and a list worker starts.
-    // Main thread.
-    void StartRandomPlaylistRequest(const platform::Ref<platform::Object>& sender);
-    // Every edit of a random-list field; a request starts only when editing ends.
-    void OnRandomFieldEditing(const platform::Ref<platform::Object>& sender);
-    // The fetch button: ends the field being edited (whose end starts the request), or starts
-    // one itself. Main thread.
-    void OnGetRandomPlaylistTouched(const platform::Ref<platform::Object>& sender);
-    // The list worker: waits a moment, then, unless a field is being edited again, asks the
-    // server with the texts of its argument (genre, first year, last year, size) and shows the
-    // songs. Failures are dropped. A pool thread.
-    void FetchRandomPlaylist(
-        platform::BackgroundWorker& worker, platform::BackgroundWorker::DoWorkEventArgs& args);
-    // After every ending of the list worker, on its thread: ends the busy state.
-    void OnRandomPlaylistCompleted(platform::BackgroundWorker& worker,
-        platform::BackgroundWorker::RunWorkerCompletedEventArgs& args);
-    // The rest run on the main thread; the worker posts them and waits.
-    void EnableRandomPlaylistForm();
-    void ShowRandomPlaylistAlert();
-    // Takes the worker's songs as the new randomResults and shows them.
-    void ShowRandomPlaylistResults(std::vector<std::shared_ptr<NavItem>> results);
-    // The queue becomes the list and its first song plays; back to the queue screen. The list's
-    // own size bounds the queue here, not maxQueueLength.
-    void OnPlayAllRandomClicked(const platform::Ref<platform::Object>& sender);
-    // Appends the whole list to the queue, then back to the queue screen.
-    void OnQueueAllRandomClicked(const platform::Ref<platform::Object>& sender);
 
     // ==== Forms ====
 

@@ -54,3 +54,11 @@ void AppDelegate::ShowFetchFailedAlert(const std::string& serverError)
     alert->show();
     fetchFailedAlert = alert;
 }
+
+void AppDelegate::ShowServerErrorAlert(const std::string& message)
+{
+    auto alert = std::make_shared<UIAlertView>(std::string(AlertTitle), ServerTextForAlert(message),
+        std::make_shared<GeneralAlertDelegate>(*this, AlertKind::ServerError),
+        std::string(DismissButtonTitle), std::vector<std::string> {});
+    alert->show();
+}

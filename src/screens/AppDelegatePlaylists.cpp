@@ -9,12 +9,15 @@
 #include "platform/foundation/Failure.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/UIActivityIndicatorView.h"
+#include "platform/ui/UIAlertView.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UIToolbar.h"
 #include "platform/ui/UIView.h"
+#include "screens/Alerts.h"
 #include "screens/BusyOverlay.h"
+#include "screens/GeneralAlertDelegate.h"
 #include "screens/ListAnswerCache.h"
 #include "screens/NavTableViewDataSource.h"
 #include "screens/Playlists.h"
@@ -37,6 +40,16 @@ BusyOverlay QueueScreenBusyOverlay(AppDelegate& app)
     return BusyOverlay({ app.toolbarQueue().Shared(), app.vwQueueAndControls().Shared() },
         app.waitIconMain().Shared(),
         { app.darkOverlayMain().Shared(), app.btnCancelNowPlayingActivity().Shared() });
+}
+
+// The server gave no playlists, or no readable answer.
+void ShowNoAnswerAlert(AppDelegate& app)
+{
+    auto alert
+        = std::make_shared<UIAlertView>(std::string(AlertTitle), std::string(NoAnswerMessage),
+            std::make_shared<GeneralAlertDelegate>(app, AlertKind::GeneralFailure),
+            std::string(DismissButtonTitle), std::vector<std::string> {});
+    alert->show();
 }
 
 } // namespace
@@ -136,7 +149,7 @@ void AppDelegate::HideBusyOverlay() { QueueScreenBusyOverlay(*this).Hide(); }
 void AppDelegate::ShowPlaylistsNoAnswerAlert(const ReplyContext& context)
 {
     if (!context.worker->CancellationPending())
-        ShowSearchNoAnswerAlert();
+        ShowNoAnswerAlert(*this);
 }
 
 void AppDelegate::ShowPlaylistsErrorAlert(const ReplyContext& context)

@@ -7,6 +7,7 @@
 #include "platform/ui/UIViewController.h"
 #include "screens/AccessoryClickMenu.h"
 #include "screens/Alerts.h"
+#include "screens/SongQueryScreen.h"
 
 using namespace platform;
 
@@ -24,8 +25,9 @@ const ClassInfo& RandomPlaylistTableDelegate::StaticClass()
     return info;
 }
 
-RandomPlaylistTableDelegate::RandomPlaylistTableDelegate(AppDelegate& app)
+RandomPlaylistTableDelegate::RandomPlaylistTableDelegate(AppDelegate& app, SongQueryScreen& songs)
     : app(&app)
+    , songs(&songs)
 {
     try {
         screen = app.vcRandomPlaylist().Shared();
@@ -49,9 +51,9 @@ void RandomPlaylistTableDelegate::accessoryButtonTappedForRowWithIndexPath(
 {
     try {
         if (!tableView || indexPath.row < 0
-            || static_cast<std::size_t>(indexPath.row) >= app->randomResults.size())
+            || static_cast<std::size_t>(indexPath.row) >= songs->songs.size())
             return;
-        ShowRandomRowMenu(app->randomResults[static_cast<std::size_t>(indexPath.row)], indexPath);
+        ShowRandomRowMenu(songs->songs[static_cast<std::size_t>(indexPath.row)], indexPath);
     } catch (...) {
         // No menu; the list stays usable.
     }

@@ -10,6 +10,7 @@ class UIViewController;
 }
 class AppDelegate;
 class AccessoryClickMenu;
+class SongQueryScreen;
 struct NavItem;
 
 // Taps on the random list: a row tap only deselects; the accessory button opens the row menu of
@@ -17,8 +18,8 @@ struct NavItem;
 class RandomPlaylistTableDelegate : public platform::UITableViewDelegate {
     CALYXO_OBJECT
 public:
-    // app outlives the random-list screen.
-    explicit RandomPlaylistTableDelegate(AppDelegate& app);
+    // app and its random-list screen outlive the table.
+    RandomPlaylistTableDelegate(AppDelegate& app, SongQueryScreen& songs);
 
     void didSelectRowAtIndexPath(const platform::Ref<platform::UITableView>& tableView,
         const platform::NSIndexPath& indexPath) override;
@@ -31,6 +32,7 @@ public:
         const std::shared_ptr<NavItem>& entry, const platform::NSIndexPath& indexPath);
 
     AppDelegate* app;
+    SongQueryScreen* songs;
     // The last row menu, kept while its alert is shown.
     std::shared_ptr<AccessoryClickMenu> menu;
     std::weak_ptr<platform::UIViewController> screen;

@@ -11,6 +11,7 @@
 #include "screens/NowPlayingTableViewDataSource.h"
 #include "screens/RestyleAlert.h"
 #include "screens/SearchScreen.h"
+#include "screens/SongQueryScreen.h"
 
 #include <map>
 #include <string>
@@ -46,8 +47,9 @@ const ClassInfo& SearchResultTableDelegate::StaticClass()
     return info;
 }
 
-SearchResultTableDelegate::SearchResultTableDelegate(AppDelegate& app)
+SearchResultTableDelegate::SearchResultTableDelegate(AppDelegate& app, SongQueryScreen& screen)
     : app(&app)
+    , screen(&screen)
 {
 }
 
@@ -55,7 +57,7 @@ void SearchResultTableDelegate::didSelectRowAtIndexPath(
     const Ref<UITableView>& tableView, const NSIndexPath& indexPath)
 {
     try {
-        app->ResignSearchFields();
+        screen->ResignFields();
         tableView->deselectRowAtIndexPath(indexPath, true);
     } catch (...) {
         // A tap must not escape into the table; the row stays selected at worst.
@@ -67,11 +69,9 @@ void SearchResultTableDelegate::accessoryButtonTappedForRowWithIndexPath(
     const Ref<UITableView>&, const NSIndexPath& indexPath)
 {
     try {
-        if (indexPath.row < 0
-            || static_cast<std::size_t>(indexPath.row) >= app->searchResults.size())
+        if (indexPath.row < 0 || static_cast<std::size_t>(indexPath.row) >= screen->songs.size())
             return;
-        std::shared_ptr<NavItem> entry
-            = app->searchResults[static_cast<std::size_t>(indexPath.row)];
+        std::shared_ptr<NavItem> entry = screen->songs[static_cast<std::size_t>(indexPath.row)];
         auto alert = std::make_shared<UIAlertView>(std::string(AlertTitle),
             ServerTextForAlert(entry->title), std::make_shared<AccessoryClickMenu>(*app, entry),
             std::string(CancelButtonTitle),

@@ -9,6 +9,7 @@ namespace platform {
 class UITableView;
 }
 class AppDelegate;
+class SongQueryScreen;
 struct NavItem;
 
 // Taps on the search results: a row tap only puts the keyboard away; the accessory button opens
@@ -16,8 +17,8 @@ struct NavItem;
 class SearchResultTableDelegate : public platform::UITableViewDelegate {
     CALYXO_OBJECT
 public:
-    // app outlives the search screen.
-    explicit SearchResultTableDelegate(AppDelegate& app);
+    // app and its search screen outlive the table.
+    SearchResultTableDelegate(AppDelegate& app, SongQueryScreen& screen);
 
     void didSelectRowAtIndexPath(const platform::Ref<platform::UITableView>& tableView,
         const platform::NSIndexPath& indexPath) override;
@@ -49,4 +50,5 @@ public:
     };
 
     AppDelegate* app;
+    SongQueryScreen* screen;
 };

@@ -31,8 +31,8 @@
 #include "screens/NavTableViewDataSource.h"
 #include "screens/NowPlayingTableViewDataSource.h"
 #include "screens/RandomPlaylistTableDelegate.h"
-#include "screens/RandomPlaylistTableViewDataSource.h"
 #include "screens/SearchScreen.h"
+#include "screens/SongQueryScreen.h"
 
 #include <gtest/gtest.h>
 
@@ -151,9 +151,12 @@ protected:
     std::vector<std::string> RowTitles() { return RowTitlesOf(Table()); }
     std::string Header() { return HeaderOf(Table()); }
 
+    // The songs the screen holds. Main thread.
+    const SongList& Songs() { return static_cast<SongQueryScreen&>(*app->randomListScreen).songs; }
+
     std::vector<std::string> ResultTitles()
     {
-        return driver->Run([&] { return Titles(app->randomResults); });
+        return driver->Run([&] { return Titles(Songs()); });
     }
 
     std::vector<std::shared_ptr<NavItem>> library;
@@ -217,7 +220,7 @@ TEST_F(RandomListScreenTest, EachFilterReachesTheServerAsTypedAndListsItsSongs)
         EXPECT_EQ(rows, ResultTitles());
         EXPECT_EQ(Header(), ListHeaderText(rows.size()));
         driver->Run([&] {
-            for (const auto& song : app->randomResults) {
+            for (const auto& song : Songs()) {
                 if (!Trim(c.filter.genre).empty()) {
                     EXPECT_TRUE(EqualsIgnoreAsciiCase(song->genre, some.genre)) << song->genre;
                 }
@@ -237,7 +240,7 @@ TEST_F(RandomListScreenTest, EachFilterReachesTheServerAsTypedAndListsItsSongs)
         return Table()->dataSource()->cellForRowAtIndexPath(
             Table(), NSIndexPath::indexPathForRow(0, 0));
     });
-    auto first = driver->Run([&] { return app->randomResults.at(0); });
+    auto first = driver->Run([&] { return Songs().at(0); });
     EXPECT_EQ(driver->Run([&] { return cell->detailTextLabel()->text().value_or(""); }),
         first->artist + std::string(ArtistAlbumSeparator) + first->album);
     EXPECT_EQ(cell->accessoryType(), UITableViewCellAccessoryDetailDisclosureButton);

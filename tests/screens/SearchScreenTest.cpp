@@ -28,7 +28,7 @@
 #include "screens/NavTableViewDataSource.h"
 #include "screens/NowPlayingTableViewDataSource.h"
 #include "screens/SearchResultTableDelegate.h"
-#include "screens/SearchResultTableViewDataSource.h"
+#include "screens/SongQueryTableViewDataSource.h"
 #include "support/LoopbackServer.h"
 
 #include <gtest/gtest.h>

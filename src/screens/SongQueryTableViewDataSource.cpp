@@ -1,6 +1,5 @@
-#include "screens/SearchResultTableViewDataSource.h"
+#include "screens/SongQueryTableViewDataSource.h"
 
-#include "core/AppDelegate.h"
 #include "platform/foundation/AutoreleasePool.h"
 #include "platform/runtime/ClassInfo.h"
 #include "platform/ui/UILabel.h"
@@ -8,56 +7,60 @@
 #include "platform/ui/UITableViewCell.h"
 #include "screens/NavTableViewDataSource.h"
 #include "screens/NowPlayingTableViewDataSource.h"
+#include "screens/SongQueryScreen.h"
 
 using namespace platform;
 
-const ClassInfo& SearchResultTableViewDataSource::StaticClass()
+const ClassInfo& SongQueryTableViewDataSource::StaticClass()
 {
     static const ClassInfo& info
-        = ClassBuilder<SearchResultTableViewDataSource, UITableViewDataSource>(
-            "SearchResultTableViewDataSource")
+        = ClassBuilder<SongQueryTableViewDataSource, UITableViewDataSource>(
+            "SongQueryTableViewDataSource")
               .NoFactory()
               .Selector("tableView:canMoveRowAtIndexPath:",
-                  &SearchResultTableViewDataSource::canMoveRowAtIndexPath)
+                  &SongQueryTableViewDataSource::canMoveRowAtIndexPath)
               .Selector("tableView:titleForHeaderInSection:",
-                  &SearchResultTableViewDataSource::titleForHeaderInSection)
+                  &SongQueryTableViewDataSource::titleForHeaderInSection)
               .Selector("tableView:cellForRowAtIndexPath:",
-                  &SearchResultTableViewDataSource::cellForRowAtIndexPath)
+                  &SongQueryTableViewDataSource::cellForRowAtIndexPath)
               .Selector("tableView:numberOfRowsInSection:",
-                  &SearchResultTableViewDataSource::numberOfRowsInSection)
+                  &SongQueryTableViewDataSource::numberOfRowsInSection)
               .Register();
     return info;
 }
 
-SearchResultTableViewDataSource::SearchResultTableViewDataSource(AppDelegate& app)
-    // The controller outlives the table, so the list is shared without ownership.
-    : items(std::shared_ptr<void>(), &app.searchResults)
+SongQueryTableViewDataSource::SongQueryTableViewDataSource(
+    SongQueryScreen& screen, bool showsReorderControl)
+    // The screen outlives the table, so the list is shared without ownership.
+    : items(std::shared_ptr<void>(), &screen.songs)
+    , showsReorderControl(showsReorderControl)
 {
 }
 
-bool SearchResultTableViewDataSource::canMoveRowAtIndexPath(
+bool SongQueryTableViewDataSource::canMoveRowAtIndexPath(
     const Ref<UITableView>&, const NSIndexPath&)
 {
     return false;
 }
 
-std::optional<std::string> SearchResultTableViewDataSource::titleForHeaderInSection(
+std::optional<std::string> SongQueryTableViewDataSource::titleForHeaderInSection(
     const Ref<UITableView>&, int)
 {
     return ListHeaderText(items ? items->size() : 0);
 }
 
-int SearchResultTableViewDataSource::numberOfRowsInSection(const Ref<UITableView>&, int)
+int SongQueryTableViewDataSource::numberOfRowsInSection(const Ref<UITableView>&, int)
 {
     return items ? static_cast<int>(items->size()) : 0;
 }
 
-std::shared_ptr<UITableViewCell> SearchResultTableViewDataSource::cellForRowAtIndexPath(
+std::shared_ptr<UITableViewCell> SongQueryTableViewDataSource::cellForRowAtIndexPath(
     const Ref<UITableView>& tableView, const NSIndexPath& indexPath)
 {
     AutoreleasePool pool;
     std::shared_ptr<UITableViewCell> cell = SongResultCell(tableView, items, indexPath);
-    cell->setShowsReorderControl(true);
+    if (showsReorderControl)
+        cell->setShowsReorderControl(true);
     return cell;
 }
 

@@ -7,15 +7,15 @@
 #include <optional>
 #include <string>
 
-class AppDelegate;
+class SongQueryScreen;
 
-// The rows of the search screen: one section, one row per result, read from the controller's
-// result list itself so that each reload shows what the list holds now. Main thread only.
-class SearchResultTableViewDataSource : public platform::UITableViewDataSource {
+// The rows of a song-query screen: one section, one row per song, read from the screen's songs
+// themselves so that each reload shows what the list holds now. Main thread only.
+class SongQueryTableViewDataSource : public platform::UITableViewDataSource {
     CALYXO_OBJECT
 public:
-    // app outlives the search screen.
-    explicit SearchResultTableViewDataSource(AppDelegate& app);
+    // screen outlives its table's rows. The search's rows show the reorder control.
+    SongQueryTableViewDataSource(SongQueryScreen& screen, bool showsReorderControl);
 
     bool canMoveRowAtIndexPath(const platform::Ref<platform::UITableView>& tableView,
         const platform::NSIndexPath& indexPath) override;
@@ -28,6 +28,7 @@ public:
         const platform::Ref<platform::UITableView>& tableView, int section) override;
 
     SharedNavItems items;
+    const bool showsReorderControl;
 };
 
 // A song row of a results list: dequeued or made with the subtitle style, title over artist and
