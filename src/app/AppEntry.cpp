@@ -15,6 +15,7 @@
 #include "platform/ui/UIApplication.h"
 #include "platform/xml/XmlLibrary.h"
 #include "screens/AccessoryClickMenu.h"
+#include "screens/BrowseLists.h"
 #include "screens/DummyUIAlertViewDelegate.h"
 #include "screens/GeneralAlertDelegate.h"
 #include "screens/NavTableDelegate.h"
@@ -33,6 +34,7 @@ void RegisterApplicationClasses()
 {
     AppDelegate::makeControllers = [](AppDelegate& app) {
         app.settingsScreen = std::make_unique<SettingsController>(app);
+        app.browseLists = std::make_unique<BrowseLists>(app);
         app.searchScreen = std::make_unique<SongQueryScreen>(app, SearchScreenUse());
         app.randomListScreen = std::make_unique<SongQueryScreen>(app, RandomListScreenUse());
     };

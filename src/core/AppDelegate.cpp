@@ -74,6 +74,18 @@ void AppDelegate::SetShownCoverId(std::string coverId)
     shownCoverId = std::move(coverId);
 }
 
+ServerAccount AppDelegate::Account() const
+{
+    std::lock_guard lock(accountMutex);
+    return account;
+}
+
+void AppDelegate::SetAccount(ServerAccount account)
+{
+    std::lock_guard lock(accountMutex);
+    this->account = std::move(account);
+}
+
 void AppDelegate::OnSettingsClicked(const platform::Ref<platform::Object>& sender)
 {
     if (settingsScreen)
@@ -142,4 +154,22 @@ void AppDelegate::OnQueueAllRandomClicked(const platform::Ref<platform::Object>&
 {
     if (randomListScreen)
         randomListScreen->QueueAll();
+}
+
+void AppDelegate::OnArtistsClicked()
+{
+    if (browseLists)
+        browseLists->OnArtistsClicked();
+}
+
+void AppDelegate::OnPlaylistsClicked()
+{
+    if (browseLists)
+        browseLists->OnPlaylistsClicked();
+}
+
+void AppDelegate::OnCancelActivityTouched()
+{
+    if (browseLists)
+        browseLists->OnCancelActivityTouched();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/AppSettings.h"
+#include "core/BrowseListsEntry.h"
 #include "core/NavItem.h"
 #include "core/NavItemList.h"
 #include "core/ReplyContext.h"
@@ -267,30 +268,9 @@ public:
     // Restore the queue at launch and save it at exit.
     bool restoreQueue = true;
 
-    // ---- Server requests and the index fetch (AppDelegateIndex.cpp) ----
+    // ---- Server requests ----
     // The constant second value of every request; never changes.
     const std::string requestConstant { RequestConstant };
-    // The running cancellable fetch (index, playlists), cancelled by the busy overlay's button.
-    std::shared_ptr<platform::BackgroundWorker> activeWorker;
-
-    // The common road of an XML reply to the account's server (see LoadXmlReply). When the
-    // server's certificate needs the user's word, raises the certificate question and answers
-    // CertificateQuestion; the caller then ends without showing anything else. A worker thread.
-    XmlReply LoadServerReply(const ServerAccount& account, const std::string& requestAddress,
-        std::optional<platform::XmlDocument> cached,
-        const std::shared_ptr<const platform::CancellationSignal>& abandon = nullptr);
-
-    // The index worker: the index from the server (or its cached answer) into indexItems, then
-    // the list. It gathers the entries on its own and hands them over on the main thread only
-    // while it is still indexWorker, so a fetch started after a cancel never waits for the one
-    // before it.
-    void FetchArtistIndex(
-        platform::BackgroundWorker& worker, platform::BackgroundWorker::DoWorkEventArgs& args);
-
-    // The last index worker started: only it hands its entries to indexItems. Both main thread
-    // only.
-    std::shared_ptr<platform::BackgroundWorker> indexWorker;
-    std::vector<std::shared_ptr<NavItem>> indexItems;
 
     // ==== Playback ====
 
@@ -493,9 +473,6 @@ public:
     void SetQueueCellsEditMode(bool show);
     // Back from the second now-playing screen. Main thread.
     void OnShowPlaylistClicked();
-    // The busy overlay's cancel button: cancels the running fetch and gives the queue screen
-    // back its touches. Main thread.
-    void OnCancelActivityTouched();
 
     // ---- Cover art (src/screens/AppDelegateCover.cpp) ----
     // Cover id of the cover image now on screen; the cover loader skips an equal id. Main thread
@@ -583,42 +560,14 @@ public:
     void OnPlayAllRandomClicked(const platform::Ref<platform::Object>& sender);
     void OnQueueAllRandomClicked(const platform::Ref<platform::Object>& sender);
 
-    // ---- Index list (src/screens/AppDelegateIndexList.cpp) ----
-    // The index button: the busy state on, then the index worker (FetchArtistIndex). Main
-    // thread.
+    // ---- Browse lists (screens/BrowseLists.h), main thread ----
+    // The index and the server's playlists; nothing when the composition root made none.
+    std::unique_ptr<BrowseListsEntry> browseLists;
+    // The entry points launch wires the buttons to; each hands over to browseLists and does
+    // nothing without it.
     void OnArtistsClicked();
-    // After every ending of the index worker, on its thread: leaves the busy state.
-    void OnArtistIndexCompleted(platform::BackgroundWorker& worker,
-        platform::BackgroundWorker::RunWorkerCompletedEventArgs& args);
-    // The rest run on the main thread.
-    void HideArtistIndexBusyOverlay();
-    void ShowIndexNoAnswerAlert(const ReplyContext& context);
-    void ShowIndexErrorAlert(const ReplyContext& context);
-    void ShowArtistIndexList(const ReplyContext& context);
-    // The now-playing button of the index level: back to the queue screen.
-    void OnNowPlayingClicked();
-
-    // ---- Server playlists (src/screens/AppDelegatePlaylists.cpp) ----
-    // The playlists button: the busy state on, then the playlists worker. Main thread.
     void OnPlaylistsClicked();
-    // The playlists worker: the server's playlists (or their cached answer) behind the two fixed
-    // entries, then the level. A cancel before the walk ends opens nothing.
-    void FetchPlaylists(
-        platform::BackgroundWorker& worker, platform::BackgroundWorker::DoWorkEventArgs& args);
-    // After every ending of the playlists worker, on its thread: leaves the busy state.
-    void OnPlaylistsCompleted(platform::BackgroundWorker& worker,
-        platform::BackgroundWorker::RunWorkerCompletedEventArgs& args);
-    // The rest run on the main thread. The queue screen's busy state, which the index fetch
-    // shares: ShowBusyOverlay dims it under the cancel button, HideBusyOverlay gives it back its
-    // touches.
-    void ShowBusyOverlay();
-    void HideBusyOverlay();
-    void ShowPlaylistsNoAnswerAlert(const ReplyContext& context);
-    void ShowPlaylistsErrorAlert(const ReplyContext& context);
-    void OpenPlaylistsList(const std::shared_ptr<std::vector<std::shared_ptr<NavItem>>>& items);
-
-    // The last playlists worker started, for those who wait for its end.
-    std::shared_ptr<platform::BackgroundWorker> playlistsWorker;
+    void OnCancelActivityTouched();
 
     // ==== Forms ====
 

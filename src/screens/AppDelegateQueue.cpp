@@ -160,17 +160,6 @@ void AppDelegate::OnShowPlaylistClicked()
     ncMain()->dismissModalViewControllerAnimated(true);
 }
 
-void AppDelegate::OnCancelActivityTouched()
-{
-    try {
-        if (activeWorker && activeWorker->IsBusy())
-            activeWorker->CancelAsync();
-        HideBusyOverlay();
-    } catch (...) {
-        // The overlay stays as far as it got; the fetch's completion hides it too.
-    }
-}
-
 void AppDelegate::InstallQueueTable()
 {
     tblQueue()->setDataSource(std::make_shared<NowPlayingTableViewDataSource>(*this));

@@ -1,9 +1,9 @@
 #include "screens/SongListFetch.h"
 
 #include "core/AppDelegate.h"
-#include "core/ListReplyFetch.h"
 #include "core/ServerInterface.h"
 #include "core/XmlReply.h"
+#include "screens/ListReplyFetch.h"
 #include "screens/SearchScreen.h"
 
 using namespace platform;

@@ -138,7 +138,8 @@ void SongQueryScreen::FetchSongs(BackgroundWorker::DoWorkEventArgs& args)
         for (std::size_t i = 0; i < texts.size(); ++i) {
             std::string trimmed = Trim(texts[i]);
             if (!trimmed.empty())
-                AppendParameter(parameters, use.fields[i].prefix, use.sendsTrimmed ? trimmed : texts[i]);
+                AppendParameter(
+                    parameters, use.fields[i].prefix, use.sendsTrimmed ? trimmed : texts[i]);
         }
         const ServerAccount account = app.Account();
         FetchSongList(
@@ -193,9 +194,9 @@ void SongQueryScreen::ShowNoAnswerAlert()
     auto delegate = std::make_shared<GeneralAlertDelegate>(app, AlertKind::GeneralFailure);
     if (use.keepsAlertDelegate)
         app.generalAlertDelegate = delegate;
-    auto alert = std::make_shared<UIAlertView>(std::string(AlertTitle),
-        std::string(use.noAnswerMessage), delegate, std::string(DismissButtonTitle),
-        std::vector<std::string> {});
+    auto alert
+        = std::make_shared<UIAlertView>(std::string(AlertTitle), std::string(use.noAnswerMessage),
+            delegate, std::string(DismissButtonTitle), std::vector<std::string> {});
     alert->show();
 }
 

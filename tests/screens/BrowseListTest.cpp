@@ -110,7 +110,7 @@ protected:
     {
         driver->Click(app->btnArtists());
         ASSERT_TRUE(driver->WaitFor([&] { return Levels() == 2; }, std::chrono::seconds(30)));
-        ASSERT_TRUE(app->indexWorker->WaitUntilEnded(std::chrono::seconds(30)));
+        ASSERT_TRUE(fixtures::ListsOf(*app).indexWorker->WaitUntilEnded(std::chrono::seconds(30)));
         driver->Settle();
     }
 

@@ -35,7 +35,7 @@ TEST_F(HostileServerTest, CancelAbandonsTheIndexTransferAndTheNextTapListsAtOnce
     LaunchWith({ "--trickle", "index" });
     TapIndex();
     ASSERT_TRUE(driver->WaitFor([&] { return fixtures::Requests(*server, "index") == 1; }));
-    auto abandoned = driver->Run([&] { return app->indexWorker; });
+    auto abandoned = driver->Run([&] { return fixtures::ListsOf(*app).indexWorker; });
     driver->Tap(driver->Run([&] { return app->btnCancelNowPlayingActivity(); }));
     // Long before the time-out would have ended the transfer.
     EXPECT_TRUE(abandoned->WaitUntilEnded(XmlReplyTimeout / 2));
@@ -46,7 +46,7 @@ TEST_F(HostileServerTest, CancelAbandonsTheIndexTransferAndTheNextTapListsAtOnce
     TapIndex();
     EXPECT_TRUE(driver->WaitFor([&] {
         auto levels = app->ncMain()->viewControllers();
-        return levels.size() == 2 && !app->indexItems.empty();
+        return levels.size() == 2 && !fixtures::ListsOf(*app).indexItems.empty();
     }));
     abandoned->WaitUntilEnded(std::chrono::seconds(30));
     driver->Settle();
@@ -65,7 +65,7 @@ TEST_F(HostileServerTest, AnAccountChangedDuringAFetchLeavesTheFetchWithItsOwnSe
     const std::string other = "http://" + std::string(200, 'x') + ".example:4040";
     driver->Run([&] { app->SetAccount({ other, "someone-else", "enc:00" }); });
     server->Release("delay-ms");
-    ASSERT_TRUE(app->indexWorker->WaitUntilEnded(std::chrono::seconds(30)));
+    ASSERT_TRUE(fixtures::ListsOf(*app).indexWorker->WaitUntilEnded(std::chrono::seconds(30)));
     driver->Settle();
     EXPECT_FALSE(AlertMessage());
     EXPECT_TRUE(IndexListShown());

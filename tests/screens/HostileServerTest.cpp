@@ -62,7 +62,7 @@ TEST_F(HostileServerTest, ATrickledIndexEndsInTheFetchFailedAlert)
     EXPECT_EQ(AlertMessage(), std::string(NoAnswerMessage));
     EXPECT_TRUE(driver->WaitFor([&] {
         return app->darkOverlayMain()->isHidden() && !app->waitIconMain()->isAnimating()
-            && !app->indexWorker->IsBusy();
+            && !fixtures::ListsOf(*app).indexWorker->IsBusy();
     }));
     EXPECT_FALSE(IndexListShown());
 }

@@ -1,3 +1,4 @@
+#include "app/AppEntry.h"
 #include "core/AppDelegate.h"
 #include "core/CertificateTrust.h"
 #include "core/DocumentsLayout.h"
@@ -86,6 +87,8 @@ protected:
         scratch = folder->Path();
         setenv("CALYXO_HOME", (scratch / "documents").c_str(), 1);
         driver = std::make_unique<UITestDriver>();
+        // The controller's browse lists come from the composition root.
+        RegisterApplicationClasses();
     }
 
     void TearDown() override
@@ -112,8 +115,8 @@ protected:
     // Lets the controller and its window go, the fetch ended and any alert dismissed.
     void Close()
     {
-        if (app && app->indexWorker)
-            app->indexWorker->WaitUntilEnded(std::chrono::seconds(30));
+        if (app && fixtures::ListsOf(*app).indexWorker)
+            fixtures::ListsOf(*app).indexWorker->WaitUntilEnded(std::chrono::seconds(30));
         driver->Run([&] {
             while (auto alert = UIAlertView::VisibleAlert())
                 alert->dismissWithClickedButtonIndex(0, false);
@@ -130,7 +133,7 @@ protected:
     void FetchIndex()
     {
         StartIndex();
-        ASSERT_TRUE(app->indexWorker->WaitUntilEnded(std::chrono::seconds(30)));
+        ASSERT_TRUE(fixtures::ListsOf(*app).indexWorker->WaitUntilEnded(std::chrono::seconds(30)));
         driver->Settle();
     }
 
@@ -367,8 +370,8 @@ TEST_F(IndexFetchTest, CancelWhileTheReplyIsDelayedShowsNothing)
     Open(server.BaseUrl());
     StartIndex();
     EXPECT_TRUE(Busy());
-    driver->Run([&] { app->activeWorker->CancelAsync(); });
-    ASSERT_TRUE(app->indexWorker->WaitUntilEnded(std::chrono::seconds(30)));
+    driver->Run([&] { fixtures::ListsOf(*app).activeWorker->CancelAsync(); });
+    ASSERT_TRUE(fixtures::ListsOf(*app).indexWorker->WaitUntilEnded(std::chrono::seconds(30)));
     driver->Settle();
     EXPECT_FALSE(ListedTitles());
     EXPECT_FALSE(AlertMessage());
@@ -381,16 +384,16 @@ TEST_F(IndexFetchTest, CancelThenAgainAtOnceListsEveryEntryOnce)
     std::string reply = LoadBody(HttpRequest(server.Address("index")), 1 << 20);
     Open(server.BaseUrl());
     StartIndex();
-    auto first = driver->Run([&] { return app->indexWorker; });
+    auto first = driver->Run([&] { return fixtures::ListsOf(*app).indexWorker; });
     driver->Run([&] {
         // What the busy overlay's cancel button does.
-        app->activeWorker->CancelAsync();
+        fixtures::ListsOf(*app).activeWorker->CancelAsync();
         app->btnArtists()->setEnabled(true);
         app->toolbarQueue()->setUserInteractionEnabled(true);
         app->vwQueueAndControls()->setUserInteractionEnabled(true);
     });
     StartIndex();
-    auto second = driver->Run([&] { return app->indexWorker; });
+    auto second = driver->Run([&] { return fixtures::ListsOf(*app).indexWorker; });
     ASSERT_NE(first, second);
     ASSERT_TRUE(second->WaitUntilEnded(std::chrono::seconds(30)));
     driver->Settle();

@@ -89,11 +89,11 @@ TEST_F(IndexWindowTest, TheCancelButtonEndsADelayedFetchWithoutAList)
     LaunchWith(options);
     driver->Click(app->btnArtists());
     ASSERT_TRUE(Busy());
-    EXPECT_TRUE(driver->Run([&] { return app->activeWorker->IsBusy(); }));
+    EXPECT_TRUE(driver->Run([&] { return fixtures::ListsOf(*app).activeWorker->IsBusy(); }));
 
     driver->Tap(app->btnCancelNowPlayingActivity());
     EXPECT_FALSE(Busy()) << "the overlay is gone at once, before the reply";
-    auto worker = driver->Run([&] { return app->indexWorker; });
+    auto worker = driver->Run([&] { return fixtures::ListsOf(*app).indexWorker; });
     EXPECT_TRUE(worker->CancellationPending());
     ASSERT_TRUE(worker->WaitUntilEnded(std::chrono::seconds(30)));
     driver->Settle();

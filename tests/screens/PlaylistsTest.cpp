@@ -76,7 +76,7 @@ protected:
     void FetchPlaylists()
     {
         driver->Click(app->btnPlaylists());
-        auto worker = driver->Run([&] { return app->playlistsWorker; });
+        auto worker = driver->Run([&] { return fixtures::ListsOf(*app).playlistsWorker; });
         ASSERT_TRUE(worker);
         ASSERT_TRUE(worker->WaitUntilEnded(std::chrono::seconds(30)));
         driver->Settle();
@@ -218,8 +218,8 @@ TEST_F(PlaylistsTest, CancelDuringADelayedFetch)
     LaunchWith({ "--delay-ms", "60000" });
     driver->Click(app->btnPlaylists());
     ASSERT_TRUE(Busy());
-    auto worker = driver->Run([&] { return app->playlistsWorker; });
-    EXPECT_EQ(driver->Run([&] { return app->activeWorker; }), worker);
+    auto worker = driver->Run([&] { return fixtures::ListsOf(*app).playlistsWorker; });
+    EXPECT_EQ(driver->Run([&] { return fixtures::ListsOf(*app).activeWorker; }), worker);
 
     driver->Tap(app->btnCancelNowPlayingActivity());
     EXPECT_FALSE(Busy()) << "the overlay is gone at once, before the reply";
@@ -240,7 +240,7 @@ TEST_F(PlaylistsTest, CancelDuringADelayedFetch)
     canned.Serve(std::string("/rest/getPlaylists.view"), resource);
     UseAddress(canned.Url(""));
     driver->Click(app->btnPlaylists());
-    worker = driver->Run([&] { return app->playlistsWorker; });
+    worker = driver->Run([&] { return fixtures::ListsOf(*app).playlistsWorker; });
     driver->Tap(app->btnCancelNowPlayingActivity());
     ASSERT_TRUE(worker->WaitUntilEnded(std::chrono::seconds(30)));
     driver->Settle();

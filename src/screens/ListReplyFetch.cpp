@@ -1,6 +1,7 @@
-#include "core/ListReplyFetch.h"
+#include "screens/ListReplyFetch.h"
 
 #include "core/AppDelegate.h"
+#include "core/CertificateTrust.h"
 #include "core/XmlReply.h"
 #include "platform/foundation/RunLoop.h"
 
@@ -14,6 +15,21 @@ void PostIfAny(const std::function<void()>& action)
         RunLoop::Main().PostAndWait(action);
 }
 
+// The common road of an XML reply to the account's server (see LoadXmlReply). When the server's
+// certificate needs the user's word, raises the certificate question and answers
+// CertificateQuestion.
+XmlReply LoadServerReply(AppDelegate& app, const ServerAccount& account,
+    const std::string& requestAddress, std::optional<XmlDocument> cached,
+    const std::shared_ptr<const CancellationSignal>& abandon)
+{
+    XmlReply reply = LoadXmlReply(
+        account.serverAddress, requestAddress, std::move(cached),
+        [] { return CertificateTrust::Shared().certificateAccepted.load(); }, abandon);
+    if (reply.outcome == XmlReplyOutcome::CertificateQuestion)
+        app.ShowCertificateAlert(account.serverAddress);
+    return reply;
+}
+
 } // namespace
 
 ListReplyEnd FetchListReply(AppDelegate& app, ListReplyFetch fetch)
@@ -23,8 +39,8 @@ ListReplyEnd FetchListReply(AppDelegate& app, ListReplyFetch fetch)
         reply.document = std::move(fetch.cached);
         reply.outcome = reply.document ? XmlReplyOutcome::Answer : XmlReplyOutcome::NoAnswer;
     } else {
-        reply = app.LoadServerReply(
-            fetch.account, fetch.requestAddress, std::move(fetch.cached), fetch.abandon);
+        reply = LoadServerReply(
+            app, fetch.account, fetch.requestAddress, std::move(fetch.cached), fetch.abandon);
     }
     if (fetch.abandon && fetch.abandon->IsCancelled())
         return ListReplyEnd::Abandoned;
