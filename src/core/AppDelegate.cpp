@@ -74,18 +74,6 @@ void AppDelegate::SetShownCoverId(std::string coverId)
     shownCoverId = std::move(coverId);
 }
 
-ServerAccount AppDelegate::Account() const
-{
-    std::lock_guard lock(accountMutex);
-    return account;
-}
-
-void AppDelegate::SetAccount(ServerAccount account)
-{
-    std::lock_guard lock(accountMutex);
-    this->account = std::move(account);
-}
-
 void AppDelegate::OnSettingsClicked(const platform::Ref<platform::Object>& sender)
 {
     if (settingsScreen)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/AppModel.h"
 #include "core/AppSettings.h"
 #include "core/BrowseListsEntry.h"
 #include "core/NavItem.h"
@@ -151,9 +152,6 @@ struct FetchedCover;
     X(UIView, vwInfo2)                                                                             \
     X(UIImageView, imgReflectionEffect)
 
-// A shared reference that any thread may read or replace at once.
-template <typename T> using SharedSlot = std::atomic<std::shared_ptr<T>>;
-
 // The cover id the controller starts with. Real cover ids arrive in XML, which cannot carry this
 // control character, so the first cover to be shown always differs from it.
 inline constexpr std::string_view NoCoverShownId = "\x01no cover shown";
@@ -161,24 +159,15 @@ inline constexpr std::string_view NoCoverShownId = "\x01no cover shown";
 // How long after a skip the new entry starts.
 inline constexpr std::chrono::milliseconds StartDelayMs { 1500 };
 
-// Room the audio cache must have before a download starts.
-inline constexpr std::int32_t CacheReserveBytes = 20'000'000;
-
-// The values of AppDelegate::playState. Stored as a number, which tests and the progress ticker
-// read.
-namespace PlayState {
-inline constexpr std::int32_t Stopped = 0;
-inline constexpr std::int32_t Playing = 1;
-inline constexpr std::int32_t Paused = 2;
-} // namespace PlayState
-
-// The application delegate and the program's one controller. The main interface file creates it
-// and connects its outlets; launch loads the saved state into it. Its methods live in one file
-// per subject, in the folder of its layer (core, playback, screens, forms); the declarations
+// The application delegate. The main interface file creates it and connects its outlets; launch
+// loads the saved state into it. It is the shared model (AppModel, what every subject may touch)
+// and holds the subject controllers that have their own class (settings, the song-query screens,
+// the browse lists), made by the composition root; the methods of the other subjects still live
+// in one file per subject, in the folder of its layer (playback, screens), and the declarations
 // below follow that order, a block per subject, and name the file.
 //
 // Threads: everything here belongs to the main thread unless its comment says otherwise.
-class AppDelegate : public platform::UIApplicationDelegate {
+class AppDelegate : public platform::UIApplicationDelegate, public AppModel {
     CALYXO_OBJECT
 public:
     AppDelegate();
@@ -249,22 +238,6 @@ public:
     // the cached marks and the pause on a route change. Launch and the settings form's close.
     // Main thread.
     void ApplySettings(const AppSettings& applied);
-    // The selected server profile as every request uses it: serverAddress, userName and
-    // encodedPassword. Written at launch and when the settings form closes; a worker takes one
-    // copy at its start and uses only that, so a settings change mid-fetch never mixes two
-    // servers. Any thread.
-    ServerAccount Account() const;
-    void SetAccount(ServerAccount account);
-    // The play queue. Never replaced, so every thread locks the same list: its monitor guards
-    // its entries.
-    const std::shared_ptr<NavItemList> queue = std::make_shared<NavItemList>();
-    // Index of the current entry in the queue; -1 for none. Any thread.
-    std::atomic<std::int32_t> currentIndex { -1 };
-    // The entry shown as now playing, set together with currentIndex. Any thread.
-    SharedSlot<NavItem> currentItem;
-    // The most entries the adds append to the queue. Written on the main thread, read by the
-    // row menu's add worker.
-    std::atomic<std::int32_t> maxQueueLength { 100 };
     // Restore the queue at launch and save it at exit.
     bool restoreQueue = true;
 
@@ -275,14 +248,6 @@ public:
     // ==== Playback ====
 
     // ---- Playback control (src/playback/AppDelegatePlayback.cpp) ----
-    // The player of the current track and the one that fetches the next entry ahead. Any thread
-    // reads or replaces them: read a slot once into a local per step.
-    SharedSlot<StreamingPlayback> player;
-    SharedSlot<StreamingPlayback> nextPlayer;
-    // A PlayState value. The progress ticker reads it from its own thread.
-    std::atomic<std::int32_t> playState { PlayState::Stopped };
-    // 0 off, 1 repeat the current entry, 2 repeat the whole queue. Workers read it.
-    std::atomic<std::int32_t> repeatMode { 0 };
     // Seek-slider value handed to the restart of the track.
     float seekPosition = 0.0f;
     // One-shot delay after a skip before the new entry starts; its handlers run on a pool thread.
@@ -345,12 +310,6 @@ public:
         std::int32_t index, const std::shared_ptr<StreamingPlayback>& replacing);
 
     // ---- Stream worker and audio cache (src/playback/AppDelegateStream.cpp) ----
-    // Bound of the audio cache in units of 1,000,000,000 bytes; 0 means no fetching ahead.
-    // Written on the main thread, read by the stream workers.
-    std::atomic<std::int64_t> cacheLimitGb { 0 };
-    // The room made in the cache before every download and cover fetch. Any thread.
-    std::atomic<std::int32_t> cacheReserveBytes { CacheReserveBytes };
-
     // The body of a player's stream worker; the worker's argument is the player.
     void RunStreamTrack(
         platform::BackgroundWorker& worker, platform::BackgroundWorker::DoWorkEventArgs& args);
@@ -445,8 +404,6 @@ public:
 
     // ---- Queue screen (src/screens/AppDelegateQueue.cpp) ----
     std::shared_ptr<GeneralAlertDelegate> clearQueueAlertDelegate;
-    // The queue rows mark the tracks in the audio cache.
-    bool markCachedTracks = true;
 
     // The queue table's first data source and delegate. At launch.
     void InstallQueueTable();
@@ -589,8 +546,6 @@ private:
     // (StreamingPlayback), then its output queue's mutex (platform/audio). No thread takes one of
     // them while it holds one that comes later.
     std::mutex playerSlotsMutex;
-    mutable std::mutex accountMutex;
-    ServerAccount account; // guarded by accountMutex
     std::weak_ptr<platform::UIAlertView> fetchFailedAlert; // main thread; the last one shown
     std::string shownCoverId { NoCoverShownId }; // main thread
     std::set<std::string> coversLoading; // main thread: the now-playing cover ids asked for

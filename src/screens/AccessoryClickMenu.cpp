@@ -171,11 +171,7 @@ void AccessoryClickMenu::RunMenuAction(BackgroundWorker&, BackgroundWorker::DoWo
     AddChosenItem();
 }
 
-bool AccessoryClickMenu::QueueIsFull() const
-{
-    std::lock_guard lock(app->queue->monitor);
-    return static_cast<std::int64_t>(app->queue->items.size()) >= app->maxQueueLength;
-}
+bool AccessoryClickMenu::QueueIsFull() const { return app->queue->Count() >= app->maxQueueLength; }
 
 void AccessoryClickMenu::Append(const std::shared_ptr<NavItem>& entry)
 {

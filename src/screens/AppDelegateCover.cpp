@@ -233,11 +233,9 @@ void AppDelegate::ReloadCoverArt()
         const std::int32_t index = currentIndex;
         if (index == -1)
             return;
-        std::shared_ptr<NavItem> entry;
-        {
-            std::lock_guard lock(queue->monitor);
-            entry = queue->items.at(static_cast<std::size_t>(index));
-        }
+        std::shared_ptr<NavItem> entry = queue->EntryAt(index);
+        if (!entry)
+            return;
         LoadCoverAside(entry->coverId, true, NowPlayingSides,
             [self = SharedAs<AppDelegate>(), entry](const FetchedCover& cover) {
                 try {

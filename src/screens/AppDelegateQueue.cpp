@@ -79,11 +79,8 @@ void AppDelegate::ReloadQueueRows(bool animated)
 
 void AppDelegate::ClearQueue(const Ref<Object>& sender)
 {
-    {
-        std::lock_guard lock(queue->monitor);
-        if (queue->items.empty())
-            return;
-    }
+    if (queue->Count() == 0)
+        return;
     RunLoop::Main().PostAndWait([&] {
         if (sender) {
             clearQueueAlertDelegate

@@ -22,6 +22,7 @@
 
 #include <filesystem>
 #include <mutex>
+#include <stdexcept>
 
 using namespace platform;
 
@@ -54,10 +55,12 @@ std::optional<std::filesystem::path> FavoritePath(const std::string& id)
     return FileInFolder(folder, id);
 }
 
+// The entry of a queue row; a row the queue no longer holds fails.
 std::shared_ptr<NavItem> EntryAt(AppDelegate& app, int row)
 {
-    std::lock_guard lock(app.queue->monitor);
-    return app.queue->items.at(static_cast<std::size_t>(row));
+    if (auto entry = app.queue->EntryAt(row))
+        return entry;
+    throw std::out_of_range("the queue holds no entry for this row");
 }
 
 } // namespace
@@ -87,11 +90,7 @@ const ClassInfo& NowPlayingTableViewDataSource::StaticClass()
 NowPlayingTableViewDataSource::NowPlayingTableViewDataSource(AppDelegate& app)
     : app(&app)
 {
-    bool hasEntries;
-    {
-        std::lock_guard lock(app.queue->monitor);
-        hasEntries = !app.queue->items.empty();
-    }
+    const bool hasEntries = app.queue->Count() > 0;
     auto play = app.btnPlay();
     auto shuffle = app.btnShuffle();
     auto repeat = app.btnRepeat();
@@ -107,8 +106,7 @@ NowPlayingTableViewDataSource::NowPlayingTableViewDataSource(AppDelegate& app)
 
 int NowPlayingTableViewDataSource::numberOfRowsInSection(const Ref<UITableView>&, int)
 {
-    std::lock_guard lock(app->queue->monitor);
-    return static_cast<int>(app->queue->items.size());
+    return app->queue->Count();
 }
 
 std::shared_ptr<UITableViewCell> NowPlayingTableViewDataSource::cellForRowAtIndexPath(
