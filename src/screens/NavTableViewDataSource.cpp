@@ -5,6 +5,7 @@
 #include "core/FileNames.h"
 #include "platform/foundation/AutoreleasePool.h"
 #include "platform/foundation/Documents.h"
+#include "platform/foundation/FolderNames.h"
 #include "platform/graphics/UIColor.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/runtime/ClassInfo.h"
@@ -21,11 +22,11 @@ namespace {
 const platform::UIColor CachedSongTextColor
     = platform::UIColor::colorWithRed(0 / 255.0, 80 / 255.0, 167 / 255.0, 1.0);
 
+// From memory: a row scrolling in touches no file.
 bool IsInAudioCache(const std::string& id)
 {
-    auto file = FileInFolder(platform::DocumentsFolder() / AudioCacheFolder, id);
-    std::error_code error;
-    return file && std::filesystem::exists(*file, error);
+    return IsFileName(id)
+        && platform::FolderHoldsFile(platform::DocumentsFolder() / AudioCacheFolder, id);
 }
 
 } // namespace
