@@ -18,6 +18,9 @@ namespace {
 
     // More hops than any server setup needs; a loop ends as a failure.
     constexpr long MaxRedirects = 10;
+    // What curl reads from the socket at once: a fast body arrives in few large blocks, and
+    // small reads are served from what is held.
+    constexpr long ReceiveBlockBytes = 256 * 1024;
 
     long RealMilliseconds(Clock::duration d)
     {
@@ -102,6 +105,7 @@ HttpTransfer::HttpTransfer(const HttpRequest& request)
         // window mean what they say.
         SetOption(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
         SetOption(easy, CURLOPT_SHARE, share);
+        SetOption(easy, CURLOPT_BUFFERSIZE, ReceiveBlockBytes);
         SetOption(easy, CURLOPT_CONNECTTIMEOUT_MS, RealMilliseconds(request.Timeout()));
         SetOption(easy, CURLOPT_MAXAGE_CONN, settings.maxIdleSeconds);
         SetOption(easy, CURLOPT_ERRORBUFFER, errorText);
@@ -186,9 +190,32 @@ void HttpTransfer::ThrowIfAbandoned() const
         throw Failure(FailureKind::Cancelled, "the request to " + shownAddress + " was abandoned");
 }
 
+bool HttpTransfer::ActWithoutWaiting()
+{
+    std::lock_guard lock(net_detail::CurlLock());
+    std::uint64_t before = delivered;
+    int running = 0;
+    // Copied first: curl changes the watched set while it acts.
+    std::vector<pollfd> watched = sockets;
+    for (const auto& socket : watched)
+        if (socket.events & POLLIN)
+            curl_multi_socket_action(multi, socket.fd, CURL_CSELECT_IN, &running);
+    if (timerDue && std::chrono::steady_clock::now() >= *timerDue) {
+        timerDue.reset();
+        curl_multi_socket_action(multi, CURL_SOCKET_TIMEOUT, 0, &running);
+    }
+    NoteFinishedLocked();
+    streaming = delivered != before;
+    return streaming || finished;
+}
+
 void HttpTransfer::Step(Clock::time_point until)
 {
     ThrowIfAbandoned();
+    // While a body streams in, the socket mostly holds more already: curl reads first, and only
+    // a read that found nothing waits.
+    if (streaming && ActWithoutWaiting())
+        return;
     auto realUntil = Clock::ToReal(until);
     if (timerDue && *timerDue < realUntil)
         realUntil = *timerDue;
@@ -210,6 +237,7 @@ void HttpTransfer::Step(Clock::time_point until)
     ThrowIfAbandoned();
 
     std::lock_guard lock(net_detail::CurlLock());
+    std::uint64_t before = delivered;
     int running = 0;
     // Copied first: curl changes the watched set while it acts.
     for (const auto& watched : ready) {
@@ -227,6 +255,7 @@ void HttpTransfer::Step(Clock::time_point until)
         curl_multi_socket_action(multi, CURL_SOCKET_TIMEOUT, 0, &running);
     }
     NoteFinishedLocked();
+    streaming = delivered != before;
 }
 
 int HttpTransfer::OnSocket(CURL*, curl_socket_t socket, int what, void* self, void*)
@@ -423,6 +452,7 @@ std::size_t HttpTransfer::OnBody(char* data, std::size_t size, std::size_t count
         return CURL_WRITEFUNC_PAUSE;
     }
     transfer.headDone = true;
+    transfer.delivered += n;
     std::size_t direct = 0;
     if (transfer.target) {
         direct = std::min(n, transfer.targetCapacity - transfer.targetFilled);

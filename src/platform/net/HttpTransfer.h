@@ -51,6 +51,9 @@ private:
     // past until, then lets curl act on what happened. Fails (Cancelled) once the request's
     // abandon signal is set.
     void Step(Clock::time_point until);
+    // Lets curl read the sockets without waiting for them; true when body bytes came or the
+    // transfer finished.
+    bool ActWithoutWaiting();
     void ThrowIfAbandoned() const;
     void NoteFinishedLocked();
     void CloseLocked();
@@ -90,6 +93,8 @@ private:
     std::vector<char> pending;
     std::size_t pendingOffset = 0;
     bool paused = false;
+    std::uint64_t delivered = 0; // body bytes curl handed over so far
+    bool streaming = false; // the last round brought body bytes
 };
 
 } // namespace platform
