@@ -192,21 +192,36 @@ void HttpTransfer::ThrowIfAbandoned() const
 
 bool HttpTransfer::ActWithoutWaiting()
 {
+    std::vector<pollfd> readable;
+    for (const auto& socket : sockets)
+        if (socket.events & POLLIN)
+            readable.push_back(pollfd { socket.fd, socket.events, POLLIN });
     std::lock_guard lock(net_detail::CurlLock());
+    ActLocked(readable);
+    return streaming || finished;
+}
+
+void HttpTransfer::ActLocked(const std::vector<pollfd>& ready)
+{
     std::uint64_t before = delivered;
     int running = 0;
-    // Copied first: curl changes the watched set while it acts.
-    std::vector<pollfd> watched = sockets;
-    for (const auto& socket : watched)
-        if (socket.events & POLLIN)
-            curl_multi_socket_action(multi, socket.fd, CURL_CSELECT_IN, &running);
+    // Copied first by the callers: curl changes the watched set while it acts.
+    for (const auto& watched : ready) {
+        int mask = 0;
+        if (watched.revents & (POLLIN | POLLHUP | POLLERR))
+            mask |= CURL_CSELECT_IN;
+        if (watched.revents & POLLOUT)
+            mask |= CURL_CSELECT_OUT;
+        if (watched.revents & POLLERR)
+            mask |= CURL_CSELECT_ERR;
+        curl_multi_socket_action(multi, watched.fd, mask, &running);
+    }
     if (timerDue && std::chrono::steady_clock::now() >= *timerDue) {
         timerDue.reset();
         curl_multi_socket_action(multi, CURL_SOCKET_TIMEOUT, 0, &running);
     }
     NoteFinishedLocked();
     streaming = delivered != before;
-    return streaming || finished;
 }
 
 void HttpTransfer::Step(Clock::time_point until)
@@ -237,25 +252,7 @@ void HttpTransfer::Step(Clock::time_point until)
     ThrowIfAbandoned();
 
     std::lock_guard lock(net_detail::CurlLock());
-    std::uint64_t before = delivered;
-    int running = 0;
-    // Copied first: curl changes the watched set while it acts.
-    for (const auto& watched : ready) {
-        int mask = 0;
-        if (watched.revents & (POLLIN | POLLHUP | POLLERR))
-            mask |= CURL_CSELECT_IN;
-        if (watched.revents & POLLOUT)
-            mask |= CURL_CSELECT_OUT;
-        if (watched.revents & POLLERR)
-            mask |= CURL_CSELECT_ERR;
-        curl_multi_socket_action(multi, watched.fd, mask, &running);
-    }
-    if (timerDue && std::chrono::steady_clock::now() >= *timerDue) {
-        timerDue.reset();
-        curl_multi_socket_action(multi, CURL_SOCKET_TIMEOUT, 0, &running);
-    }
-    NoteFinishedLocked();
-    streaming = delivered != before;
+    ActLocked(ready);
 }
 
 int HttpTransfer::OnSocket(CURL*, curl_socket_t socket, int what, void* self, void*)

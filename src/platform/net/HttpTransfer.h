@@ -54,6 +54,8 @@ private:
     // Lets curl read the sockets without waiting for them; true when body bytes came or the
     // transfer finished.
     bool ActWithoutWaiting();
+    // Lets curl act on the sockets found ready and on its timer once due.
+    void ActLocked(const std::vector<pollfd>& ready);
     void ThrowIfAbandoned() const;
     void NoteFinishedLocked();
     void CloseLocked();

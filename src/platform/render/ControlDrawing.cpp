@@ -151,12 +151,39 @@ void FillRectUncovered(cairo_t* cr, CGRect r, const UIColor& color, const cairo_
     cairo_fill(cr);
 }
 
-Faded::Faded(cairo_t* cr, double alpha)
+Faded::Faded(cairo_t* cr, double alpha, std::optional<CGRect> extent)
     : cr(cr)
     , alpha(alpha)
 {
-    if (alpha < 1)
-        cairo_push_group(cr);
+    if (alpha >= 1)
+        return;
+    cairo_save(cr);
+    if (extent) {
+        // A group is as large as the clip: without one, the whole screen is cleared and
+        // composited for a small control. Whole pixels outward, so no edge pixel is cut.
+        constexpr double Margin = 2;
+        double x0 = extent->origin.x - Margin, y0 = extent->origin.y - Margin;
+        double x1 = x0 + extent->size.width + 2 * Margin;
+        double y1 = y0 + extent->size.height + 2 * Margin;
+        cairo_matrix_t m;
+        cairo_get_matrix(cr, &m);
+        if (m.xy == 0 && m.yx == 0) {
+            cairo_user_to_device(cr, &x0, &y0);
+            cairo_user_to_device(cr, &x1, &y1);
+            double left = std::floor(std::min(x0, x1)), right = std::ceil(std::max(x0, x1));
+            double top = std::floor(std::min(y0, y1)), bottom = std::ceil(std::max(y0, y1));
+            x0 = left;
+            y0 = top;
+            x1 = right;
+            y1 = bottom;
+            cairo_device_to_user(cr, &x0, &y0);
+            cairo_device_to_user(cr, &x1, &y1);
+        }
+        cairo_new_path(cr);
+        cairo_rectangle(cr, x0, y0, x1 - x0, y1 - y0);
+        cairo_clip(cr);
+    }
+    cairo_push_group(cr);
 }
 
 Faded::~Faded()
@@ -165,6 +192,7 @@ Faded::~Faded()
         return;
     cairo_pop_group_to_source(cr);
     cairo_paint_with_alpha(cr, alpha);
+    cairo_restore(cr);
 }
 
 void FillRoundedRect(cairo_t* cr, CGRect r, double radius, const UIColor& color)
@@ -360,7 +388,7 @@ void DrawSlider(cairo_t* cr, CGRect rect, double fraction, bool enabled)
     double thumb = SliderThumbX(rect, fraction);
     double left = rect.origin.x + ThumbRadius;
     double right = rect.origin.x + rect.size.width - ThumbRadius;
-    Faded faded(cr, alpha);
+    Faded faded(cr, alpha, rect);
     FillRoundedRect(
         cr, CGRectMake(left, cy - 2, std::max(0.0, right - left), 4), 2, Look::Separator());
     FillRoundedRect(
@@ -376,7 +404,7 @@ void DrawSwitch(cairo_t* cr, CGRect rect, bool on, bool enabled)
     double h = std::min(rect.size.height, 28.0);
     double w = std::min(rect.size.width, h * 1.8);
     CGRect track = CGRectMake(rect.origin.x, rect.origin.y + (rect.size.height - h) / 2, w, h);
-    Faded faded(cr, enabled ? 1 : Look::DisabledAlpha);
+    Faded faded(cr, enabled ? 1 : Look::DisabledAlpha, rect);
     FillRoundedRect(cr, track, h / 2, on ? Look::Accent() : Look::Separator());
     double knob = h - 4;
     double kx = on ? track.origin.x + w - 2 - knob : track.origin.x + 2;
@@ -510,7 +538,7 @@ double TextFieldScrollShowingCaret(const TextFieldLook& field, CGRect rect)
 void DrawTextField(cairo_t* cr, CGRect rect, const TextFieldLook& field)
 {
     Saved keep(cr);
-    Faded faded(cr, field.enabled ? 1 : Look::DisabledAlpha);
+    Faded faded(cr, field.enabled ? 1 : Look::DisabledAlpha, rect);
     FillRoundedRect(cr, rect, 5, Look::Surface());
     StrokeRoundedRect(
         cr, rect, 5, field.editing ? Look::Accent() : Look::Separator(), field.editing ? 2 : 1);
@@ -563,7 +591,7 @@ void DrawBarButton(cairo_t* cr, CGRect rect, const BarButtonLook& item)
 {
     Saved keep(cr);
     UIColor content = item.onBar ? Look::Surface() : Look::Accent();
-    Faded faded(cr, item.enabled ? 1 : Look::DisabledAlpha);
+    Faded faded(cr, item.enabled ? 1 : Look::DisabledAlpha, rect);
     CGRect box = CGRectMake(
         rect.origin.x + 2, rect.origin.y + (rect.size.height - 30) / 2, rect.size.width - 4, 30);
     if (item.done) {

@@ -57,10 +57,11 @@ void FillRectUncovered(
 
 // Drawing between its making and its end is shown faded by alpha as one: through an offscreen
 // group when alpha is below 1 (overlapping parts must not show through each other), straight
-// onto the target otherwise.
+// onto the target otherwise. The group covers only extent (with a margin) when one is given:
+// what is drawn must lie inside it.
 class Faded {
 public:
-    Faded(cairo_t* cr, double alpha);
+    Faded(cairo_t* cr, double alpha, std::optional<CGRect> extent = std::nullopt);
     ~Faded();
     Faded(const Faded&) = delete;
     Faded& operator=(const Faded&) = delete;

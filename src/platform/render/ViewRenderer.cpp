@@ -137,7 +137,7 @@ namespace {
         bool hasTitle = title && !title->empty();
         if (!image && !hasTitle && button.buttonType() != UIButtonTypeRoundedRect)
             return;
-        Faded faded(cr, enabled ? 1 : Look::DisabledAlpha);
+        Faded faded(cr, enabled ? 1 : Look::DisabledAlpha, Bounds(size));
         if (button.buttonType() == UIButtonTypeRoundedRect) {
             FillRoundedRect(cr, Bounds(size), 8, Look::Surface());
             StrokeRoundedRect(cr, Bounds(size), 8, Look::Accent(), 1);
@@ -676,7 +676,11 @@ namespace {
             cairo_translate(cr, -size.width / 2, -size.height / 2);
         }
         {
-            Faded faded(cr, alpha);
+            // A view without subviews draws inside its bounds, so its group needs no more.
+            bool leaf = view.subviews().empty() && !dynamic_cast<const UITableView*>(&view)
+                && !dynamic_cast<const UITableViewCell*>(&view)
+                && !dynamic_cast<const UIAlertView*>(&view);
+            Faded faded(cr, alpha, leaf ? std::optional<CGRect>(Bounds(size)) : std::nullopt);
             cairo_matrix_t childSpace;
             cairo_get_matrix(cr, &childSpace);
             CGRect bounds = view.bounds();
