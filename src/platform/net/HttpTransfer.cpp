@@ -21,6 +21,7 @@ namespace {
     // What curl reads from the socket at once: a fast body arrives in few large blocks, and
     // small reads are served from what is held.
     constexpr long ReceiveBlockBytes = 256 * 1024;
+    constexpr std::size_t PendingLimitBytes = 2 * ReceiveBlockBytes;
 
     long RealMilliseconds(Clock::duration d)
     {
@@ -443,8 +444,9 @@ std::size_t HttpTransfer::OnBody(char* data, std::size_t size, std::size_t count
     std::size_t n = size * count;
     if (transfer.inRedirect)
         return n; // the body of an answer that is being followed
-    if (!transfer.pending.empty()) {
-        // The reader has not taken the last chunk: hold the server back.
+    // curl hands a block over in small pieces: they wait for the reader together, and only
+    // once a few blocks wait is the server held back (a pause makes curl copy what is left).
+    if (transfer.pending.size() - transfer.pendingOffset + n > PendingLimitBytes) {
         transfer.paused = true;
         return CURL_WRITEFUNC_PAUSE;
     }
@@ -457,7 +459,7 @@ std::size_t HttpTransfer::OnBody(char* data, std::size_t size, std::size_t count
         transfer.targetFilled += direct;
     }
     if (direct < n)
-        transfer.pending.assign(data + direct, data + n);
+        transfer.pending.insert(transfer.pending.end(), data + direct, data + n);
     return n;
 }
 

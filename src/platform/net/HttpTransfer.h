@@ -88,7 +88,7 @@ private:
     std::string contentRange;
 
     // Body delivery: the write callback fills the reader's buffer first; what does not fit
-    // waits in pending, and while pending holds bytes the transfer pauses.
+    // waits in pending, and once pending holds a few blocks the transfer pauses.
     char* target = nullptr;
     std::size_t targetCapacity = 0;
     std::size_t targetFilled = 0;
