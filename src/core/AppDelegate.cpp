@@ -22,24 +22,6 @@
 #include <cassert>
 #include <mutex>
 
-namespace {
-
-// Function-local, so the list exists before the first use of the class whatever the order of
-// static initialisation; never destroyed, since a request may still be under way at exit.
-std::mutex& TrustedCertificatesLock()
-{
-    static std::mutex lock;
-    return lock;
-}
-
-std::vector<TrustedCertificate>& TrustedCertificateList() // guarded by TrustedCertificatesLock()
-{
-    static std::vector<TrustedCertificate>& list = *new std::vector<TrustedCertificate>;
-    return list;
-}
-
-} // namespace
-
 const platform::ClassInfo& AppDelegate::StaticClass()
 {
     static const platform::ClassInfo& info = [] {
@@ -75,19 +57,6 @@ CALYXO_APP_DELEGATE_OUTLETS(CALYXO_DEFINE_OUTLET)
 AppDelegate::AppDelegate() = default;
 
 AppDelegate::~AppDelegate() = default;
-
-std::vector<TrustedCertificate> AppDelegate::TrustedCertificates()
-{
-    std::lock_guard lock(TrustedCertificatesLock());
-    return TrustedCertificateList();
-}
-
-void AppDelegate::UpdateTrustedCertificates(
-    const std::function<void(std::vector<TrustedCertificate>&)>& edit)
-{
-    std::lock_guard lock(TrustedCertificatesLock());
-    edit(TrustedCertificateList());
-}
 
 std::string AppDelegate::ShownCoverId() const
 {

@@ -1,12 +1,10 @@
 #pragma once
 
 #include "core/AppSettings.h"
-#include "core/IndexFetch.h"
 #include "core/NavItem.h"
 #include "core/NavItemList.h"
-#include "core/RefusedCertificates.h"
+#include "core/ReplyContext.h"
 #include "core/RequestConstant.h"
-#include "core/TrustedCertificate.h"
 #include "platform/foundation/BackgroundWorker.h"
 #include "platform/foundation/Ref.h"
 #include "platform/foundation/Timer.h"
@@ -286,35 +284,6 @@ public:
     std::shared_ptr<platform::BackgroundWorker> indexWorker;
     std::vector<std::shared_ptr<NavItem>> indexItems;
 
-    // ---- Certificate trust (AppDelegateTrust.cpp) ----
-    // A copy of the certificates the user chose to trust, kept process-wide. Any thread.
-    static std::vector<TrustedCertificate> TrustedCertificates();
-    // Replaces the list under its lock; edit sees the list and may change it. Any thread; edit
-    // must not wait for another thread.
-    static void UpdateTrustedCertificates(
-        const std::function<void(std::vector<TrustedCertificate>&)>& edit);
-    // Whether the last certificate decision was an acceptance: set by a trusted handshake and by
-    // the user's acceptance, cleared by a refusal. It only tells the fetches to raise the
-    // certificate question; every handshake is decided on its own. Any thread.
-    static inline std::atomic<bool> certificateAccepted { false };
-    // The certificate last refused for each host, which the question about that host offers to
-    // trust. Any thread.
-    static RefusedCertificates& refusedCertificates();
-
-    // The program's check of every secure connection, on the request's thread: a certificate the
-    // platform trusts is accepted; any other only when the trusted list holds an entry for the
-    // host of the sender's address with this certificate's text form. A refusal is recorded for
-    // that host. Quick and free of requests, as the HTTP client requires.
-    static bool ValidateServerCertificate(const platform::HttpRequest& sender,
-        const platform::CertificateBytes& certificate,
-        std::span<const platform::CertificateBytes> chain, platform::PolicyErrors errors);
-    // The HTTP client's process-wide settings and the check above, added beside any callback
-    // already set. Once per process, at launch.
-    static void InstallCertificateValidation();
-    // Trusts a certificate for a host from now on: appended to the trusted list, the list saved
-    // at once, and the last decision counted as an acceptance. Main thread.
-    static void TrustCertificate(const TrustedCertificate& entry);
-
     // ==== Playback ====
 
     // ---- Playback control (src/playback/AppDelegatePlayback.cpp) ----
@@ -429,8 +398,9 @@ public:
     std::atomic<bool> bufferStalled { false };
     bool pauseOnRouteChange = false;
 
-    // Sets the button's image to the image of that number (0, 1, 6, 7, 8; other numbers change
-    // nothing), under the button's lock. Any thread holding no monitor: posts and waits.
+    // Sets the button's image to the image of that number (a TransportImage of
+    // playback/TransportImages.h; other numbers change nothing), under the button's lock. Any
+    // thread holding no monitor: posts and waits.
     void SetButtonImage(const platform::Ref<platform::UIBarButtonItem>& button, int number);
     // The rest run on the main thread; workers post them and wait.
     void DisableTransport(bool prefetch);

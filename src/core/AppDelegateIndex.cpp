@@ -3,6 +3,7 @@
 // src/screens/AppDelegateIndexList.cpp.
 
 #include "core/AppDelegate.h"
+#include "core/CertificateTrust.h"
 
 #include "core/DocumentsLayout.h"
 #include "core/IndexAnswerCache.h"
@@ -33,7 +34,7 @@ XmlReply AppDelegate::LoadServerReply(const ServerAccount& account,
 {
     XmlReply reply = LoadXmlReply(
         account.serverAddress, requestAddress, std::move(cached),
-        [] { return certificateAccepted.load(); }, abandon);
+        [] { return CertificateTrust::Shared().certificateAccepted.load(); }, abandon);
     if (reply.outcome == XmlReplyOutcome::CertificateQuestion)
         ShowCertificateAlert(account.serverAddress);
     return reply;

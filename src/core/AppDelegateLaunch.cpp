@@ -2,6 +2,7 @@
 // the controls, the progress ticker.
 
 #include "core/AppDelegate.h"
+#include "core/CertificateTrust.h"
 
 #include "core/DocumentsLayout.h"
 #include "core/PasswordEncoding.h"
@@ -38,7 +39,7 @@ bool AppDelegate::didFinishLaunchingWithOptions(const Ref<UIApplication>&, const
     RemoveLeftoverSaveFiles();
 
     auto loadedCertificates = LoadTrustedCertificates(TrustedCertificatesFile);
-    UpdateTrustedCertificates(
+    CertificateTrust::Shared().UpdateTrustedCertificates(
         [&](std::vector<TrustedCertificate>& list) { list = std::move(loadedCertificates); });
 
     auto loadedSettings = LoadSettingsProfiles(SettingsFile);
@@ -129,7 +130,7 @@ bool AppDelegate::didFinishLaunchingWithOptions(const Ref<UIApplication>&, const
     AddVolumeViews();
     NoteLaunchStep("volume views");
     WireItem(btnShowPlaylist(), &AppDelegate::OnShowPlaylistClicked);
-    InstallCertificateValidation();
+    CertificateTrust::Shared().InstallCertificateValidation();
     NoteLaunchStep("connection settings");
     WireControl(sldSeek(), UIControlEventTouchUpInside, &AppDelegate::OnSeekSliderReleased);
     WireControl(btnFavorite2(), UIControlEventTouchUpInside, &AppDelegate::OnFavoriteTouched);

@@ -15,6 +15,7 @@
 #include "playback/StartRequest.h"
 #include "playback/StopDisplay.h"
 #include "playback/StreamingPlayback.h"
+#include "playback/TransportImages.h"
 
 #include <mutex>
 
@@ -163,14 +164,14 @@ void AppDelegate::RunStartTrack(BackgroundWorker&, BackgroundWorker::DoWorkEvent
             // The state first: a start fetching ahead that ends meanwhile then either sees the
             // pause and leaves the images alone, or shows playing before these images come.
             playState = PlayState::Paused;
-            SetButtonImage(btnPlay(), 6);
-            SetPauseButtonImage(8);
+            SetButtonImage(btnPlay(), TransportImage::PlayWhilePaused);
+            SetPauseButtonImage(TransportImage::LargePlayWhilePaused);
         } else if (request.toggle && !request.prefetch && playState == PlayState::Paused) {
             if (auto current = player.load(); current && !current->disposed && !current->holdPaused)
                 current->Resume();
             playState = PlayState::Playing;
-            SetButtonImage(btnPlay(), 1);
-            SetPauseButtonImage(7);
+            SetButtonImage(btnPlay(), TransportImage::PauseWhilePlaying);
+            SetPauseButtonImage(TransportImage::LargePauseWhilePlaying);
         } else {
             if (request.stopFirst)
                 StopPlayback(true);
@@ -316,7 +317,7 @@ void AppDelegate::StopPlayback(bool stayOnScreen, const std::shared_ptr<Streamin
             stopped->durationSeconds = 0;
             stopped->positionSeconds = 0;
         }
-        SetButtonImage(btnPlay(), 0);
+        SetButtonImage(btnPlay(), TransportImage::PlayWhileStopped);
         currentItem.store(nullptr);
         currentIndex = -1;
         RefreshQueueTable(false);
@@ -390,8 +391,8 @@ AppDelegate::TakeOver AppDelegate::TakeOverPrefetched(
     ReloadQueueRows(true);
     // The taken player plays at once, so a paused display must show playing.
     if (playState.exchange(PlayState::Playing) == PlayState::Paused) {
-        SetButtonImage(btnPlay(), 1);
-        SetPauseButtonImage(7);
+        SetButtonImage(btnPlay(), TransportImage::PauseWhilePlaying);
+        SetPauseButtonImage(TransportImage::LargePauseWhilePlaying);
     }
     taken->holdPaused = false;
     // Outside the slot lock: a player whose feed ended without an output queue finishes right

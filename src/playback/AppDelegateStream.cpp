@@ -18,7 +18,7 @@
 #include "platform/ui/UISlider.h"
 #include "playback/AudioCache.h"
 #include "playback/StartRequest.h"
-#include "playback/StreamWorker.h"
+#include "playback/StreamWorkerRules.h"
 #include "playback/StreamingPlayback.h"
 
 #include <cerrno>
@@ -227,9 +227,11 @@ public:
 
     void Run()
     {
-        int attempt = 0;
-        while (attempt < StreamAttempts && !streamed->disposed) {
-            ++attempt;
+        // Only attempts in a row that brought nothing count: a link that keeps breaking but
+        // delivers more each time still gets the whole track.
+        int fruitless = 0;
+        while (!streamed->disposed) {
+            std::int64_t before = received;
             AttemptEnd end = AttemptEnd::Failed;
             try {
                 end = Attempt();
@@ -238,17 +240,15 @@ public:
             }
             if (end == AttemptEnd::Left)
                 return;
-            if (end == AttemptEnd::Over)
-                attempt = StreamAttempts;
-            if (attempt < StreamAttempts || streamed->holdPaused)
+            fruitless = received > before ? 0 : fruitless + 1;
+            bool again = end == AttemptEnd::Failed && fruitless < StreamAttempts;
+            if (again || streamed->holdPaused)
                 Clock::Sleep(RetryDelay);
-            // Nothing came at all: the controller moves on, unless it already let this player go.
-            if (attempt >= StreamAttempts && received == 0 && !movedOn && !streamed->disposed) {
-                complete = false;
-                MarkUnfetched(failure);
-                if (!streamed->holdPaused)
-                    app.OnPlayerFinished(streamed);
-            }
+            if (again)
+                continue;
+            if (end == AttemptEnd::Failed)
+                GiveUp();
+            return;
         }
     }
 
@@ -327,13 +327,34 @@ private:
                         + " bytes, too few for a track")));
             if (!streamed->holdPaused && !streamed->disposed) {
                 Clock::Sleep(ShortTrackDelay);
-                movedOn = true;
                 if (!streamed->disposed)
                     app.OnPlayerFinished(streamed);
             }
         }
         streamed->MarkEndOfData();
         return AttemptEnd::Over;
+    }
+
+    // The link failed for good. With nothing (or too little for a track) the track counts as
+    // unfetched; otherwise the player plays what came, and its end moves the queue on as any end
+    // does. A player let go meanwhile is not the controller's concern any more.
+    void GiveUp()
+    {
+        if (streamed->disposed)
+            return;
+        complete = false;
+        if (received == 0) {
+            MarkUnfetched(failure);
+            if (!streamed->holdPaused)
+                app.OnPlayerFinished(streamed);
+            return;
+        }
+        if (received < ShortTrackBytes)
+            MarkUnfetched(failure);
+        else
+            platform::ConsoleFailureLine(
+                "Could not fetch all of \"" + streamed->item->title + "\"", failure);
+        streamed->MarkEndOfData();
     }
 
     // The player's track could not be fetched: said once on the console, and marked for the
@@ -363,7 +384,6 @@ private:
     std::int64_t trackLength = -1;
     std::exception_ptr failure; // why the last attempt failed
     bool complete = false; // a body was read to its end
-    bool movedOn = false; // the short-track rule handed the player back to the controller
 };
 
 // Whether the next entry should be fetched ahead now, and then the fetch started.

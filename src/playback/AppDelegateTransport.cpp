@@ -78,8 +78,8 @@ void AppDelegate::EnableTransport(bool prefetch)
     btnPause2()->setEnabled(true);
     btnSkipPrevious()->setEnabled(true);
     if (playState == PlayState::Playing) {
-        SetButtonImage(btnPlay(), 1);
-        SetPauseButtonImage(7);
+        SetButtonImage(btnPlay(), TransportImage::PauseWhilePlaying);
+        SetPauseButtonImage(TransportImage::LargePauseWhilePlaying);
     }
     vwInfo2()->setNeedsDisplay();
     toolbarQueue()->setNeedsDisplay();

@@ -10,6 +10,15 @@ inline constexpr std::string_view ButtonImage6 = "play-paused"; // play button w
 inline constexpr std::string_view ButtonImage7 = "pause-large"; // pause button while playing
 inline constexpr std::string_view ButtonImage8 = "play-large"; // pause button while paused
 
+// The button image numbers the playback code sets, by the state they show.
+namespace TransportImage {
+inline constexpr int PlayWhileStopped = 0; // btnPlay
+inline constexpr int PauseWhilePlaying = 1; // btnPlay
+inline constexpr int PlayWhilePaused = 6; // btnPlay
+inline constexpr int LargePauseWhilePlaying = 7; // btnPause2
+inline constexpr int LargePlayWhilePaused = 8; // btnPause2
+} // namespace TransportImage
+
 // Bundle images of the two repeat buttons, one per repeat mode.
 inline constexpr std::string_view RepeatOffImage = "repeat-off";
 inline constexpr std::string_view RepeatOneImage = "repeat-one";

@@ -8,6 +8,7 @@
 #include "core/ServerInterface.h"
 #include "core/StateFiles.h"
 #include "platform/foundation/AutoreleasePool.h"
+#include "platform/foundation/Console.h"
 #include "platform/foundation/Documents.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/runtime/ClassInfo.h"
@@ -110,6 +111,8 @@ void AccessoryClickMenu::willPresentAlertView(const Ref<UIAlertView>& alertView)
     try {
         RestyleAlert(alertView);
     } catch (...) {
+        // An alert that can't be restyled shows in the platform's look, its buttons the same.
+        DroppedFailure("restyling the row menu");
     }
 }
 
@@ -133,6 +136,8 @@ void AccessoryClickMenu::clickedButtonAtIndex(const Ref<UIAlertView>& alertView,
             break;
         }
     } catch (...) {
+        // The alert's answer must not escape into the platform; the menu's action is left undone.
+        DroppedFailure("the row menu's answer");
     }
 }
 
@@ -304,6 +309,9 @@ void AccessoryClickMenu::OnMenuActionCompleted(
         bool play = std::any_cast<MenuActionArgument>(args.Result()).second;
         RunLoop::Main().PostAndWait([&] { FinishMenuAction(play); });
     } catch (...) {
+        // The screen can't be given back (its views or the run loop are gone); nothing else is
+        // owed.
+        DroppedFailure("the row menu's end");
     }
 }
 

@@ -19,7 +19,8 @@ void AppDelegate::ShowCertificateAlert(const std::string& serverAddress)
 {
     std::string host = HostOf(serverAddress);
     RunLoop::Main().PostAndWait([&] {
-        std::optional<std::string> refused = refusedCertificates().For(host);
+        std::optional<std::string> refused
+            = CertificateTrust::Shared().refusedCertificates().For(host);
         auto delegate
             = std::make_shared<GeneralAlertDelegate>(*this, AlertKind::CertificateQuestion);
         delegate->certificateHost = host;

@@ -17,6 +17,7 @@
 #include "platform/ui/UIViewController.h"
 #include "screens/Alerts.h"
 #include "screens/GeneralAlertDelegate.h"
+#include "screens/IndexList.h"
 #include "screens/NowPlayingTableViewDataSource.h"
 #include "screens/ViewControllerForList.h"
 

@@ -346,7 +346,7 @@ void AppDelegate::UpdateNowPlayingInfo()
     lblTrackInfo()->setText(TrackInfoText(entry->bitRate, entry->genre));
     ShowFavoriteMark(imgFavorite2(), IsFavorite(entry.get()));
     lblTrack2()->setText(TrackNumberText(currentIndex, QueueCount(*queue)));
-    SetButtonImage(btnPlay(), 1);
+    SetButtonImage(btnPlay(), TransportImage::PauseWhilePlaying);
 }
 
 void AppDelegate::ShowTrackInfoAnimationStopped(const std::any&, const std::any&)

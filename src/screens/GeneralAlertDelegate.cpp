@@ -1,6 +1,7 @@
 #include "screens/GeneralAlertDelegate.h"
 
 #include "core/AppDelegate.h"
+#include "core/CertificateTrust.h"
 #include "platform/foundation/Text.h"
 #include "platform/runtime/ClassInfo.h"
 #include "screens/Alerts.h"
@@ -37,7 +38,7 @@ void GeneralAlertDelegate::clickedButtonAtIndex(const Ref<UIAlertView>& alertVie
         switch (kind) {
         case AlertKind::CertificateQuestion:
             if (AsciiToLower(alertView->buttonTitleAtIndex(buttonIndex)) == CertificateAcceptKey)
-                AppDelegate::TrustCertificate(
+                CertificateTrust::Shared().TrustCertificate(
                     TrustedCertificate { certificateHost, certificateText });
             return;
         case AlertKind::ClearQueueConfirmation:

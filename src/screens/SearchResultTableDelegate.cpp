@@ -1,6 +1,7 @@
 #include "screens/SearchResultTableDelegate.h"
 
 #include "core/AppDelegate.h"
+#include "platform/foundation/Console.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Text.h"
 #include "platform/runtime/ClassInfo.h"
@@ -57,6 +58,8 @@ void SearchResultTableDelegate::didSelectRowAtIndexPath(
         app->ResignSearchFields();
         tableView->deselectRowAtIndexPath(indexPath, true);
     } catch (...) {
+        // A tap must not escape into the table; the row stays selected at worst.
+        DroppedFailure("a search result's tap");
     }
 }
 
@@ -75,6 +78,8 @@ void SearchResultTableDelegate::accessoryButtonTappedForRowWithIndexPath(
             std::vector<std::string> { std::string(PlayNowTitle), std::string(AddToQueueTitle) });
         alert->show();
     } catch (...) {
+        // The menu is not shown; the results stay as they are.
+        DroppedFailure("a search result's menu");
     }
 }
 
@@ -109,6 +114,8 @@ void SearchResultTableDelegate::AccessoryClickMenu::willPresentAlertView(
     try {
         RestyleAlert(alertView);
     } catch (...) {
+        // An alert that can't be restyled shows in the platform's look, its buttons the same.
+        DroppedFailure("restyling a search result's menu");
     }
 }
 
@@ -127,6 +134,8 @@ void SearchResultTableDelegate::AccessoryClickMenu::clickedButtonAtIndex(
             AddResultToQueue(false);
         }
     } catch (...) {
+        // The alert's answer must not escape into the platform; the queue keeps what it got.
+        DroppedFailure("a search result menu's answer");
     }
 }
 
@@ -135,6 +144,8 @@ void SearchResultTableDelegate::AccessoryClickMenu::AddResultToQueue(bool play)
     try {
         RunLoop::Main().PostAndWait([this, play] { AppendResultToQueue(play); });
     } catch (...) {
+        // The queue keeps what was appended before the failure.
+        DroppedFailure("adding a search result");
     }
 }
 

@@ -53,10 +53,10 @@ protected:
     {
         TemporaryDocuments::SetUp();
         // The trust state is the process's; this test starts with nothing trusted or refused.
-        AppDelegate::UpdateTrustedCertificates([](auto& list) { list.clear(); });
-        AppDelegate::refusedCertificates().Clear();
-        AppDelegate::certificateAccepted = false;
-        AppDelegate::InstallCertificateValidation();
+        CertificateTrust::Shared().UpdateTrustedCertificates([](auto& list) { list.clear(); });
+        CertificateTrust::Shared().refusedCertificates().Clear();
+        CertificateTrust::Shared().certificateAccepted = false;
+        CertificateTrust::Shared().InstallCertificateValidation();
         app = std::make_shared<AppDelegate>();
         driver = std::make_unique<UITestDriver>();
     }
@@ -135,10 +135,10 @@ TEST_F(CertificateQuestionTest, PlatformTrustedCertificateIsAcceptedAndSetsTheFl
     auto selfSigned = ServerWith(certificates.SelfSigned("localhost", "DNS:localhost"));
 
     EXPECT_FALSE(Fetch(*selfSigned, "localhost"));
-    EXPECT_FALSE(AppDelegate::certificateAccepted);
+    EXPECT_FALSE(CertificateTrust::Shared().certificateAccepted);
     EXPECT_TRUE(Fetch(*trusted, "localhost"));
-    EXPECT_TRUE(AppDelegate::certificateAccepted);
-    EXPECT_TRUE(AppDelegate::TrustedCertificates().empty());
+    EXPECT_TRUE(CertificateTrust::Shared().certificateAccepted);
+    EXPECT_TRUE(CertificateTrust::Shared().TrustedCertificates().empty());
 }
 
 // The whole road: refused, asked about its own host, trusted, passing, and still trusted once
@@ -155,16 +155,16 @@ TEST_F(CertificateQuestionTest, AcceptedCertificatePassesAndSurvivesARestart)
     EXPECT_EQ(question.buttons, AcceptOrCancel);
     ASSERT_TRUE(driver->AnswerAlert(std::string(CertificateAcceptTitle)));
 
-    EXPECT_TRUE(AppDelegate::certificateAccepted);
+    EXPECT_TRUE(CertificateTrust::Shared().certificateAccepted);
     std::vector<TrustedCertificate> expected { { "localhost", TextOf(identity) } };
-    EXPECT_EQ(AppDelegate::TrustedCertificates(), expected);
+    EXPECT_EQ(CertificateTrust::Shared().TrustedCertificates(), expected);
     EXPECT_EQ(Saved(), expected);
     EXPECT_TRUE(Fetch(*server, "localhost"));
 
-    AppDelegate::UpdateTrustedCertificates([](auto& list) { list.clear(); });
+    CertificateTrust::Shared().UpdateTrustedCertificates([](auto& list) { list.clear(); });
     EXPECT_FALSE(Fetch(*server, "localhost"));
     auto reloaded = LoadTrustedCertificates(TrustedCertificatesFile);
-    AppDelegate::UpdateTrustedCertificates([&](auto& list) { list = reloaded; });
+    CertificateTrust::Shared().UpdateTrustedCertificates([&](auto& list) { list = reloaded; });
     EXPECT_TRUE(Fetch(*server, "localhost"));
 }
 
@@ -172,13 +172,13 @@ TEST_F(CertificateQuestionTest, EntryTrustsItsCertificateOnlyForItsOwnHost)
 {
     TlsIdentity identity = certificates.SelfSigned("localhost", "DNS:localhost,IP:127.0.0.1");
     auto server = ServerWith(identity);
-    AppDelegate::UpdateTrustedCertificates([&](auto& list) {
+    CertificateTrust::Shared().UpdateTrustedCertificates([&](auto& list) {
         list.push_back({ "localhost", TextOf(identity) });
     });
 
     EXPECT_TRUE(Fetch(*server, "localhost"));
     EXPECT_FALSE(Fetch(*server, "127.0.0.1"));
-    EXPECT_FALSE(AppDelegate::certificateAccepted);
+    EXPECT_FALSE(CertificateTrust::Shared().certificateAccepted);
 
     ShownQuestion question = Ask(Address(*server, "127.0.0.1"));
     EXPECT_NE(question.message.find("127.0.0.1"), std::string::npos) << question.message;
@@ -192,20 +192,20 @@ TEST_F(CertificateQuestionTest, RenewedCertificateIsRefusedDespiteTheHostsEntry)
 {
     TlsIdentity old = certificates.SelfSigned("localhost", "DNS:localhost");
     TlsIdentity renewed = certificates.SelfSigned("localhost", "DNS:localhost");
-    AppDelegate::UpdateTrustedCertificates([&](auto& list) {
+    CertificateTrust::Shared().UpdateTrustedCertificates([&](auto& list) {
         list.push_back({ "localhost", TextOf(old) });
     });
     auto server = ServerWith(renewed);
 
     EXPECT_FALSE(Fetch(*server, "localhost"));
-    EXPECT_EQ(AppDelegate::refusedCertificates().For("localhost"), TextOf(renewed));
+    EXPECT_EQ(CertificateTrust::Shared().refusedCertificates().For("localhost"), TextOf(renewed));
 }
 
 TEST_F(CertificateQuestionTest, EitherOfTwoEntriesForOneHostIsAccepted)
 {
     TlsIdentity first = certificates.SelfSigned("localhost", "DNS:localhost");
     TlsIdentity second = certificates.SelfSigned("localhost", "DNS:localhost");
-    AppDelegate::UpdateTrustedCertificates([&](auto& list) {
+    CertificateTrust::Shared().UpdateTrustedCertificates([&](auto& list) {
         list.push_back({ "localhost", TextOf(first) });
         list.push_back({ "localhost", TextOf(second) });
     });
@@ -245,7 +245,7 @@ TEST_F(CertificateQuestionTest, CertificateRefusedForAnotherHostIsNotOffered)
     // With nothing to accept, it asks nothing: it says the host's certificate is not trusted.
     EXPECT_EQ(question.message, "The certificate of the server localhost is not trusted.");
     ASSERT_TRUE(driver->AnswerAlert(std::string(CancelButtonTitle)));
-    EXPECT_TRUE(AppDelegate::TrustedCertificates().empty());
+    EXPECT_TRUE(CertificateTrust::Shared().TrustedCertificates().empty());
 
     EXPECT_FALSE(Fetch(*server, "localhost"));
     EXPECT_FALSE(Fetch(*other, "127.0.0.1"));
@@ -268,8 +268,8 @@ TEST_F(CertificateQuestionTest, DecliningChangesNothing)
     EXPECT_EQ(Ask(Address(*server, "localhost")).buttons, AcceptOrCancel);
     ASSERT_TRUE(driver->AnswerAlert(std::string(CancelButtonTitle)));
 
-    EXPECT_FALSE(AppDelegate::certificateAccepted);
-    EXPECT_TRUE(AppDelegate::TrustedCertificates().empty());
+    EXPECT_FALSE(CertificateTrust::Shared().certificateAccepted);
+    EXPECT_TRUE(CertificateTrust::Shared().TrustedCertificates().empty());
     EXPECT_FALSE(std::filesystem::exists(documents / TrustedCertificatesFile));
     EXPECT_FALSE(Fetch(*server, "localhost"));
 }

@@ -2,6 +2,7 @@
 // checking a certificate). What such a worker reaches must outlive the static destructors.
 
 #include "core/AppDelegate.h"
+#include "core/CertificateTrust.h"
 #include "platform/audio/AudioQueue.h"
 #include "platform/graphics/NSBundle.h"
 #include "platform/ui/UIApplication.h"
@@ -45,10 +46,10 @@ void ReleaseLateWorker()
 
     const std::string bundle = platform::NSBundle::mainBundle().bundlePath().string();
     platform::UIApplication::sharedApplication()->setNetworkActivityIndicatorVisible(true);
-    AppDelegate::UpdateTrustedCertificates([](std::vector<TrustedCertificate>& list) {
+    CertificateTrust::Shared().UpdateTrustedCertificates([](std::vector<TrustedCertificate>& list) {
         list.push_back({ "music.example", std::string(200, 'c') });
     });
-    AppDelegate::refusedCertificates();
+    CertificateTrust::Shared().refusedCertificates();
     // A player released at exit frees its buffers and disposes of its queue on a worker.
     setenv("CALYXO_AUDIO", "null:unpaced", 1);
     platform::AudioStreamBasicDescription mp3;
@@ -70,8 +71,9 @@ void ReleaseLateWorker()
         // Each of these reads freed memory if its object was destroyed at exit.
         bool same = platform::NSBundle::mainBundle().bundlePath().string() == bundle;
         platform::UIApplication::sharedApplication()->setNetworkActivityIndicatorVisible(false);
-        bool trusted = AppDelegate::TrustedCertificates().at(0).certificate.size() == 200;
-        AppDelegate::refusedCertificates();
+        bool trusted
+            = CertificateTrust::Shared().TrustedCertificates().at(0).certificate.size() == 200;
+        CertificateTrust::Shared().refusedCertificates();
         bool released = platform::AudioQueueFreeBuffer(queue, buffer) == platform::AudioStatusOk
             && platform::AudioQueueDispose(queue) == platform::AudioStatusOk;
         if (!same || !trusted || !released)

@@ -2,6 +2,7 @@
 
 #include "app/AppEntry.h"
 #include "core/AppDelegate.h"
+#include "core/CertificateTrust.h"
 #include "core/DefaultServer.h"
 #include "core/DocumentsLayout.h"
 #include "core/NavContDelegate.h"
@@ -112,7 +113,7 @@ protected:
 
 TEST_F(LaunchTest, FirstStartUsesTheDefaultsAndShowsAnEmptyQueueWithNothingToPlay)
 {
-    Launch();
+    ASSERT_NO_FATAL_FAILURE(Launch());
     struct Seen {
         std::string serverAddress, userName, encodedPassword;
         std::int32_t maxQueueLength;
@@ -141,7 +142,7 @@ TEST_F(LaunchTest, FirstStartUsesTheDefaultsAndShowsAnEmptyQueueWithNothingToPla
     EXPECT_FALSE(seen.timerEnabled);
     EXPECT_FALSE(seen.timerAutoReset);
     EXPECT_TRUE(Queue().empty());
-    EXPECT_TRUE(AppDelegate::TrustedCertificates().empty());
+    EXPECT_TRUE(CertificateTrust::Shared().TrustedCertificates().empty());
 
     for (const char* name : { "btnPlay", "btnShuffle", "btnRepeat", "btnStop" })
         EXPECT_FALSE(
@@ -194,7 +195,7 @@ TEST_F(LaunchTest, SavedStateIsLoadedAndTheSelectedProfileCopied)
     SaveQueue(songs, QueueFile);
     SaveTrustedCertificates({ { "music.example", "certificate text" } }, TrustedCertificatesFile);
 
-    Launch();
+    ASSERT_NO_FATAL_FAILURE(Launch());
     struct Seen {
         std::string serverAddress, userName, encodedPassword;
         bool markCachedTracks, pauseOnRouteChange;
@@ -210,7 +211,7 @@ TEST_F(LaunchTest, SavedStateIsLoadedAndTheSelectedProfileCopied)
     EXPECT_FALSE(seen.markCachedTracks);
     EXPECT_TRUE(seen.pauseOnRouteChange);
     EXPECT_EQ(EntryIds(Queue()), EntryIds(songs));
-    auto trusted = AppDelegate::TrustedCertificates();
+    auto trusted = CertificateTrust::Shared().TrustedCertificates();
     ASSERT_EQ(trusted.size(), 1u);
     EXPECT_EQ(trusted[0].host, "music.example");
 }
@@ -222,7 +223,7 @@ TEST_F(LaunchTest, AnUnreadableSettingsRecordSelectsTheDefaultProfileNotTheFirst
     <server1><address>http://first.example</address><userName>first</userName></server1>
     <selectedServer>Server8</selectedServer>
     <maxQueueLength>42</maxQueueLength>)"));
-    Launch();
+    ASSERT_NO_FATAL_FAILURE(Launch());
     auto [address, user, length] = driver->Run([&] {
         return std::tuple(controller->Account().serverAddress, controller->Account().userName,
             controller->maxQueueLength.load());
@@ -250,7 +251,7 @@ TEST_P(StoredLimitsTest, FloatsBecomeIntegersByTruncationWithinRange)
     WriteText(documents / SettingsFile,
         SettingsWith(std::string("<maxQueueLength>") + limits.maxQueueLength
             + "</maxQueueLength><cacheLimitGb>" + limits.cacheLimitGb + "</cacheLimitGb>"));
-    Launch();
+    ASSERT_NO_FATAL_FAILURE(Launch());
     auto [length, limit] = driver->Run([&] {
         return std::pair(controller->maxQueueLength.load(), controller->cacheLimitGb.load());
     });
@@ -272,7 +273,7 @@ TEST_F(LaunchTest, ExitSavesTheQueueAsItIsThen)
 {
     auto songs = TwoSongs();
     SaveQueue(songs, QueueFile);
-    Launch();
+    ASSERT_NO_FATAL_FAILURE(Launch());
     auto added = std::make_shared<NavItem>("Third song", "song-3");
     driver->Run([&] {
         std::lock_guard lock(controller->queue->monitor);
@@ -294,7 +295,7 @@ TEST_F(LaunchTest, ExitSavesTheQueueAsItIsThen)
 
 TEST_F(LaunchTest, FirstStartSavesAnEmptyQueueAtExit)
 {
-    Launch();
+    ASSERT_NO_FATAL_FAILURE(Launch());
     EXPECT_EQ(Terminate(), 0);
     auto saved = LoadQueue(QueueFile);
     ASSERT_TRUE(saved.has_value());
@@ -307,7 +308,7 @@ TEST_F(LaunchTest, WithRestoreOffTheQueueStartsEmptyAndItsFileIsGoneAfterExit)
     SaveQueue(TwoSongs(), QueueFile);
     ASSERT_TRUE(std::filesystem::exists(QueuePath()));
 
-    Launch();
+    ASSERT_NO_FATAL_FAILURE(Launch());
     EXPECT_FALSE(driver->Run([&] { return controller->restoreQueue; }));
     EXPECT_TRUE(Queue().empty());
     EXPECT_EQ(Terminate(), 0);
@@ -324,7 +325,7 @@ TEST_F(LaunchTest, ADamagedQueueFileSurvivesBesideTheQueueSavedAtExit)
     WriteText(kept, "kept from an older run");
 
     testing::internal::CaptureStderr();
-    Launch();
+    ASSERT_NO_FATAL_FAILURE(Launch());
     EXPECT_TRUE(Queue().empty());
     EXPECT_EQ(Terminate(), 0);
     std::string console = testing::internal::GetCapturedStderr();
@@ -351,7 +352,7 @@ TEST_F(LaunchTest, LaunchRemovesTheTemporaryFilesOfSavesKilledMidwayAndNothingEl
     std::filesystem::create_directories(documents / FavoritesFolder);
     WriteText(documents / FavoritesFolder / ".s1.Ab12Cd", "a favourite's own file");
 
-    Launch();
+    ASSERT_NO_FATAL_FAILURE(Launch());
     for (const auto& name : leftovers)
         EXPECT_FALSE(std::filesystem::exists(documents / name)) << name;
     for (const auto& name : others)
@@ -452,7 +453,7 @@ const std::vector<std::pair<std::string, std::string>> ExpectedOutlets = {
 
 TEST_F(LaunchTest, TheMainFileConnectsEveryOutletWithItsClass)
 {
-    Launch();
+    ASSERT_NO_FATAL_FAILURE(Launch());
     std::vector<std::pair<std::string, std::string>> declared;
     for (const auto& ivar : AppDelegate::StaticClass().Ivars())
         declared.emplace_back(ivar.name, ivar.DeclaredClassName());
@@ -478,7 +479,7 @@ TEST_F(LaunchTest, TheMainFileConnectsEveryOutletWithItsClass)
 // button once covered the favourite mark.
 TEST_F(LaunchTest, NoButtonOfTheInformationPanelLiesOverAnotherOfItsViews)
 {
-    Launch();
+    ASSERT_NO_FATAL_FAILURE(Launch());
     auto overlap = [](CGRect a, CGRect b) {
         return a.origin.x < b.origin.x + b.size.width && b.origin.x < a.origin.x + a.size.width
             && a.origin.y < b.origin.y + b.size.height && b.origin.y < a.origin.y + a.size.height;
@@ -502,7 +503,7 @@ TEST_F(LaunchTest, NoButtonOfTheInformationPanelLiesOverAnotherOfItsViews)
 
 TEST_F(LaunchTest, OutletAccessorsReadTheCurrentConnectionAndCheckItsClass)
 {
-    Launch();
+    ASSERT_NO_FATAL_FAILURE(Launch());
     driver->Run([&] {
         // A subclass of the declared class reads as it is; a replaced connection reads anew.
         auto replacement = std::make_shared<UIView>(CGRectMake(0, 0, 10, 10));
@@ -527,7 +528,7 @@ TEST_F(LaunchTest, OutletAccessorsReadTheCurrentConnectionAndCheckItsClass)
 
 TEST_F(LaunchTest, TheNavigationDelegateLetsScreensBeShown)
 {
-    Launch();
+    ASSERT_NO_FATAL_FAILURE(Launch());
     driver->Run(
         [&] { controller->ncMain()->pushViewController(controller->vcSearch().Shared(), false); });
     driver->Settle();
@@ -596,7 +597,7 @@ const std::vector<WiringRow> LaunchWiring = {
 
 TEST_F(LaunchTest, LaunchWiresItsEventRowsInOrderAroundItsOtherSteps)
 {
-    Launch();
+    ASSERT_NO_FATAL_FAILURE(Launch());
     auto [wired, steps] = driver->Run([&] {
         std::vector<std::string> controls;
         for (const auto& row : controller->wiredEvents) {
@@ -630,7 +631,7 @@ TEST_F(LaunchTest, LaunchWiresItsEventRowsInOrderAroundItsOtherSteps)
 
 TEST_F(LaunchTest, WiredEventsReachTheControllerWithAndWithoutTheirSender)
 {
-    Launch();
+    ASSERT_NO_FATAL_FAILURE(Launch());
     // The search button's handler takes its sender, the edit button's takes none.
     driver->Click(driver->Outlet<UIBarButtonItem>(Ref<Object>(controller), "btnSearch"));
     EXPECT_TRUE(driver->WaitFor([&] {

@@ -301,7 +301,7 @@ TEST_F(StateFilesTest, SaveIntoAReadOnlyFolderKeepsTheOldFiles)
         std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec
             | std::filesystem::perms::others_read | std::filesystem::perms::others_exec);
     std::string console;
-    SaveIntoReadOnlyFolder(documents, console);
+    ASSERT_NO_FATAL_FAILURE(SaveIntoReadOnlyFolder(documents, console));
 
     for (const auto& [name, text] : before)
         EXPECT_EQ(ReadText(documents / name), text) << name;

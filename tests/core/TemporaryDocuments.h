@@ -1,11 +1,14 @@
 #pragma once
 
+#include "fixtures/TemporaryFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 
 // A documents folder of the test's own: CALYXO_HOME points at a fresh temporary folder, removed
@@ -14,20 +17,13 @@ class TemporaryDocuments : public testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern
-            = (std::filesystem::temp_directory_path() / "calyxo-core-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        scratch = pattern;
+        folder.emplace("calyxo-core");
+        scratch = folder->Path();
         documents = scratch / "documents";
         setenv("CALYXO_HOME", documents.c_str(), 1);
     }
 
-    void TearDown() override
-    {
-        std::error_code error;
-        std::filesystem::permissions(documents, std::filesystem::perms::owner_all, error);
-        std::filesystem::remove_all(scratch, error);
-    }
+    void TearDown() override { folder.reset(); }
 
     static std::string ReadText(const std::filesystem::path& path)
     {
@@ -41,6 +37,7 @@ protected:
         out << text;
     }
 
+    std::optional<fixtures::TemporaryFolder> folder;
     std::filesystem::path scratch; // holds the documents folder, so a test can look beside it
     std::filesystem::path documents;
 };

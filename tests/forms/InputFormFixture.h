@@ -3,6 +3,7 @@
 // A form on screen for the input-row tests: one root with one section of the test's rows, shown
 // by a dialog on a navigation controller in the key window, under a temporary documents folder.
 
+#include "fixtures/TemporaryFolder.h"
 #include "forms/DialogViewController.h"
 #include "forms/FormRoot.h"
 #include "forms/FormSection.h"
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,18 +24,14 @@ class InputFormFixture : public testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern
-            = (std::filesystem::temp_directory_path() / "calyxo-forms-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        home = pattern;
-        setenv("CALYXO_HOME", home.c_str(), 1);
+        folder.emplace("calyxo-forms");
+        home = folder->Path();
     }
 
     void TearDown() override
     {
         Dismiss();
-        std::error_code error;
-        std::filesystem::remove_all(home, error);
+        folder.reset();
     }
 
     // Takes the form off the screen and releases it.
@@ -86,6 +84,7 @@ protected:
         return driver.Run([&] { return nav->topViewController(); });
     }
 
+    std::optional<fixtures::TemporaryHome> folder;
     std::filesystem::path home;
     platform::UITestDriver driver;
     std::shared_ptr<FormRoot> root;

@@ -143,7 +143,7 @@ AppSettings TwoServers()
 
 TEST_F(SettingsScreen, OpeningShowsTheStoredValuesAndTheCacheUsage)
 {
-    Launch(TwoServers());
+    ASSERT_NO_FATAL_FAILURE(Launch(TwoServers()));
     WriteFile(home.Path() / AudioCacheFolder / "a", 1500);
     WriteFile(home.Path() / AudioCacheFolder / "b", 500);
     WriteFile(home.Path() / AudioCacheFolder / "sub" / "c", 9000); // not counted
@@ -174,7 +174,7 @@ TEST_F(SettingsScreen, OpeningShowsTheStoredValuesAndTheCacheUsage)
 
 TEST_F(SettingsScreen, ClosingAppliesTheEditsAndSavesThemWithoutThePassword)
 {
-    Launch(TwoServers());
+    ASSERT_NO_FATAL_FAILURE(Launch(TwoServers()));
     AddQueueEntry();
     WriteFile(home.Path() / AnswerCacheFolder / "index-old", 10);
     WriteFile(home.Path() / AnswerCacheFolder / "folder-x-1", 10);
@@ -265,7 +265,7 @@ TEST_F(SettingsScreen, OnlyAChangeOfTheServerInUseClearsTheQueueAndTheIndexAnswe
             },
             true },
     };
-    Launch(TwoServers());
+    ASSERT_NO_FATAL_FAILURE(Launch(TwoServers()));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         AddQueueEntry();
@@ -291,7 +291,7 @@ TEST_F(SettingsScreen, OnlyAChangeOfTheServerInUseClearsTheQueueAndTheIndexAnswe
 
 TEST_F(SettingsScreen, ANestedScreenAppliesNothingUntilTheQueueScreenIsBack)
 {
-    Launch(TwoServers());
+    ASSERT_NO_FATAL_FAILURE(Launch(TwoServers()));
     auto root = Open();
     ASSERT_TRUE(root);
     auto form = driver->Run([&] { return nav->topViewController(); });
@@ -320,7 +320,7 @@ TEST_F(SettingsScreen, ANestedScreenAppliesNothingUntilTheQueueScreenIsBack)
 
 TEST_F(SettingsScreen, ABoundOfZeroEmptiesOnlyTheCacheFoldersOwnFiles)
 {
-    Launch(TwoServers());
+    ASSERT_NO_FATAL_FAILURE(Launch(TwoServers()));
     const fs::path docs = home.Path();
     WriteFile(docs / AudioCacheFolder / "track", 100);
     WriteFile(docs / AudioCacheFolder / "track.partial", 100);
@@ -365,7 +365,7 @@ TEST_F(SettingsScreen, StoredNumbersOutOfRangeAreClampedOnTheWayToTheController)
         { -5.7f, 3.5f, -5, 4 },
     };
     AppSettings stored = TwoServers();
-    Launch(stored);
+    ASSERT_NO_FATAL_FAILURE(Launch(stored));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.queue);
         stored.maxQueueLength = c.queue;

@@ -1,6 +1,7 @@
 #include "playback/AudioCache.h"
 
 #include "core/DocumentsLayout.h"
+#include "fixtures/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -29,20 +30,12 @@ class CacheFolders : public testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern = (fs::temp_directory_path() / "calyxo-cache-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        documents = pattern;
+        documents = folder.Path();
         audio = documents / AudioCacheFolder;
         covers = documents / CoverCacheFolder;
         fs::create_directories(audio);
         fs::create_directories(covers);
     }
-    void TearDown() override
-    {
-        std::error_code error;
-        fs::remove_all(documents, error);
-    }
-
     static void Write(const fs::path& file, std::int64_t size, int ageSeconds = 0)
     {
         std::ofstream(file, std::ios::binary).put('x');
@@ -70,6 +63,7 @@ protected:
     }
 
     static inline const fs::file_time_type Base = fs::file_time_type::clock::now();
+    fixtures::TemporaryFolder folder { "calyxo-cache" };
     fs::path documents, audio, covers;
 };
 

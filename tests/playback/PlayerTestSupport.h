@@ -121,7 +121,7 @@ inline void FeedInChunks(StreamingPlayback& player, const Bytes& bytes, std::siz
 }
 
 // A tone encoded by lame with the given options, at the WAV's rate and channels.
-inline path MakeMp3(const audiotest::TempFolder& folder, const std::string& name, int rate,
+inline path MakeMp3(const fixtures::TemporaryFolder& folder, const std::string& name, int rate,
     int channels, double seconds, const std::string& lameOptions)
 {
     path wav = folder / (name + ".wav");
@@ -133,7 +133,7 @@ inline path MakeMp3(const audiotest::TempFolder& folder, const std::string& name
 }
 
 // 320 kbit/s at 32 kHz: every frame is 1,440 bytes, so 45 of them fill a buffer before 48 do.
-inline path MakeWideFrameMp3(const audiotest::TempFolder& folder, double seconds = 3.0)
+inline path MakeWideFrameMp3(const fixtures::TemporaryFolder& folder, double seconds = 3.0)
 {
     return MakeMp3(folder, "wide", 32000, 2, seconds, "--cbr -b 320");
 }
@@ -141,7 +141,7 @@ constexpr std::uint32_t WideFrameBytes = 1440;
 
 // 16 kbit/s at 8 kHz mono: 144-byte frames of 72 ms from the first byte on (the frames are too
 // small for an info frame), cheap enough to fill every buffer of a player many times over.
-inline path MakeNarrowFrameMp3(const audiotest::TempFolder& folder, double seconds)
+inline path MakeNarrowFrameMp3(const fixtures::TemporaryFolder& folder, double seconds)
 {
     return MakeMp3(folder, "narrow", 8000, 1, seconds, "--cbr -b 16");
 }

@@ -1,9 +1,9 @@
 // The stream worker's rules that need no player or server: where feeding a cached file begins,
 // which answers a download may use, and the percentage of its label.
 
+#include "playback/StreamWorkerRules.h"
 #include "core/ByteSize.h"
 #include "platform/audio/AudioTestSupport.h"
-#include "playback/StreamWorker.h"
 
 #include <gtest/gtest.h>
 
@@ -149,7 +149,7 @@ TEST(StreamWorkerRules, TextXmlAndHtmlBodiesAreNoTrack)
 // chunks; junk between frames or a last frame cut short is not one.
 TEST(Mp3BodyCheck, AcceptsFramesAndTagsOnly)
 {
-    audiotest::TempFolder folder;
+    fixtures::TemporaryFolder folder;
     auto bytesOf = [&](audiotest::Fixture fixture) {
         return audiotest::ReadFile(audiotest::MakeFixture(folder, fixture, 2.0).mp3);
     };

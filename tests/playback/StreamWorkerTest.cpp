@@ -24,7 +24,7 @@
 #include "platform/xml/XmlSelection.h"
 #include "playback/AudioCache.h"
 #include "playback/StartRequest.h"
-#include "playback/StreamWorker.h"
+#include "playback/StreamWorkerRules.h"
 #include "screens/Alerts.h"
 #include "support/LoopbackServer.h"
 
@@ -224,7 +224,7 @@ TEST_F(StreamWorkerTest, ABoundOfZeroWritesNoCacheFileEvictsNothingAndFetchesNot
     fs::create_directories(Cache());
     WriteText(Cache() / "older-track", std::string(4096, 'x'));
     fs::last_write_time(Cache() / "older-track", fs::file_time_type::clock::now() - 1000h);
-    Launch(server->BaseUrl(), 0);
+    ASSERT_NO_FATAL_FAILURE(Launch(server->BaseUrl(), 0));
     SetQueue(songs);
     int before = StreamRequests(*server);
 
@@ -253,7 +253,7 @@ class CachedTrack : public StreamWorkerTest, public testing::WithParamInterface<
 // packets heard show.
 TEST_P(CachedTrack, PlaysFromTheFileFromTheChunkOfItsStartFraction)
 {
-    audiotest::TempFolder folder;
+    fixtures::TemporaryFolder folder;
     fs::path wav = folder / "played.wav";
     recording.emplace(wav);
     playertest::Bytes mp3 = audiotest::ReadFile(playertest::MakeNarrowFrameMp3(folder, 60.0));
@@ -261,7 +261,7 @@ TEST_P(CachedTrack, PlaysFromTheFileFromTheChunkOfItsStartFraction)
     audiotest::WriteFile(Cache() / "cached-track", mp3);
 
     loopback.emplace();
-    Launch(loopback->Url(""), 1);
+    ASSERT_NO_FATAL_FAILURE(Launch(loopback->Url(""), 1));
     SetSliderEnabled(false);
     // Something else set the session meanwhile; each track sets it for playback again.
     std::uint32_t other = platform::FourCharCode("solo");
@@ -330,7 +330,7 @@ TEST_P(ResumedDownload, ContinuesFromTheReceivedCountIntoAnExactCacheFile)
     // Past the middle, so an answered range never reaches the stall point again.
     std::size_t stallAt = bytes.size() * 3 / 5;
     server->Set("stall-after=" + std::to_string(stallAt) + GetParam().extraSwitches);
-    Launch(server->BaseUrl(), 1);
+    ASSERT_NO_FATAL_FAILURE(Launch(server->BaseUrl(), 1));
     SetSliderEnabled(true);
     SetQueue(songs);
     int before = StreamRequests(*server);
@@ -356,37 +356,106 @@ INSTANTIATE_TEST_SUITE_P(Servers, ResumedDownload,
         ResumeCase { "RangeAnswered", "" }, ResumeCase { "RangeIgnored", "&ignore-range=1" }),
     [](const testing::TestParamInfo<ResumeCase>& p) { return std::string(p.param.name); });
 
-// Three attempts each cut off after the same count: the track stays incomplete, so neither a
-// cache file nor the partial file is left, the player never hears the end of its data, and the
-// label's percentage counts the whole track across the resumed attempts.
-TEST_F(StreamWorkerTest, AConnectionDroppedOnEveryAttemptLeavesNoCacheFile)
+// The settings form closes with another user for the same server while a download waits to
+// resume: the account changes on the main thread, yet the resumed attempt asks as the account the
+// download started with (the server refuses the other user), so the track still arrives whole.
+TEST_F(StreamWorkerTest, SettingsClosingMidDownloadLeaveTheResumedAttemptOnItsAccount)
 {
     server.emplace();
     auto songs = LongSongs(*server, 1);
     ASSERT_EQ(songs.size(), 1u);
-    std::int64_t size = std::int64_t(ServerBytes(*server, songs[0]->id).size());
-    // Three drops fall short of the track, and a percentage of one answer's own length would
-    // pass 100 on the third.
-    std::int64_t dropAt = size / 4;
-    server->Set("drop-after=" + std::to_string(dropAt));
-    Launch(server->BaseUrl(), 1);
+    std::string bytes = ServerBytes(*server, songs[0]->id);
+    std::size_t stallAt = bytes.size() * 3 / 5;
+    server->Set("stall-after=" + std::to_string(stallAt));
+    fixtures::WriteSettings(home->Path(), { server->BaseUrl(), "someone-else", "wrong", 1 });
+    ASSERT_NO_FATAL_FAILURE(Launch(server->BaseUrl(), 1));
     SetQueue(songs);
     int before = StreamRequests(*server);
 
     app->StartTrack({ .index = 0 });
     auto current = CurrentPlayer();
-    fs::path partial = Cache() / PartialName(songs[0]->id);
-    ASSERT_TRUE(WaitUntil([&] { return fs::exists(partial); }));
-    ASSERT_TRUE(
-        WaitUntil([&] { return StreamRequests(*server) - before == 3 && !fs::exists(partial); }));
-    EXPECT_EQ(LastRangeOf(*server, "stream"), "bytes=" + std::to_string(2 * dropAt) + "-999999999");
-    EXPECT_EQ(FilesIn(Cache()), std::vector<std::string> {});
-    EXPECT_FALSE(current->stopping);
-    EXPECT_FALSE(current->fullyCached);
-    int percent = int(3 * dropAt * 100 / size);
-    EXPECT_LE(percent, 100);
-    EXPECT_EQ(current->StatusText(), DownloadStatusText(3 * dropAt, percent));
+    server->AwaitStalled(1);
+    auto nav = driver->Run([&] { return app->ncMain(); });
+    driver->Click(driver->Run([&] { return app->btnSettings(); }));
+    driver->Settle();
+    driver->PressBack(nav);
+    driver->Settle();
+    ASSERT_TRUE(WaitUntil([&] { return app->Account().userName == "someone-else"; }));
+
+    ASSERT_TRUE(WaitUntil([&] { return StreamRequests(*server) - before >= 2; }));
+    EXPECT_EQ(LastRangeOf(*server, "stream"), "bytes=" + std::to_string(stallAt) + "-999999999");
+    server->Release("stall-after");
+    ASSERT_TRUE(WaitUntil([&] { return current->fullyCached.load(); }));
+    EXPECT_EQ(ReadText(Cache() / songs[0]->id), bytes);
 }
+
+// A link that breaks again and again but brings more each time: each reconnect resumes where the
+// last one ended, however many it takes, so the track arrives whole, is cached byte for byte and
+// plays to its end, where the next entry takes over.
+TEST_F(StreamWorkerTest, AFlappingLinkThatKeepsDeliveringPlaysTheTrackToItsEnd)
+{
+    server.emplace();
+    auto songs = LongSongs(*server, 2);
+    ASSERT_EQ(songs.size(), 2u);
+    std::string bytes = ServerBytes(*server, songs[0]->id);
+    // More reconnects than a download has attempts.
+    std::int64_t dropAt = std::int64_t(bytes.size()) / 5;
+    server->Set("drop-after=" + std::to_string(dropAt) + "&fault-songs=" + songs[0]->id);
+    ASSERT_NO_FATAL_FAILURE(Launch(server->BaseUrl(), 1));
+    SetQueue(songs);
+
+    app->StartTrack({ .index = 0 });
+    auto first = CurrentPlayer();
+    ASSERT_TRUE(WaitUntil([&] {
+        auto current = app->player.load();
+        return current && current != first && current->item == songs[1];
+    }));
+    EXPECT_TRUE(first->stopping);
+    EXPECT_FALSE(first->fetchFailed);
+    ASSERT_TRUE(WaitUntil([&] { return first->fullyCached.load(); }));
+    EXPECT_TRUE(ReadText(Cache() / songs[0]->id) == bytes);
+    EXPECT_EQ(first->StatusText(), CachedStatusText(std::int64_t(bytes.size())));
+}
+
+struct BrokenLinkCase {
+    const char* name;
+    const char* extraSwitches;
+};
+
+void PrintTo(const BrokenLinkCase& c, std::ostream* os) { *os << c.name; }
+
+class BrokenLink : public StreamWorkerTest, public testing::WithParamInterface<BrokenLinkCase> { };
+
+// The middle entry's link breaks half way for good: it plays what came, a console line names it,
+// and the queue goes on to the third entry by itself; nothing of the broken track is cached.
+TEST_P(BrokenLink, PlaysWhatCameAndTheQueueGoesOn)
+{
+    server.emplace();
+    auto songs = LongSongs(*server, 3);
+    ASSERT_EQ(songs.size(), 3u);
+    std::size_t size = ServerBytes(*server, songs[1]->id).size();
+    server->Set("cut-at=" + std::to_string(size / 2) + "&fault-songs=" + songs[1]->id
+        + GetParam().extraSwitches);
+    ASSERT_NO_FATAL_FAILURE(Launch(server->BaseUrl(), 1));
+    SetQueue(songs);
+
+    testing::internal::CaptureStderr();
+    app->StartTrack({ .index = 0 });
+    bool third = WaitUntil([&] {
+        auto current = app->player.load();
+        return current && current->item == songs[2] && current->started;
+    });
+    std::string console = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(third) << "index " << app->currentIndex << "\n" << console;
+    EXPECT_NE(console.find("\"" + songs[1]->title + "\""), std::string::npos) << console;
+    EXPECT_EQ(app->currentIndex, 2);
+    EXPECT_FALSE(fs::exists(Cache() / songs[1]->id));
+}
+
+INSTANTIATE_TEST_SUITE_P(Bodies, BrokenLink,
+    testing::Values(BrokenLinkCase { "LengthLongerThanTheBody", "" },
+        BrokenLinkCase { "ChunkedBodyCutShort", "&no-length=stream" }),
+    [](const testing::TestParamInfo<BrokenLinkCase>& p) { return std::string(p.param.name); });
 
 // Error answers are failed attempts: nothing is fed, nothing cached, and after three of them the
 // queue moves on, to its end.
@@ -396,7 +465,7 @@ TEST_F(StreamWorkerTest, ErrorAnswersOnEveryAttemptMoveOnWithNothingFedOrCached)
     auto songs = LongSongs(*server, 2);
     ASSERT_EQ(songs.size(), 2u);
     server->Set("answer-500=stream");
-    Launch(server->BaseUrl(), 1);
+    ASSERT_NO_FATAL_FAILURE(Launch(server->BaseUrl(), 1));
     SetQueue(songs);
     int before = StreamRequests(*server);
 
@@ -436,7 +505,7 @@ TEST_P(TextBody, IsNeverCached)
     resource.contentType = "text/xml; charset=utf-8";
     resource.honourRanges = GetParam().honourRanges;
     loopback->Serve("/rest/stream.view", resource);
-    Launch(loopback->Url(""), 1);
+    ASSERT_NO_FATAL_FAILURE(Launch(loopback->Url(""), 1));
     SetQueue({ Song("xml-answer") });
 
     app->StartTrack({ .index = 0 });
@@ -467,7 +536,7 @@ class UnsafeId : public StreamWorkerTest, public testing::WithParamInterface<Uns
 // for it anywhere.
 TEST_P(UnsafeId, StreamsWithoutACacheFile)
 {
-    audiotest::TempFolder folder;
+    fixtures::TemporaryFolder folder;
     auto files = audiotest::MakeFixture(folder, audiotest::Fixture::Cbr128Stereo, 3.0);
     playertest::Bytes mp3 = audiotest::ReadFile(files.mp3);
     loopback.emplace();
@@ -475,7 +544,7 @@ TEST_P(UnsafeId, StreamsWithoutACacheFile)
         std::make_shared<const std::string>(std::string(mp3.begin(), mp3.end())));
     resource.contentType = "audio/mpeg";
     loopback->Serve("/rest/stream.view", resource);
-    Launch(loopback->Url(""), 1);
+    ASSERT_NO_FATAL_FAILURE(Launch(loopback->Url(""), 1));
     SetQueue({ Song(GetParam().id, 3) });
 
     app->StartTrack({ .index = 0 });
@@ -507,7 +576,7 @@ TEST_F(StreamWorkerTest, ATrackUnderEightKilobytesMovesOnAfterFiveSeconds)
     nettest::Resource resource(std::make_shared<const std::string>(std::string(1000, '\0')));
     resource.contentType = "audio/mpeg";
     loopback->Serve("/rest/stream.view", resource);
-    Launch(loopback->Url(""), 1);
+    ASSERT_NO_FATAL_FAILURE(Launch(loopback->Url(""), 1));
     SetQueue({ Song("short-a"), Song("short-b") });
 
     Clock::time_point started = Clock::now();
@@ -528,7 +597,7 @@ TEST_F(StreamWorkerTest, ATrackUnderEightKilobytesMovesOnAfterFiveSeconds)
 // loop ends and its unfinished download is deleted, while the new one's stays.
 TEST_F(StreamWorkerTest, ThePartialFileIsDeletedWhenThePlayerIsReplaced)
 {
-    audiotest::TempFolder folder;
+    fixtures::TemporaryFolder folder;
     playertest::Bytes mp3 = audiotest::ReadFile(playertest::MakeNarrowFrameMp3(folder, 600.0));
     // Larger than all the buffers of a player hold.
     std::size_t ringBytes = StreamingPlayback::BufferCount
@@ -539,7 +608,7 @@ TEST_F(StreamWorkerTest, ThePartialFileIsDeletedWhenThePlayerIsReplaced)
         std::make_shared<const std::string>(std::string(mp3.begin(), mp3.end())));
     resource.contentType = "audio/mpeg";
     loopback->Serve("/rest/stream.view", resource);
-    Launch(loopback->Url(""), 1);
+    ASSERT_NO_FATAL_FAILURE(Launch(loopback->Url(""), 1));
     SetQueue({ Song("now"), Song("ahead-a"), Song("ahead-b") });
 
     app->StartTrack({ .index = 1, .prefetch = true });
@@ -570,7 +639,7 @@ TEST_F(StreamWorkerTest, ADownloadLetGoLeavesThePartialFileOfTheOneThatReplacedI
     std::string bytes = ServerBytes(*server, songs[0]->id);
     // Past the middle, so an answered range never reaches the stall point again.
     server->Set("stall-after=" + std::to_string(bytes.size() * 3 / 5));
-    Launch(server->BaseUrl(), 1);
+    ASSERT_NO_FATAL_FAILURE(Launch(server->BaseUrl(), 1));
     SetQueue(songs);
 
     app->StartTrack({ .index = 0 });
@@ -610,7 +679,7 @@ TEST_P(SameTrackNext, CopiesTheBufferLabelInsteadOfFetchingAhead)
     server.emplace();
     auto songs = LongSongs(*server, 1);
     ASSERT_EQ(songs.size(), 1u);
-    Launch(server->BaseUrl(), 1);
+    ASSERT_NO_FATAL_FAILURE(Launch(server->BaseUrl(), 1));
     app->repeatMode = GetParam().repeatMode;
     if (GetParam().entryTwice)
         SetQueue({ songs[0], songs[0] });
@@ -657,7 +726,7 @@ class EvictionWhilePlaying : public StreamWorkerTest,
 // cache file.
 TEST_P(EvictionWhilePlaying, LeavesThePlayingTracksFile)
 {
-    audiotest::TempFolder folder;
+    fixtures::TemporaryFolder folder;
     playertest::Bytes playing = audiotest::ReadFile(playertest::MakeNarrowFrameMp3(folder, 60.0));
     playertest::Bytes ahead = audiotest::ReadFile(playertest::MakeNarrowFrameMp3(folder, 10.0));
     fs::create_directories(Cache());
@@ -677,7 +746,7 @@ TEST_P(EvictionWhilePlaying, LeavesThePlayingTracksFile)
         std::make_shared<const std::string>(std::string(ahead.begin(), ahead.end())));
     resource.contentType = "audio/mpeg";
     loopback->Serve("/rest/stream.view", resource);
-    Launch(loopback->Url(""), 1);
+    ASSERT_NO_FATAL_FAILURE(Launch(loopback->Url(""), 1));
     if (!GetParam().otherFileToEvict)
         app->cacheReserveBytes = 1'000'000'000 - std::int32_t(playing.size() / 2);
     SetQueue({ Song("playing", 60), Song("ahead", 10) });
@@ -714,7 +783,7 @@ INSTANTIATE_TEST_SUITE_P(Caches, EvictionWhilePlaying,
 // within its bound once the track is cached.
 TEST_F(StreamWorkerTest, ATrackLargerThanTheReserveKeepsTheCacheWithinItsBound)
 {
-    audiotest::TempFolder folder;
+    fixtures::TemporaryFolder folder;
     playertest::Bytes mp3 = audiotest::ReadFile(playertest::MakeNarrowFrameMp3(folder, 60.0));
     const std::int32_t reserve = 50'000;
     ASSERT_GT(mp3.size(), 2u * reserve);
@@ -731,7 +800,7 @@ TEST_F(StreamWorkerTest, ATrackLargerThanTheReserveKeepsTheCacheWithinItsBound)
         std::make_shared<const std::string>(std::string(mp3.begin(), mp3.end())));
     resource.contentType = "audio/mpeg";
     loopback->Serve("/rest/stream.view", resource);
-    Launch(loopback->Url(""), 1);
+    ASSERT_NO_FATAL_FAILURE(Launch(loopback->Url(""), 1));
     app->cacheReserveBytes = reserve;
     SetQueue({ Song("large", 60) });
 
@@ -756,7 +825,7 @@ class BodyKinds : public StreamWorkerTest, public testing::WithParamInterface<Bo
 // to the player all the same, and leaves no file.
 TEST_P(BodyKinds, OnlyAnMp3BodyBecomesACacheFile)
 {
-    audiotest::TempFolder folder;
+    fixtures::TemporaryFolder folder;
     auto files = audiotest::MakeFixture(folder, audiotest::Fixture::Id3Picture, 3.0);
     playertest::Bytes mp3 = audiotest::ReadFile(files.mp3);
     std::string body = GetParam().body(std::string(mp3.begin(), mp3.end()));
@@ -764,7 +833,7 @@ TEST_P(BodyKinds, OnlyAnMp3BodyBecomesACacheFile)
     nettest::Resource resource(std::make_shared<const std::string>(body));
     resource.contentType = "audio/mpeg";
     loopback->Serve("/rest/stream.view", resource);
-    Launch(loopback->Url(""), 1);
+    ASSERT_NO_FATAL_FAILURE(Launch(loopback->Url(""), 1));
     SetQueue({ Song("body", 3) });
 
     app->StartTrack({ .index = 0 });
@@ -848,7 +917,8 @@ TEST_P(UnreachableServer, StopsWithOneAlertAndALinePerTrack)
     ASSERT_EQ(::bind(refusing, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     socklen_t length = sizeof address;
     ASSERT_EQ(::getsockname(refusing, reinterpret_cast<sockaddr*>(&address), &length), 0);
-    Launch("http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)), 1);
+    ASSERT_NO_FATAL_FAILURE(
+        Launch("http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)), 1));
     app->repeatMode = GetParam().repeatMode;
     SetQueue({ Song("first"), Song("second") });
 

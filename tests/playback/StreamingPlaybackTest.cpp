@@ -8,7 +8,7 @@
 
 using namespace playertest;
 using audiotest::Fixture;
-using audiotest::TempFolder;
+using fixtures::TemporaryFolder;
 
 namespace {
 
@@ -77,7 +77,7 @@ class WholeTrack : public testing::TestWithParam<WholeTrackCase> { };
 // tail that fills no whole buffer too, even when the whole track is shorter than one buffer.
 TEST_P(WholeTrack, PlaysEverySampleAndEndsOnce)
 {
-    TempFolder folder;
+    TemporaryFolder folder;
     path wav = folder / "played.wav";
     audiotest::RecordedOutput recording(wav);
     audiotest::FixtureFiles files
@@ -123,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, WholeTrack,
 // out with 45 descriptions.
 TEST(StreamingPlayback, PacketThatDoesNotFitStartsANewBuffer)
 {
-    TempFolder folder;
+    TemporaryFolder folder;
     Bytes mp3 = audiotest::ReadFile(MakeWideFrameMp3(folder));
     audiotest::ParsedStream parsed = audiotest::Parse(mp3, 16384);
     for (const Bytes& packet : parsed.packets)
@@ -170,7 +170,7 @@ protected:
         EXPECT_EQ(player->buffersEnqueued, StreamingPlayback::BufferCount);
     }
 
-    TempFolder folder;
+    TemporaryFolder folder;
     Bytes mp3;
     EventLog log;
     std::shared_ptr<StreamingPlayback> player;
@@ -181,7 +181,7 @@ protected:
 TEST_F(FullRing, FeedBytesBlocksUntilTheOldestBufferCompletes)
 {
     Feeder feeder(*player, mp3, 16384, false);
-    WaitUntilRingIsFull(feeder);
+    ASSERT_NO_FATAL_FAILURE(WaitUntilRingIsFull(feeder));
     int fedWhenFull = feeder.chunksFed;
     EXPECT_EQ(log.Count("Started"), 0);
 
@@ -197,7 +197,7 @@ TEST_F(FullRing, FeedBytesBlocksUntilTheOldestBufferCompletes)
 TEST_F(FullRing, ShutdownReleasesAFeederBlockedOnTheRing)
 {
     Feeder feeder(*player, mp3, 16384, false);
-    WaitUntilRingIsFull(feeder);
+    ASSERT_NO_FATAL_FAILURE(WaitUntilRingIsFull(feeder));
     player->Shutdown();
     auto fiveRealSeconds = std::chrono::duration_cast<Clock::duration>(5s * Clock::Scale());
     EXPECT_TRUE(Eventually([&] { return feeder.done.load(); }, fiveRealSeconds));
@@ -209,7 +209,7 @@ TEST_F(FullRing, ShutdownReleasesAFeederBlockedOnTheRing)
 // over; then it starts, plays everything it queued, and ends.
 TEST(StreamingPlayback, HeldPlayerFillsSilentlyUntilTakenOver)
 {
-    TempFolder folder;
+    TemporaryFolder folder;
     Bytes mp3 = audiotest::ReadFile(audiotest::MakeFixture(folder, Fixture::Cbr128Stereo, 3.0).mp3);
     EventLog log;
     auto player = NewPlayer(log);
@@ -299,7 +299,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, QueuelessPlayer,
 // plays on when data comes, and the dry queue at the real end is the end of the track instead.
 TEST(StreamingPlayback, UnderrunRaisesBuffersDrainedOncePerDryQueue)
 {
-    TempFolder folder;
+    TemporaryFolder folder;
     Bytes mp3 = audiotest::ReadFile(audiotest::MakeFixture(folder, Fixture::Cbr128Stereo, 6.0).mp3);
     // About 72 frames: one buffer queued, the rest in the fill buffer.
     constexpr std::size_t Portion = 30000;
@@ -338,7 +338,7 @@ class EndAfterTheQueueRanDry : public testing::TestWithParam<LateEndCase> { };
 // the end delay: through the queued tail, or at once on the marking thread when nothing is left.
 TEST_P(EndAfterTheQueueRanDry, FinishesOnce)
 {
-    TempFolder folder;
+    TemporaryFolder folder;
     Bytes whole = audiotest::ReadFile(MakeNarrowFrameMp3(folder, 20.0));
     std::size_t size = NarrowFrameBytes * GetParam().frames;
     ASSERT_LE(size, whole.size());
@@ -368,7 +368,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, EndAfterTheQueueRanDry,
 // However often it is called, a player is released once; Shutdown(false) does nothing.
 TEST(StreamingPlayback, ShutdownTwiceReleasesOnce)
 {
-    TempFolder folder;
+    TemporaryFolder folder;
     Bytes mp3 = audiotest::ReadFile(audiotest::MakeFixture(folder, Fixture::Cbr128Stereo, 2.0).mp3);
     EventLog log;
     auto player = NewPlayer(log);
@@ -401,7 +401,7 @@ TEST(StreamingPlayback, ShutdownTwiceReleasesOnce)
 // more is heard.
 TEST(StreamingPlayback, ShutdownOfAPausedPlayerStopsItMuted)
 {
-    TempFolder folder;
+    TemporaryFolder folder;
     path wav = folder / "played.wav";
     audiotest::RecordedOutput recording(wav);
     Bytes mp3
@@ -438,7 +438,7 @@ TEST(StreamingPlayback, ShutdownOfAPausedPlayerStopsItMuted)
 // down: the player holds no lock while it raises an event, so neither waits for the other.
 TEST(StreamingPlayback, ShutdownOnTheMainThreadWhileAHandlerWaitsForIt)
 {
-    TempFolder folder;
+    TemporaryFolder folder;
     Bytes mp3 = audiotest::ReadFile(audiotest::MakeFixture(folder, Fixture::Cbr128Stereo, 6.0).mp3);
     EventLog log;
     auto player = NewPlayer(log);
@@ -486,7 +486,7 @@ TEST(StreamingPlayback, ShutdownOnTheMainThreadWhileAHandlerWaitsForIt)
 // it, so the release waits until FeedBytes has returned.
 TEST(StreamingPlayback, ReleaseWaitsForTheFeederToLeave)
 {
-    TempFolder folder;
+    TemporaryFolder folder;
     Bytes mp3 = audiotest::ReadFile(audiotest::MakeFixture(folder, Fixture::Cbr128Stereo, 2.0).mp3);
     auto player = std::make_shared<StreamingPlayback>();
     bool releasedInside = true;
@@ -503,7 +503,7 @@ TEST(StreamingPlayback, ReleaseWaitsForTheFeederToLeave)
 // life leaves nothing for the sanitizers to report and always ends in a release.
 TEST(StreamingPlayback, FeedAndShutdownRaces)
 {
-    TempFolder folder;
+    TemporaryFolder folder;
     Bytes mp3 = audiotest::ReadFile(audiotest::MakeFixture(folder, Fixture::Cbr128Stereo, 1.0).mp3);
     constexpr std::size_t Chunk = 4096;
     const int chunks = int((mp3.size() + Chunk - 1) / Chunk);

@@ -278,9 +278,9 @@ protected:
 // title and header; the folder answers are cached; the level's now-playing button goes home.
 TEST_F(BrowseListTest, FolderRowsPushLevelsWithTheServersEntries)
 {
-    LaunchFromSettings();
+    ASSERT_NO_FATAL_FAILURE(LaunchFromSettings());
     Sample sample = FindSample();
-    OpenIndex();
+    ASSERT_NO_FATAL_FAILURE(OpenIndex());
     const int indexRequests = Requests(*server, "index");
 
     ASSERT_TRUE(TapFolder(sample.letterRow));
@@ -315,7 +315,7 @@ TEST_F(BrowseListTest, FolderRowsPushLevelsWithTheServersEntries)
 
 TEST_F(BrowseListTest, AnEmptyFolderPushesAnEmptyLevel)
 {
-    LaunchFromSettings();
+    ASSERT_NO_FATAL_FAILURE(LaunchFromSettings());
     PushLevel({ Entry("Nothing here", "no-such-folder", true) });
     // The server answers an unknown id with a failed reply, which selects no children.
     ASSERT_TRUE(TapFolder(0));
@@ -328,7 +328,7 @@ TEST_F(BrowseListTest, AnEmptyFolderPushesAnEmptyLevel)
 // holds, without asking the server.
 TEST_F(BrowseListTest, AnIndexEntryFindsItsArtistsInTheCachedIndexByItsTitle)
 {
-    LaunchFromSettings();
+    ASSERT_NO_FATAL_FAILURE(LaunchFromSettings());
     const std::string address = driver->Run([&] { return app->Account().serverAddress; });
     auto name = IndexAnswerFileName(address, "1");
     ASSERT_TRUE(name);
@@ -360,7 +360,7 @@ TEST_F(BrowseListTest, AnIndexEntryFindsItsArtistsInTheCachedIndexByItsTitle)
 // Back while a folder's reply is delayed: no level is pushed and the list is usable again.
 TEST_F(BrowseListTest, LeavingDuringAFolderFetchPushesNothing)
 {
-    LaunchFromSettings();
+    ASSERT_NO_FATAL_FAILURE(LaunchFromSettings());
     Sample sample = FindSample();
     PushLevel(sample.artists);
     PushLevel(sample.artists);
@@ -387,7 +387,7 @@ TEST_F(BrowseListTest, LeavingDuringAFolderFetchPushesNothing)
 // counts as none.
 TEST_F(BrowseListTest, AFailingFolderFetchFallsBackToItsCachedAnswer)
 {
-    LaunchFromSettings();
+    ASSERT_NO_FATAL_FAILURE(LaunchFromSettings());
     Sample sample = FindSample();
     PushLevel(sample.artists);
     ASSERT_TRUE(TapFolder(0));
@@ -423,7 +423,7 @@ TEST_F(BrowseListTest, AFolderOfAnUnacceptedServerRaisesOnlyTheCertificateQuesti
 {
     fixtures::TestServerOptions options;
     options.https = true;
-    Launch(std::move(options));
+    ASSERT_NO_FATAL_FAILURE(Launch(std::move(options)));
     const std::string address = driver->Run([&] { return app->Account().serverAddress; });
     auto cached = ListAnswerFile(FolderAnswerFormat, address, "a1");
     ASSERT_TRUE(cached);
@@ -445,7 +445,7 @@ TEST_F(BrowseListTest, AFolderOfAnUnacceptedServerRaisesOnlyTheCertificateQuesti
 // the audio cache is tagged whatever the setting; only the colour and icon follow it.
 TEST_F(BrowseListTest, CellsShowThumbnailsAndTheCachedMark)
 {
-    LaunchFromSettings();
+    ASSERT_NO_FATAL_FAILURE(LaunchFromSettings());
     const std::string coverId = SampleCoverId();
     ASSERT_FALSE(coverId.empty());
     Touch(Home() / AudioCacheFolder / "cached-song");
@@ -490,7 +490,7 @@ TEST_F(BrowseListTest, CellsShowThumbnailsAndTheCachedMark)
 // Cells scrolled into view again show their new row's thumbnail or icon, not the old row's.
 TEST_F(BrowseListTest, AReusedCellShowsItsNewRowsThumbnail)
 {
-    LaunchFromSettings();
+    ASSERT_NO_FATAL_FAILURE(LaunchFromSettings());
     const std::string coverId = SampleCoverId();
     ASSERT_FALSE(coverId.empty());
     // Alternating rows, an even count: the cells taken back from the top come to rows of the
@@ -533,7 +533,7 @@ TEST_F(BrowseListTest, AReusedCellShowsItsNewRowsThumbnail)
 
 TEST_F(BrowseListTest, ThePlaylistEntriesShowTheirIconsAndOnlyTheRandomListOpensOnATap)
 {
-    LaunchFromSettings();
+    ASSERT_NO_FATAL_FAILURE(LaunchFromSettings());
     PushLevel({ Entry("Random", std::string(RandomListEntryId), true, true),
                   Entry("Favourites", std::string(FavoritesEntryId), true, true),
                   Entry("Mix", "p1", true, true) },
@@ -564,7 +564,7 @@ TEST_F(BrowseListTest, ThePlaylistEntriesShowTheirIconsAndOnlyTheRandomListOpens
 // The menu of a song: add appends it; play now replaces the queue with it and streams it.
 TEST_F(BrowseListTest, TheSongMenuAddsAndPlays)
 {
-    LaunchFromSettings();
+    ASSERT_NO_FATAL_FAILURE(LaunchFromSettings());
     Sample sample = FindSample();
     Entries songs = Folder(*server, sample.albums[0]->id);
     ASSERT_GE(songs.size(), 2u);
@@ -573,7 +573,7 @@ TEST_F(BrowseListTest, TheSongMenuAddsAndPlays)
     EXPECT_EQ(OpenMenu(0),
         (std::vector<std::string> { std::string(CancelButtonTitle), std::string(PlayNowTitle),
             std::string(AddToQueueTitle) }));
-    Choose(AddToQueueTitle);
+    ASSERT_NO_FATAL_FAILURE(Choose(AddToQueueTitle));
     EXPECT_EQ(QueueIds(), std::vector<std::string> { songs[0]->id });
     EXPECT_EQ(QueueRows(), 1);
 
@@ -584,7 +584,7 @@ TEST_F(BrowseListTest, TheSongMenuAddsAndPlays)
 
     const int streams = Requests(*server, "stream");
     OpenMenu(1);
-    Choose(PlayNowTitle);
+    ASSERT_NO_FATAL_FAILURE(Choose(PlayNowTitle));
     EXPECT_EQ(QueueIds(), std::vector<std::string> { songs[1]->id });
     EXPECT_TRUE(driver->WaitFor(
         [&] { return Requests(*server, "stream") > streams; }, std::chrono::seconds(30)));
@@ -603,11 +603,11 @@ TEST_F(BrowseListTest, TheSongMenuAddsAndPlays)
 // Play now on a folder without songs empties the queue and starts nothing.
 TEST_F(BrowseListTest, PlayNowOnAnEmptyFolderOnlyEmptiesTheQueue)
 {
-    LaunchFromSettings();
+    ASSERT_NO_FATAL_FAILURE(LaunchFromSettings());
     FillQueue(2);
     PushLevel({ Entry("Nothing here", "no-such-folder", true) });
     OpenMenu(0);
-    Choose(PlayNowTitle);
+    ASSERT_NO_FATAL_FAILURE(Choose(PlayNowTitle));
     EXPECT_TRUE(QueueIds().empty());
     EXPECT_EQ(QueueRows(), 0);
     EXPECT_FALSE(app->player.load());
@@ -618,7 +618,7 @@ TEST_F(BrowseListTest, PlayNowOnAnEmptyFolderOnlyEmptiesTheQueue)
 // would reach outside the cache folders deletes nothing.
 TEST_F(BrowseListTest, RemoveFromCacheDeletesOnlyTheSongsOwnFiles)
 {
-    LaunchFromSettings();
+    ASSERT_NO_FATAL_FAILURE(LaunchFromSettings());
     Touch(Home() / AudioCacheFolder / "song1");
     Touch(Home() / CoverCacheFolder / "song1");
     Touch(Home() / AudioCacheFolder / "song2");
@@ -628,7 +628,7 @@ TEST_F(BrowseListTest, RemoveFromCacheDeletesOnlyTheSongsOwnFiles)
         Entry("Inner", "sub/inner", false) });
 
     ASSERT_EQ(OpenMenu(0).size(), 4u);
-    Choose(RemoveFromCacheTitle);
+    ASSERT_NO_FATAL_FAILURE(Choose(RemoveFromCacheTitle));
     EXPECT_FALSE(fs::exists(Home() / AudioCacheFolder / "song1"));
     EXPECT_FALSE(fs::exists(Home() / CoverCacheFolder / "song1"));
     EXPECT_TRUE(fs::exists(Home() / AudioCacheFolder / "song2"));
@@ -654,7 +654,7 @@ TEST_F(BrowseListTest, RemoveFromCacheDeletesOnlyTheSongsOwnFiles)
 // message then shows once with the maximum, and nothing more is appended.
 TEST_F(BrowseListTest, AddingAFolderStopsAtTheQueuesMaximumWithOneMessage)
 {
-    LaunchFromSettings();
+    ASSERT_NO_FATAL_FAILURE(LaunchFromSettings());
     Sample sample = FindSample();
     Entries depthFirst;
     for (const auto& album : sample.albums)
@@ -675,7 +675,7 @@ TEST_F(BrowseListTest, AddingAFolderStopsAtTheQueuesMaximumWithOneMessage)
         FillQueue(20 - c.free);
         PushLevel(sample.artists);
         OpenMenu(0);
-        Choose(AddToQueueTitle);
+        ASSERT_NO_FATAL_FAILURE(Choose(AddToQueueTitle));
         std::vector<std::string> ids = QueueIds();
         ASSERT_EQ(ids.size(), 20u);
         std::vector<std::string> added(ids.begin() + (20 - c.free), ids.end());
@@ -696,15 +696,15 @@ TEST_F(BrowseListTest, AddingAFolderStopsAtTheQueuesMaximumWithOneMessage)
 // playlist's entries are appended; a failing folder adds nothing and shows nothing.
 TEST_F(BrowseListTest, AddingIndexEntriesFavouritesPlaylistsAndFailingFolders)
 {
-    LaunchFromSettings();
+    ASSERT_NO_FATAL_FAILURE(LaunchFromSettings());
     Sample sample = FindSample();
-    OpenIndex();
+    ASSERT_NO_FATAL_FAILURE(OpenIndex());
 
     driver->Run([&] { app->maxQueueLength = 100000; });
     const int indexRequests = Requests(*server, "index");
     const int folderRequests = Requests(*server, "folder");
     OpenMenu(sample.letterRow);
-    Choose(AddToQueueTitle);
+    ASSERT_NO_FATAL_FAILURE(Choose(AddToQueueTitle));
     EXPECT_EQ(Requests(*server, "index"), indexRequests + 1);
     EXPECT_GT(Requests(*server, "folder"), folderRequests);
     std::vector<std::string> ids = QueueIds();
@@ -728,7 +728,7 @@ TEST_F(BrowseListTest, AddingIndexEntriesFavouritesPlaylistsAndFailingFolders)
     PushLevel({ Entry("Favourites", std::string(FavoritesEntryId), true, true), playlist },
         ListKind::Playlists);
     OpenMenu(0);
-    Choose(AddToQueueTitle);
+    ASSERT_NO_FATAL_FAILURE(Choose(AddToQueueTitle));
     ids = QueueIds();
     std::sort(ids.begin(), ids.end());
     EXPECT_EQ(ids, (std::vector<std::string> { "fav1", "fav2", "fav3" }));
@@ -739,7 +739,7 @@ TEST_F(BrowseListTest, AddingIndexEntriesFavouritesPlaylistsAndFailingFolders)
         app->maxQueueLength = 100;
     });
     OpenMenu(1);
-    Choose(AddToQueueTitle);
+    ASSERT_NO_FATAL_FAILURE(Choose(AddToQueueTitle));
     EXPECT_EQ(QueueIds(), [&] {
         std::vector<std::string> expected;
         for (const auto& entry : firstPlaylist)
@@ -751,7 +751,7 @@ TEST_F(BrowseListTest, AddingIndexEntriesFavouritesPlaylistsAndFailingFolders)
     server->Set("answer-500=folder");
     PushLevel(sample.artists);
     OpenMenu(0);
-    Choose(AddToQueueTitle);
+    ASSERT_NO_FATAL_FAILURE(Choose(AddToQueueTitle));
     EXPECT_TRUE(QueueIds().empty());
     EXPECT_TRUE(AlertMessages().empty());
 }
@@ -760,7 +760,7 @@ TEST_F(BrowseListTest, AddingIndexEntriesFavouritesPlaylistsAndFailingFolders)
 // the queue screen still shows the queue as it is.
 TEST_F(BrowseListTest, LeavingTheListStopsTheWalk)
 {
-    LaunchFromSettings();
+    ASSERT_NO_FATAL_FAILURE(LaunchFromSettings());
     Sample sample = FindSample();
     PushLevel(sample.artists);
     // Queued behind the queue table's back: a renewed table source enables play.
@@ -785,7 +785,7 @@ TEST_F(BrowseListTest, LeavingTheListStopsTheWalk)
 // going: each folder is asked for once and the list comes back.
 TEST_F(BrowseListTest, FoldersThatContainThemselvesAreWalkedOnce)
 {
-    LaunchFromSettings();
+    ASSERT_NO_FATAL_FAILURE(LaunchFromSettings());
     nettest::LoopbackServer loop;
     nettest::Resource folder(std::make_shared<const std::string>(
         R"(<r xmlns="urn:canned" status="ok"><directory id="a" name="A">)"
@@ -799,7 +799,7 @@ TEST_F(BrowseListTest, FoldersThatContainThemselvesAreWalkedOnce)
 
     PushLevel({ Entry("A", "a", true) });
     OpenMenu(0);
-    Choose(AddToQueueTitle);
+    ASSERT_NO_FATAL_FAILURE(Choose(AddToQueueTitle));
     EXPECT_TRUE(QueueIds().empty());
     EXPECT_EQ(loop.Requests(), 2) << "a and b, once each";
     EXPECT_TRUE(AlertMessages().empty());

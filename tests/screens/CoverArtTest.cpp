@@ -2,6 +2,7 @@
 
 #include "core/DocumentsLayout.h"
 #include "fixtures/ServerStats.h"
+#include "fixtures/TemporaryFolder.h"
 #include "fixtures/TestServer.h"
 #include "platform/graphics/CGContext.h"
 #include "platform/graphics/UIGraphics.h"
@@ -65,9 +66,6 @@ class FetchCoverImageTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern = (fs::temp_directory_path() / "calyxo-cover-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        scratch = pattern;
         source.account = { server.BaseUrl(), server.Options().user, server.EncodedPassword() };
         source.cacheFolder = scratch / CoverCacheFolder;
         const std::string artist
@@ -77,16 +75,11 @@ protected:
         ASSERT_FALSE(coverId.empty());
     }
 
-    void TearDown() override
-    {
-        std::error_code error;
-        fs::remove_all(scratch, error);
-    }
-
     int CoverRequests() const { return fixtures::Attempts(server, "cover"); }
 
     fixtures::TestServer server;
-    fs::path scratch;
+    fixtures::TemporaryFolder folder { "calyxo-cover" };
+    fs::path scratch = folder.Path();
     CoverSource source;
     std::string coverId;
 };
@@ -186,16 +179,13 @@ TEST(FetchCoverImageLimits, OversizedBodyFailsAndWritesNothing)
     nettest::LoopbackServer http;
     http.Serve("/rest/getCoverArt.view",
         nettest::Resource(std::make_shared<const std::string>(CoverLimitBytes + 1024 * 1024, 'x')));
-    std::string pattern = (fs::temp_directory_path() / "calyxo-cover-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    const fs::path scratch = pattern;
+    fixtures::TemporaryFolder scratch("calyxo-cover");
     CoverSource source { { http.Url(""), "tester", "enc:00" }, scratch / CoverCacheFolder, true };
 
     EXPECT_FALSE(FetchCoverImage(source, "c1"));
     EXPECT_EQ(http.Requests(), 1);
     EXPECT_EQ(http.LastConnectionHeader(), "close");
     EXPECT_TRUE(FilesIn(source.cacheFolder).empty());
-    fs::remove_all(scratch);
 }
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include "screens/GeneralAlertDelegate.h"
 #include "core/AppDelegate.h"
+#include "core/CertificateTrust.h"
 #include "core/DocumentsLayout.h"
 #include "core/StateFiles.h"
 #include "fixtures/LaunchedApp.h"
@@ -23,8 +24,8 @@ protected:
     {
         home.emplace("calyxo-alerts");
         // The trust state is the process's; each case starts with nothing trusted.
-        AppDelegate::UpdateTrustedCertificates([](auto& list) { list.clear(); });
-        AppDelegate::certificateAccepted = false;
+        CertificateTrust::Shared().UpdateTrustedCertificates([](auto& list) { list.clear(); });
+        CertificateTrust::Shared().certificateAccepted = false;
         app = std::make_shared<AppDelegate>();
         std::lock_guard lock(app->queue->monitor);
         for (const char* title : { "One", "Two", "Three" })
@@ -86,17 +87,17 @@ TEST_P(CertificateTitleTest, AcceptsOnItsKeyInAnyLetterCase)
 {
     Show(CertificateQuestion(), { GetParam().title, std::string(CancelButtonTitle) });
     ASSERT_TRUE(driver->AnswerAlert(GetParam().title));
-    auto trusted = AppDelegate::TrustedCertificates();
+    auto trusted = CertificateTrust::Shared().TrustedCertificates();
     if (!GetParam().acts) {
         EXPECT_TRUE(trusted.empty());
-        EXPECT_FALSE(AppDelegate::certificateAccepted);
+        EXPECT_FALSE(CertificateTrust::Shared().certificateAccepted);
         return;
     }
     ASSERT_EQ(trusted.size(), 1u);
     EXPECT_EQ(trusted[0].host, "music.example");
     EXPECT_EQ(trusted[0].certificate, "3082ABCD");
     EXPECT_EQ(LoadTrustedCertificates(TrustedCertificatesFile).size(), 1u);
-    EXPECT_TRUE(AppDelegate::certificateAccepted);
+    EXPECT_TRUE(CertificateTrust::Shared().certificateAccepted);
 }
 
 INSTANTIATE_TEST_SUITE_P(Titles, CertificateTitleTest,
@@ -127,8 +128,8 @@ TEST_F(GeneralAlertDelegateTest, DecliningButtonsChangeNothing)
         { std::string(ClearQueueConfirmTitle), std::string(ClearQueueDeclineTitle) });
     ASSERT_TRUE(driver->AnswerAlert(std::string(ClearQueueDeclineTitle)));
 
-    EXPECT_TRUE(AppDelegate::TrustedCertificates().empty());
-    EXPECT_FALSE(AppDelegate::certificateAccepted);
+    EXPECT_TRUE(CertificateTrust::Shared().TrustedCertificates().empty());
+    EXPECT_FALSE(CertificateTrust::Shared().certificateAccepted);
     EXPECT_FALSE(std::filesystem::exists(home->Path() / TrustedCertificatesFile));
     EXPECT_EQ(QueueLength(), 3u);
 }
@@ -146,7 +147,7 @@ TEST_F(GeneralAlertDelegateTest, MessagesActOnNoButton)
         Show(delegate, { std::string(ClearQueueConfirmTitle) });
         ASSERT_TRUE(driver->AnswerAlert(std::string(ClearQueueConfirmTitle)));
     }
-    EXPECT_TRUE(AppDelegate::TrustedCertificates().empty());
+    EXPECT_TRUE(CertificateTrust::Shared().TrustedCertificates().empty());
     EXPECT_EQ(QueueLength(), 3u);
 }
 
@@ -159,7 +160,7 @@ TEST_F(GeneralAlertDelegateTest, FailureInsideTheAnswerIsDropped)
     driver->Run([] { UIAlertView::VisibleAlert()->dismissWithClickedButtonIndex(7, true); });
     EXPECT_EQ(driver->EscapedFailures(), 0);
     EXPECT_FALSE(driver->VisibleAlertTitle());
-    EXPECT_TRUE(AppDelegate::TrustedCertificates().empty());
+    EXPECT_TRUE(CertificateTrust::Shared().TrustedCertificates().empty());
 }
 
 // The queue question empties the queue under its lock, with no player running.

@@ -1,5 +1,5 @@
-#include "core/IndexFetch.h"
 #include "core/AppDelegate.h"
+#include "core/CertificateTrust.h"
 #include "core/DocumentsLayout.h"
 #include "core/IndexAnswerCache.h"
 #include "core/RequestScheme.h"
@@ -25,6 +25,7 @@
 #include "platform/ui/testing/UITestDriver.h"
 #include "platform/xml/XmlSelection.h"
 #include "screens/Alerts.h"
+#include "screens/IndexList.h"
 #include "screens/NavTableViewDataSource.h"
 #include "screens/ViewControllerForList.h"
 #include "support/LoopbackServer.h"
@@ -81,9 +82,8 @@ class IndexFetchTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern = (fs::temp_directory_path() / "calyxo-index-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        scratch = pattern;
+        folder.emplace("calyxo-index");
+        scratch = folder->Path();
         setenv("CALYXO_HOME", (scratch / "documents").c_str(), 1);
         driver = std::make_unique<UITestDriver>();
     }
@@ -92,8 +92,7 @@ protected:
     {
         Close();
         driver.reset();
-        std::error_code error;
-        fs::remove_all(scratch, error);
+        folder.reset();
     }
 
     void Open(const std::string& address, const std::string& user = "tester",
@@ -181,6 +180,7 @@ protected:
         return names;
     }
 
+    std::optional<fixtures::TemporaryFolder> folder;
     fs::path scratch;
     std::unique_ptr<UITestDriver> driver;
     std::shared_ptr<AppDelegate> app;
@@ -192,7 +192,7 @@ TEST_F(IndexFetchTest, TheServersIndexOpensAsAPushedLevelAndIsCached)
     fixtures::TestServer server;
     std::string reply = LoadBody(HttpRequest(server.Address("index")), 1 << 20);
     Open(server.BaseUrl());
-    FetchIndex();
+    ASSERT_NO_FATAL_FAILURE(FetchIndex());
 
     auto titles = ListedTitles();
     ASSERT_TRUE(titles);
@@ -230,7 +230,7 @@ TEST_F(IndexFetchTest, UpperCaseStatusPasses)
 {
     fixtures::TestServer server(WithArguments({ "--upper-status" }));
     Open(server.BaseUrl());
-    FetchIndex();
+    ASSERT_NO_FATAL_FAILURE(FetchIndex());
     auto titles = ListedTitles();
     ASSERT_TRUE(titles);
     EXPECT_FALSE(titles->empty());
@@ -242,7 +242,7 @@ TEST_F(IndexFetchTest, ServerDownUsesTheCachedAnswerWithoutAlert)
     {
         fixtures::TestServer server;
         Open(server.BaseUrl());
-        FetchIndex();
+        ASSERT_NO_FATAL_FAILURE(FetchIndex());
         listedLive = ListedTitles();
         ASSERT_TRUE(listedLive);
         driver->Run([&] { app->ncMain()->popToRootViewControllerAnimated(false); });
@@ -254,7 +254,7 @@ TEST_F(IndexFetchTest, ServerDownUsesTheCachedAnswerWithoutAlert)
     ASSERT_FALSE(cached.empty());
     EXPECT_EQ(cached, *listedLive);
 
-    FetchIndex();
+    ASSERT_NO_FATAL_FAILURE(FetchIndex());
     auto titles = ListedTitles();
     ASSERT_TRUE(titles);
     EXPECT_EQ(*titles, cached);
@@ -270,7 +270,7 @@ TEST_F(IndexFetchTest, ServerDownWithoutCacheShowsTheFetchFailedAlert)
         port = server.Port();
     }
     Open("http://127.0.0.1:" + std::to_string(port));
-    FetchIndex();
+    ASSERT_NO_FATAL_FAILURE(FetchIndex());
     EXPECT_EQ(AlertMessage(), std::string(NoAnswerMessage));
     EXPECT_EQ(driver->VisibleAlertTitle(), std::string(AlertTitle));
     EXPECT_FALSE(ListedTitles());
@@ -282,7 +282,7 @@ TEST_F(IndexFetchTest, AFailedReplyShowsTheServersTextAndNoList)
 {
     fixtures::TestServer server(WithArguments({ "--refuse", "index" }));
     Open(server.BaseUrl());
-    FetchIndex();
+    ASSERT_NO_FATAL_FAILURE(FetchIndex());
     EXPECT_EQ(AlertMessage(), "This operation is refused");
     EXPECT_FALSE(ListedTitles());
     EXPECT_FALSE(Busy());
@@ -292,7 +292,7 @@ TEST_F(IndexFetchTest, AWrongPasswordShowsTheServersText)
 {
     fixtures::TestServer server;
     Open(server.BaseUrl(), "tester", "enc:00");
-    FetchIndex();
+    ASSERT_NO_FATAL_FAILURE(FetchIndex());
     auto message = AlertMessage();
     ASSERT_TRUE(message);
     EXPECT_NE(*message, std::string(NoAnswerMessage));
@@ -328,7 +328,7 @@ TEST_F(IndexFetchTest, CannedReplies)
         WriteText(older, IndexReply(R"(lastModified="1")", "Z"));
 
         Open(address);
-        FetchIndex();
+        ASSERT_NO_FATAL_FAILURE(FetchIndex());
         auto titles = ListedTitles();
         EXPECT_EQ(titles.has_value(), c.listed);
         if (titles) {
@@ -354,7 +354,7 @@ TEST_F(IndexFetchTest, ACorruptCachedIndexIsDeletedAndTheServerAsked)
     fs::path damaged = CacheFolder() / (IndexAnswerName(server.BaseUrl()) + "@1");
     WriteText(damaged, "<r xmlns=\"urn:x\"><indexes");
     Open(server.BaseUrl());
-    FetchIndex();
+    ASSERT_NO_FATAL_FAILURE(FetchIndex());
     auto titles = ListedTitles();
     ASSERT_TRUE(titles);
     EXPECT_FALSE(titles->empty());
@@ -406,7 +406,7 @@ TEST_F(IndexFetchTest, HostileValuesStayInsideTheirParameter)
     options.user = "a&u=admin#";
     fixtures::TestServer server(options);
     Open(server.BaseUrl(), "a&u=admin#");
-    FetchIndex();
+    ASSERT_NO_FATAL_FAILURE(FetchIndex());
     EXPECT_TRUE(ListedTitles());
     const std::string index = fixtures::LastQueryOf(server, "index");
     EXPECT_NE(index.find("u=a%26u%3Dadmin%23&"), std::string::npos) << index;
@@ -429,7 +429,7 @@ TEST_F(IndexFetchTest, ATrailingSlashMakesTheSameRequestAndAnswerName)
 {
     fixtures::TestServer server;
     Open(AddressWithoutTrailingSlash(server.BaseUrl() + "/"));
-    FetchIndex();
+    ASSERT_NO_FATAL_FAILURE(FetchIndex());
     ASSERT_TRUE(ListedTitles());
     EXPECT_EQ(fixtures::Requests(server, "index"), 1);
     auto files = CacheFiles();
@@ -445,10 +445,10 @@ TEST_F(IndexFetchTest, AnUnacceptedCertificateRaisesOnlyTheQuestionAndAcceptingI
     fs::create_directories(CacheFolder());
     WriteText(CacheFolder() / (IndexAnswerName(server.BaseUrl()) + "@1"),
         IndexReply(R"(lastModified="1")", "Z"));
-    AppDelegate::InstallCertificateValidation();
+    CertificateTrust::Shared().InstallCertificateValidation();
     Open(server.BaseUrl());
 
-    FetchIndex();
+    ASSERT_NO_FATAL_FAILURE(FetchIndex());
     EXPECT_FALSE(ListedTitles());
     EXPECT_FALSE(Busy());
     auto message = AlertMessage();
@@ -457,7 +457,7 @@ TEST_F(IndexFetchTest, AnUnacceptedCertificateRaisesOnlyTheQuestionAndAcceptingI
     EXPECT_EQ(driver->Run([] { return UIAlertView::WaitingAlertCount(); }), 0);
 
     ASSERT_TRUE(driver->AnswerAlert(std::string(CertificateAcceptTitle)));
-    FetchIndex();
+    ASSERT_NO_FATAL_FAILURE(FetchIndex());
     auto titles = ListedTitles();
     ASSERT_TRUE(titles);
     EXPECT_FALSE(titles->empty());

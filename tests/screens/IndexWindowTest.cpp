@@ -1,7 +1,6 @@
 #include "app/AppEntry.h"
 #include "core/AppDelegate.h"
 #include "core/DocumentsLayout.h"
-#include "core/IndexFetch.h"
 #include "fixtures/LaunchedApp.h"
 #include "fixtures/TestServer.h"
 #include "platform/ui/UIActivityIndicatorView.h"
@@ -15,6 +14,7 @@
 #include "platform/ui/UIToolbar.h"
 #include "platform/ui/UIView.h"
 #include "platform/ui/testing/UITestDriver.h"
+#include "screens/IndexList.h"
 
 #include <gtest/gtest.h>
 

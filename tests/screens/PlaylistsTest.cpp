@@ -149,8 +149,8 @@ protected:
 
 TEST_F(PlaylistsTest, TheLevelListsTheFixedEntriesThenTheServersPlaylists)
 {
-    Launch();
-    FetchPlaylists();
+    ASSERT_NO_FATAL_FAILURE(Launch());
+    ASSERT_NO_FATAL_FAILURE(FetchPlaylists());
 
     ASSERT_EQ(Levels(), 2u);
     EXPECT_EQ(TopTitles(), WithFixedEntries(FixturePlaylists));
@@ -195,7 +195,7 @@ TEST_F(PlaylistsTest, CannedRepliesListTheirPlaylistsAsGiven)
         { "no namespace, upper-case status",
             R"(<r status="OK"><playlists><playlist id="1" name="N"/></playlists></r>)", { "N" } },
     };
-    Launch();
+    ASSERT_NO_FATAL_FAILURE(Launch());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         nettest::LoopbackServer canned;
@@ -203,7 +203,7 @@ TEST_F(PlaylistsTest, CannedRepliesListTheirPlaylistsAsGiven)
         resource.contentType = "text/xml";
         canned.Serve(std::string("/rest/getPlaylists.view"), resource);
         UseAddress(canned.Url(""));
-        FetchPlaylists();
+        ASSERT_NO_FATAL_FAILURE(FetchPlaylists());
         ASSERT_EQ(Levels(), 2u);
         EXPECT_EQ(TopTitles(), WithFixedEntries(c.playlists));
         EXPECT_TRUE(AlertMessages().empty());
@@ -265,7 +265,7 @@ TEST_F(PlaylistsTest, AFailingServerFallsBackToTheCachedAnswer)
         { "answer-500=playlists", false, false, true, false },
         { "refuse=playlists", true, false, false, true },
     };
-    Launch();
+    ASSERT_NO_FATAL_FAILURE(Launch());
     std::string refusedMessage;
     {
         server->Set("refuse=playlists");
@@ -281,12 +281,12 @@ TEST_F(PlaylistsTest, AFailingServerFallsBackToTheCachedAnswer)
         std::error_code error;
         fs::remove(PlaylistsCacheFile(), error);
         if (c.cachedFirst) {
-            FetchPlaylists();
+            ASSERT_NO_FATAL_FAILURE(FetchPlaylists());
             ASSERT_EQ(Levels(), 2u);
             PopToQueue();
         }
         server->Set(c.fault);
-        FetchPlaylists();
+        ASSERT_NO_FATAL_FAILURE(FetchPlaylists());
         server->Release();
 
         const std::size_t levels = Levels();
@@ -316,13 +316,13 @@ TEST_F(PlaylistsTest, AnUnacceptedCertificateRaisesOnlyTheQuestion)
         cached << R"(<r xmlns="urn:canned" status="ok"><playlists>)"
                << R"(<playlist id="c" name="Cached"/></playlists></r>)";
     }
-    FetchPlaylists();
+    ASSERT_NO_FATAL_FAILURE(FetchPlaylists());
     EXPECT_EQ(Levels(), 1u);
     EXPECT_FALSE(Busy());
     ASSERT_TRUE(driver->AnswerAlert(std::string(CertificateAcceptTitle)));
     EXPECT_TRUE(AlertMessages().empty());
 
-    FetchPlaylists();
+    ASSERT_NO_FATAL_FAILURE(FetchPlaylists());
     ASSERT_EQ(Levels(), 2u);
     EXPECT_EQ(TopTitles(), WithFixedEntries(FixturePlaylists));
     EXPECT_TRUE(AlertMessages().empty());
@@ -338,7 +338,7 @@ TEST_F(PlaylistsTest, TheRowMenusAddTheFavouritesAndAPlaylistsEntries)
         song.isFolder = false;
         SaveNavItem(song, home->Path() / FavoritesFolder / id);
     }
-    Launch();
+    ASSERT_NO_FATAL_FAILURE(Launch());
     std::vector<std::string> evening;
     {
         XmlDocument reply = XmlDocument::Parse(
@@ -347,15 +347,15 @@ TEST_F(PlaylistsTest, TheRowMenusAddTheFavouritesAndAPlaylistsEntries)
             evening.push_back(element.Attribute("id").value_or(""));
         ASSERT_FALSE(evening.empty());
     }
-    FetchPlaylists();
+    ASSERT_NO_FATAL_FAILURE(FetchPlaylists());
     ASSERT_EQ(Levels(), 2u);
 
-    ChooseFromMenu(0, std::string(AddToQueueTitle));
+    ASSERT_NO_FATAL_FAILURE(ChooseFromMenu(0, std::string(AddToQueueTitle)));
     std::vector<std::string> queued = QueueIds();
     std::sort(queued.begin(), queued.end()); // the folder's order is the file system's
     EXPECT_EQ(queued, favourites);
 
-    ChooseFromMenu(2, std::string(AddToQueueTitle));
+    ASSERT_NO_FATAL_FAILURE(ChooseFromMenu(2, std::string(AddToQueueTitle)));
     queued = QueueIds();
     ASSERT_EQ(queued.size(), favourites.size() + evening.size());
     EXPECT_EQ(std::vector<std::string>(queued.begin() + 2, queued.end()), evening);

@@ -98,7 +98,7 @@ TEST_F(QueueRowTapTest, TheEntryFetchedAheadTakesOverAndAnyOtherStartsANewStream
         if (song->id != (*longSong)->id && others.size() < 2)
             others.push_back(song);
     ASSERT_EQ(others.size(), 2u);
-    Launch({ others[0], *longSong, others[1] });
+    ASSERT_NO_FATAL_FAILURE(Launch({ others[0], *longSong, others[1] }));
 
     driver->TapRow(table, NSIndexPath::indexPathForRow(1, 0));
     std::shared_ptr<StreamingPlayback> ahead;

@@ -158,7 +158,7 @@ protected:
 
 TEST_F(QueueScreenTest, AnEmptyQueueShowsNoRowsAndDisablesTheTransport)
 {
-    Launch({});
+    ASSERT_NO_FATAL_FAILURE(Launch({}));
     EXPECT_EQ(Rows(), 0);
     // Enabled behind its back, a refresh from this (worker) thread disables them again.
     driver->Run([&] {
@@ -265,7 +265,8 @@ TEST_F(QueueScreenTest, ARowGoneFromTheQueueLeavesTheTableUsable)
 // The mark follows the player's entry, not its track: the same track stands twice.
 TEST_F(QueueScreenTest, ReloadingRowsMovesThePlayingMarkToThePlayersEntry)
 {
-    Launch({ Song("A", "same"), Song("B", "b"), Song("A again", "same"), Song("C", "c") });
+    ASSERT_NO_FATAL_FAILURE(
+        Launch({ Song("A", "same"), Song("B", "b"), Song("A again", "same"), Song("C", "c") }));
     EXPECT_EQ(MarkedRows(), std::vector<int> {});
 
     PlayEntry(2);
@@ -322,7 +323,8 @@ TEST_F(QueueScreenTest, AStaleFavouriteButtonIsEnabledAgain)
 
 TEST_F(QueueScreenTest, TheStarOfATrackTwiceInTheQueueChangesInBothRows)
 {
-    Launch({ Song("A", "same"), Song("B", "other"), Song("A again", "same") });
+    ASSERT_NO_FATAL_FAILURE(
+        Launch({ Song("A", "same"), Song("B", "other"), Song("A again", "same") }));
     auto tap = [&] { driver->Tap(Part(0, FavoriteButtonTag).As<UIControl>()); };
     tap();
     EXPECT_EQ(StarTag(0), FavoriteOnTag);
@@ -341,7 +343,7 @@ TEST_F(QueueScreenTest, CompletelyCachedSongsAreColouredWhileTheOptionIsOn)
     fs::create_directories(home->Path() / AudioCacheFolder);
     std::ofstream(home->Path() / AudioCacheFolder / "cached") << "audio";
     std::ofstream(home->Path() / AudioCacheFolder / "partial.download") << "aud";
-    Launch({ Song("Cached", "cached"), Song("Partial", "partial") });
+    ASSERT_NO_FATAL_FAILURE(Launch({ Song("Cached", "cached"), Song("Partial", "partial") }));
     const UIColor blue = UIColor::colorWithRed(0, 80 / 255.0, 167 / 255.0, 1);
     EXPECT_EQ(TitleColor(0), blue);
     EXPECT_EQ(TitleColor(1), UIColor::blackColor());
@@ -383,7 +385,7 @@ TEST_F(QueueScreenTest, MarksFollowFavouriteAndCacheFilesAddedAndRemoved)
 
 TEST_F(QueueScreenTest, ClearingAnEmptyQueueAsksNothing)
 {
-    Launch({});
+    ASSERT_NO_FATAL_FAILURE(Launch({}));
     driver->Click(app->btnClearQueue());
     EXPECT_FALSE(driver->VisibleAlertTitle());
 }

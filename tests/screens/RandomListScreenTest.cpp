@@ -4,6 +4,7 @@
 
 #include "screens/RandomListScreen.h"
 #include "core/AppDelegate.h"
+#include "core/CertificateTrust.h"
 #include "core/ServerInterface.h"
 #include "core/XmlReply.h"
 #include "fixtures/LaunchedApp.h"
@@ -13,6 +14,7 @@
 #include "platform/net/HttpLimits.h"
 #include "platform/net/HttpRequest.h"
 #include "platform/net/HttpResponse.h"
+#include "platform/render/ScreenInput.h"
 #include "platform/ui/UIActivityIndicatorView.h"
 #include "platform/ui/UIAlertView.h"
 #include "platform/ui/UIBarButtonItem.h"
@@ -64,6 +66,19 @@ Parameters SentFilter(const fixtures::TestServer& server)
 }
 
 using fixtures::Titles;
+
+// The middle of a view in screen points, through every superview's frame and scroll offset.
+CGPoint CentreOnScreen(const UIView& view)
+{
+    CGRect frame = view.frame();
+    CGPoint p { frame.origin.x + frame.size.width / 2, frame.origin.y + frame.size.height / 2 };
+    for (Ref<UIView> up = view.superview(); up; up = up->superview()) {
+        CGRect bounds = up->bounds();
+        p = { p.x - bounds.origin.x + up->frame().origin.x,
+            p.y - bounds.origin.y + up->frame().origin.y };
+    }
+    return p;
+}
 
 // Every song of the fixture library, asked directly (the server's maximum list is larger).
 std::vector<std::shared_ptr<NavItem>> AllSongs(const fixtures::TestServer& server)
@@ -182,7 +197,7 @@ TEST_F(RandomListScreenTest, EachFilterReachesTheServerAsTypedAndListsItsSongs)
     OpenRandomList();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Request(c.filter);
+        ASSERT_NO_FATAL_FAILURE(Request(c.filter));
         EXPECT_EQ(SentFilter(*server), c.sent) << LastQuery(*server);
         EXPECT_EQ(fixtures::QueryParameters(LastQuery(*server)).size(), 4 + c.sent.size())
             << "no typed text adds a parameter: " << LastQuery(*server);
@@ -233,7 +248,7 @@ TEST_F(RandomListScreenTest, TextsThatCannotBePartOfAnAddressReachTheServerAsOne
 {
     OpenRandomList();
     const Filter filter { "a&size=1&genre=b #x", "", "", "5" };
-    Request(filter);
+    ASSERT_NO_FATAL_FAILURE(Request(filter));
     EXPECT_EQ(SentFilter(*server), (Parameters { { "genre", filter.genre }, { "size", "5" } }))
         << LastQuery(*server);
     EXPECT_EQ(Header(), std::string(EmptyListHeader));
@@ -263,7 +278,7 @@ TEST_F(RandomListScreenTest, BadYearsAndSizesEndInAClearOutcome)
     OpenRandomList();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Request(c.filter);
+        ASSERT_NO_FATAL_FAILURE(Request(c.filter));
         EXPECT_EQ(driver->Run([&] { return app->txtListSize()->text(); }), c.shownSize);
         Parameters sent = SentFilter(*server);
         ASSERT_FALSE(sent.empty());
@@ -290,16 +305,19 @@ TEST_F(RandomListScreenTest, BadYearsAndSizesEndInAClearOutcome)
 TEST_F(RandomListScreenTest, LeavingAFieldOrTheFetchButtonStartsOneRequest)
 {
     OpenRandomList();
-    // Moving straight into the next field waits for the last edit.
+    // Moving straight into the next field asks for the edit left; the form, busy by then, keeps
+    // the caret out of the next field.
     driver->Type(app->txtGenre(), "");
     driver->Type(app->txtListSize(), "");
-    WaitUntilIdle();
-    EXPECT_EQ(Requests(*server, "random"), 1) << "only the direct request of the set-up";
+    EXPECT_FALSE(driver->Run([&] { return app->txtListSize()->isFirstResponder(); }));
+    ASSERT_NO_FATAL_FAILURE(WaitUntilIdle());
+    EXPECT_EQ(Requests(*server, "random"), 2) << "the set-up's own and the genre field's";
     driver->Run([&] { app->txtListSize()->setText("4"); });
+    driver->Type(app->txtListSize(), "");
     driver->EndEditing(app->txtListSize());
     EXPECT_TRUE(Busy());
-    WaitUntilIdle();
-    EXPECT_EQ(Requests(*server, "random"), 2);
+    ASSERT_NO_FATAL_FAILURE(WaitUntilIdle());
+    EXPECT_EQ(Requests(*server, "random"), 3);
     EXPECT_EQ(RowTitles().size(), 4u);
 
     // The button ends the edit, whose end asks once.
@@ -307,15 +325,67 @@ TEST_F(RandomListScreenTest, LeavingAFieldOrTheFetchButtonStartsOneRequest)
     driver->Type(app->txtListSize(), "3");
     driver->Tap(app->btnGetRandomPlaylist());
     EXPECT_FALSE(driver->Run([&] { return app->txtListSize()->isFirstResponder(); }));
-    WaitUntilIdle();
-    EXPECT_EQ(Requests(*server, "random"), 3);
+    ASSERT_NO_FATAL_FAILURE(WaitUntilIdle());
+    EXPECT_EQ(Requests(*server, "random"), 4);
     EXPECT_EQ(RowTitles().size(), 3u);
 
     // With nothing edited the button asks itself.
     driver->Tap(app->btnGetRandomPlaylist());
     EXPECT_TRUE(Busy());
-    WaitUntilIdle();
-    EXPECT_EQ(Requests(*server, "random"), 4);
+    ASSERT_NO_FATAL_FAILURE(WaitUntilIdle());
+    EXPECT_EQ(Requests(*server, "random"), 5);
+}
+
+// A person typing faster than the form answers: every click and key is queued before the first
+// is handled, as the window takes them from its queue in one go. Leaving the genre field starts
+// the request and makes the form busy, so the clicks that follow reach disabled fields and what
+// is typed after them lands nowhere, never in a field the user did not choose.
+TEST_F(RandomListScreenTest, TypingQueuedWhileTheFormTurnsBusyLandsOnlyWhereTheCaretIs)
+{
+    OpenRandomList();
+    const std::string genre = library.front()->genre;
+    ASSERT_FALSE(genre.empty());
+    // The request writes the size back as it reads it.
+    const std::string size = ListSizeText(driver->Run([&] { return app->txtListSize()->text(); }));
+    const int asked = Requests(*server, "random");
+
+    auto queueInput = [&](const std::vector<std::pair<Ref<UIView>, std::string>>& steps) {
+        driver->Run([&] {
+            render::ScreenInput input;
+            for (const auto& [view, typed] : steps) {
+                CGPoint at = CentreOnScreen(*view);
+                ASSERT_EQ(render::HitTest(at).get(), view.Get()) << "the click lands on it";
+                input.MouseDown(at);
+                input.MouseUp(at);
+                for (char c : typed)
+                    input.TextTyped(std::string(1, c));
+            }
+        });
+    };
+    queueInput(
+        { { app->txtGenre(), genre }, { app->txtFromYear(), "2004" }, { app->txtToYear(), "2016" },
+            { app->txtListSize(), "5" }, { app->btnGetRandomPlaylist(), "" } });
+    EXPECT_FALSE(driver->Run([] { return bool(UITextField::CurrentFirstResponder()); }))
+        << "no disabled field took the caret";
+    ASSERT_NO_FATAL_FAILURE(WaitUntilIdle());
+    EXPECT_EQ(driver->Run([&] {
+        std::vector<std::string> texts;
+        for (const auto& field : Fields())
+            texts.push_back(field->text());
+        return texts;
+    }),
+        (std::vector<std::string> { genre, "", "", size }));
+    EXPECT_EQ(Requests(*server, "random"), asked + 1);
+    EXPECT_EQ(SentFilter(*server), (Parameters { { "genre", genre }, { "size", size } }))
+        << LastQuery(*server);
+
+    // Once the form is usable again, typing lands in the field clicked.
+    queueInput({ { app->txtFromYear(), "2004" }, { app->btnGetRandomPlaylist(), "" } });
+    ASSERT_NO_FATAL_FAILURE(WaitUntilIdle());
+    EXPECT_EQ(driver->Run([&] { return app->txtFromYear()->text(); }), "2004");
+    EXPECT_EQ(SentFilter(*server),
+        (Parameters { { "genre", genre }, { "fromYear", "2004" }, { "size", size } }))
+        << LastQuery(*server);
 }
 
 TEST_F(RandomListScreenTest, FailingRepliesShowTheirAlertAndLeaveTheFormUsable)
@@ -336,7 +406,7 @@ TEST_F(RandomListScreenTest, FailingRepliesShowTheirAlertAndLeaveTheFormUsable)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.switches);
         server->Set(c.switches);
-        Request({ "", "", "", "5" });
+        ASSERT_NO_FATAL_FAILURE(Request({ "", "", "", "5" }));
         auto message = AlertMessage();
         ASSERT_TRUE(message);
         if (c.message.empty()) {
@@ -350,7 +420,7 @@ TEST_F(RandomListScreenTest, FailingRepliesShowTheirAlertAndLeaveTheFormUsable)
         server->Release();
 
         // The same form asks again.
-        Request({ "", "", "", "5" });
+        ASSERT_NO_FATAL_FAILURE(Request({ "", "", "", "5" }));
         EXPECT_FALSE(AlertMessage());
         EXPECT_EQ(RowTitles().size(), 5u);
     }
@@ -360,7 +430,7 @@ TEST_F(RandomListScreenTest, FailingRepliesShowTheirAlertAndLeaveTheFormUsable)
         app->SetAccount(
             { "http://127.0.0.1:1", app->Account().userName, app->Account().encodedPassword });
     });
-    Request({ "", "", "", "5" });
+    ASSERT_NO_FATAL_FAILURE(Request({ "", "", "", "5" }));
     EXPECT_EQ(AlertMessage(), std::string(RandomListNoAnswerMessage));
     EXPECT_TRUE(driver->AnswerAlert(std::string(DismissButtonTitle)));
     EXPECT_FALSE(Busy());
@@ -371,13 +441,13 @@ TEST_F(RandomListScreenTest, AnUnacceptedCertificateRaisesOnlyTheQuestion)
     fixtures::TestServerOptions options;
     options.https = true;
     fixtures::TestServer secure(options);
-    AppDelegate::InstallCertificateValidation();
+    CertificateTrust::Shared().InstallCertificateValidation();
     driver->Run([&] {
         app->SetAccount(
             { secure.BaseUrl(), app->Account().userName, app->Account().encodedPassword });
     });
     OpenRandomList();
-    Request({ "", "", "", "5" });
+    ASSERT_NO_FATAL_FAILURE(Request({ "", "", "", "5" }));
     auto message = AlertMessage();
     ASSERT_TRUE(message);
     EXPECT_NE(*message, std::string(RandomListNoAnswerMessage));
@@ -390,7 +460,7 @@ TEST_F(RandomListScreenTest, AnUnacceptedCertificateRaisesOnlyTheQuestion)
 TEST_F(RandomListScreenTest, QueueAllAppendsTheWholeListEvenPastTheMaximum)
 {
     OpenRandomList();
-    Request({ "", "", "", "6" });
+    ASSERT_NO_FATAL_FAILURE(Request({ "", "", "", "6" }));
     auto list = ResultTitles();
     ASSERT_EQ(list.size(), 6u);
     struct Case {
@@ -434,7 +504,7 @@ TEST_F(RandomListScreenTest, PlayAllReplacesTheQueueAndPlaysTheFirstSong)
     FillQueue(3);
     driver->Run([&] { app->maxQueueLength = 4; });
     OpenRandomList();
-    Request({ "", "", "", "7" });
+    ASSERT_NO_FATAL_FAILURE(Request({ "", "", "", "7" }));
     auto list = ResultTitles();
     ASSERT_EQ(list.size(), 7u);
     driver->Click(app->btnPlayAllRandom());
@@ -449,7 +519,7 @@ TEST_F(RandomListScreenTest, PlayAllReplacesTheQueueAndPlaysTheFirstSong)
 TEST_F(RandomListScreenTest, PlayAllAndQueueAllOfAnEmptyListLeaveTheQueueAndItsTrackAlone)
 {
     OpenRandomList();
-    Request({ "", "", "", "3" });
+    ASSERT_NO_FATAL_FAILURE(Request({ "", "", "", "3" }));
     auto list = ResultTitles();
     ASSERT_EQ(list.size(), 3u);
     driver->Click(app->btnPlayAllRandom());
@@ -462,7 +532,7 @@ TEST_F(RandomListScreenTest, PlayAllAndQueueAllOfAnEmptyListLeaveTheQueueAndItsT
     auto playing = app->player.load();
 
     OpenRandomList();
-    Request({ "no such genre", "", "", "3" });
+    ASSERT_NO_FATAL_FAILURE(Request({ "no such genre", "", "", "3" }));
     ASSERT_EQ(ResultTitles(), std::vector<std::string> {});
     for (const auto& button : { app->btnPlayAllRandom(), app->btnQueueAllRandom() }) {
         driver->Click(button);
@@ -479,7 +549,7 @@ TEST_F(RandomListScreenTest, PlayAllAndQueueAllOfAnEmptyListLeaveTheQueueAndItsT
 TEST_F(RandomListScreenTest, TheRowMenuPlaysNowOrAdds)
 {
     OpenRandomList();
-    Request({ "", "", "", "5" });
+    ASSERT_NO_FATAL_FAILURE(Request({ "", "", "", "5" }));
     auto list = ResultTitles();
     ASSERT_EQ(list.size(), 5u);
 

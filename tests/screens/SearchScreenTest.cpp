@@ -3,6 +3,7 @@
 
 #include "screens/SearchScreen.h"
 #include "core/AppDelegate.h"
+#include "core/CertificateTrust.h"
 #include "core/ServerInterface.h"
 #include "core/XmlReply.h"
 #include "fixtures/LaunchedApp.h"
@@ -132,7 +133,7 @@ protected:
 
 TEST_F(SearchScreenTest, EachFieldListsTheServersMatchesWithTheirTermsIntact)
 {
-    OpenSearch();
+    ASSERT_NO_FATAL_FAILURE(OpenSearch());
     auto song = SomeSong();
     struct Case {
         const char* name;
@@ -149,7 +150,7 @@ TEST_F(SearchScreenTest, EachFieldListsTheServersMatchesWithTheirTermsIntact)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Search(c.terms);
+        ASSERT_NO_FATAL_FAILURE(Search(c.terms));
         auto expected = ServerMatches(*server, c.terms);
         ASSERT_FALSE(expected.empty());
         EXPECT_EQ(RowTitles(), Titles(expected));
@@ -184,9 +185,9 @@ TEST_F(SearchScreenTest, EachFieldListsTheServersMatchesWithTheirTermsIntact)
 
 TEST_F(SearchScreenTest, TermsThatCannotBePartOfAnAddressReachTheServerAsTyped)
 {
-    OpenSearch();
+    ASSERT_NO_FATAL_FAILURE(OpenSearch());
     const Terms terms { " a&b=c?d#e", "100% +x/y", "ü \"q\"&title=z" };
-    Search(terms);
+    ASSERT_NO_FATAL_FAILURE(Search(terms));
     auto parameters = Parameters(LastQuery(*server));
     ASSERT_EQ(parameters.size(), 7u) << LastQuery(*server);
     EXPECT_EQ(parameters[4], (std::pair<std::string, std::string> { "artist", terms.artist }));
@@ -199,7 +200,7 @@ TEST_F(SearchScreenTest, TermsThatCannotBePartOfAnAddressReachTheServerAsTyped)
 
 TEST_F(SearchScreenTest, BlankFieldsAskNothing)
 {
-    OpenSearch();
+    ASSERT_NO_FATAL_FAILURE(OpenSearch());
     driver->Type(app->txtSearchArtist(), "   ");
     driver->Type(app->txtSearchAlbum(), "\t");
     driver->EndEditing(app->txtSearchAlbum());
@@ -207,19 +208,25 @@ TEST_F(SearchScreenTest, BlankFieldsAskNothing)
     EXPECT_EQ(Requests(*server, "search"), 0);
 }
 
-TEST_F(SearchScreenTest, MovingStraightIntoAnotherFieldWaitsForTheLastEdit)
+TEST_F(SearchScreenTest, MovingStraightIntoAnotherFieldSearchesForTheFieldLeft)
 {
-    OpenSearch();
+    ASSERT_NO_FATAL_FAILURE(OpenSearch());
     driver->Type(app->txtSearchArtist(), "a");
-    // The tap ends the artist field's editing and starts the album field's.
+    // The tap ends the artist field's editing, which starts a search; the form, busy by then,
+    // keeps the caret out of the album field.
     driver->Type(app->txtSearchAlbum(), "");
-    ASSERT_TRUE(driver->WaitFor([&] { return !Busy(); }, WaitLimit));
-    EXPECT_EQ(Requests(*server, "search"), 0);
-
-    driver->Run([&] { app->txtSearchAlbum()->setText("b"); });
-    driver->EndEditing(app->txtSearchAlbum());
+    EXPECT_FALSE(driver->Run([&] { return app->txtSearchAlbum()->isFirstResponder(); }));
     ASSERT_TRUE(driver->WaitFor([&] { return !Busy(); }, WaitLimit));
     EXPECT_EQ(Requests(*server, "search"), 1);
+    auto first = Parameters(LastQuery(*server));
+    ASSERT_EQ(first.size(), 5u);
+    EXPECT_EQ(first[4], (std::pair<std::string, std::string> { "artist", "a" }));
+
+    driver->Run([&] { app->txtSearchAlbum()->setText("b"); });
+    driver->Type(app->txtSearchAlbum(), "");
+    driver->EndEditing(app->txtSearchAlbum());
+    ASSERT_TRUE(driver->WaitFor([&] { return !Busy(); }, WaitLimit));
+    EXPECT_EQ(Requests(*server, "search"), 2);
     auto parameters = Parameters(LastQuery(*server));
     ASSERT_EQ(parameters.size(), 6u);
     EXPECT_EQ(parameters[4], (std::pair<std::string, std::string> { "artist", "a" }));
@@ -231,13 +238,13 @@ TEST_F(SearchScreenTest, AnUnacceptedCertificateRaisesOnlyTheQuestion)
     fixtures::TestServerOptions options;
     options.https = true;
     fixtures::TestServer secure(options);
-    AppDelegate::InstallCertificateValidation();
+    CertificateTrust::Shared().InstallCertificateValidation();
     driver->Run([&] {
         app->SetAccount(
             { secure.BaseUrl(), app->Account().userName, app->Account().encodedPassword });
     });
-    OpenSearch();
-    Search({ "x", "", "" });
+    ASSERT_NO_FATAL_FAILURE(OpenSearch());
+    ASSERT_NO_FATAL_FAILURE(Search({ "x", "", "" }));
     auto message = AlertMessage();
     ASSERT_TRUE(message);
     EXPECT_NE(*message, std::string(NoAnswerMessage));
@@ -248,7 +255,7 @@ TEST_F(SearchScreenTest, AnUnacceptedCertificateRaisesOnlyTheQuestion)
 
 TEST_F(SearchScreenTest, FailingRepliesShowTheirAlertAndLeaveTheFormUsable)
 {
-    OpenSearch();
+    ASSERT_NO_FATAL_FAILURE(OpenSearch());
     auto song = SomeSong();
     struct Case {
         const char* switches;
@@ -265,7 +272,7 @@ TEST_F(SearchScreenTest, FailingRepliesShowTheirAlertAndLeaveTheFormUsable)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.switches);
         server->Set(c.switches);
-        Search({ song->artist, "", "" });
+        ASSERT_NO_FATAL_FAILURE(Search({ song->artist, "", "" }));
         auto message = AlertMessage();
         ASSERT_TRUE(message);
         if (c.message.empty()) {
@@ -279,7 +286,7 @@ TEST_F(SearchScreenTest, FailingRepliesShowTheirAlertAndLeaveTheFormUsable)
         server->Release();
 
         // The same form searches again.
-        Search({ song->artist, "", "" });
+        ASSERT_NO_FATAL_FAILURE(Search({ song->artist, "", "" }));
         EXPECT_EQ(RowTitles(), Titles(ServerMatches(*server, { song->artist, "", "" })));
         EXPECT_FALSE(AlertMessage());
     }
@@ -293,7 +300,7 @@ TEST_F(SearchScreenTest, HostileRepliesEndInAClearOutcome)
         app->SetAccount(
             { hostile.Url(""), app->Account().userName, app->Account().encodedPassword });
     });
-    OpenSearch();
+    ASSERT_NO_FATAL_FAILURE(OpenSearch());
     struct Case {
         const char* name;
         std::string body;
@@ -322,7 +329,7 @@ TEST_F(SearchScreenTest, HostileRepliesEndInAClearOutcome)
         nettest::Resource reply(std::make_shared<const std::string>(c.body));
         reply.contentType = "text/xml";
         hostile.Serve("/rest/search.view", reply);
-        Search({ "x", "", "" });
+        ASSERT_NO_FATAL_FAILURE(Search({ "x", "", "" }));
         EXPECT_EQ(AlertMessage(), c.alert);
         if (c.alert) {
             EXPECT_TRUE(driver->AnswerAlert(std::string(DismissButtonTitle)));
@@ -352,8 +359,8 @@ TEST_F(SearchScreenTest, QueueAllAppendsWithinTheMaximumAndReturnsToTheQueue)
         driver->Run([&] { app->ClearQueueWithoutConfirmation(); });
         FillQueue(c.queued);
         driver->Run([&] { app->maxQueueLength = static_cast<std::int32_t>(c.maximum); });
-        OpenSearch();
-        Search({ song->artist, "", "" });
+        ASSERT_NO_FATAL_FAILURE(OpenSearch());
+        ASSERT_NO_FATAL_FAILURE(Search({ song->artist, "", "" }));
         driver->Click(app->btnQueueAll());
         driver->Settle();
 
@@ -382,8 +389,8 @@ TEST_F(SearchScreenTest, PlayAllReplacesTheQueueAndPlaysTheFirstResult)
     FillQueue(3);
     auto song = SomeSong();
     auto results = ServerMatches(*server, { "", song->album, "" });
-    OpenSearch();
-    Search({ "", song->album, "" });
+    ASSERT_NO_FATAL_FAILURE(OpenSearch());
+    ASSERT_NO_FATAL_FAILURE(Search({ "", song->album, "" }));
     int streams = Requests(*server, "stream");
     driver->Click(app->btnPlayAllSearchResult());
     EXPECT_EQ(QueueTitles(), Titles(results));
@@ -397,8 +404,8 @@ TEST_F(SearchScreenTest, PlayAllAndQueueAllWithoutResultsLeaveTheQueueAndItsTrac
 {
     auto song = SomeSong();
     auto results = ServerMatches(*server, { "", song->album, "" });
-    OpenSearch();
-    Search({ "", song->album, "" });
+    ASSERT_NO_FATAL_FAILURE(OpenSearch());
+    ASSERT_NO_FATAL_FAILURE(Search({ "", song->album, "" }));
     driver->Click(app->btnPlayAllSearchResult());
     ASSERT_TRUE(driver->WaitFor(
         [&] {
@@ -408,8 +415,8 @@ TEST_F(SearchScreenTest, PlayAllAndQueueAllWithoutResultsLeaveTheQueueAndItsTrac
         WaitLimit));
     auto playing = app->player.load();
 
-    OpenSearch();
-    Search({ "no such song anywhere", "", "" });
+    ASSERT_NO_FATAL_FAILURE(OpenSearch());
+    ASSERT_NO_FATAL_FAILURE(Search({ "no such song anywhere", "", "" }));
     ASSERT_EQ(RowTitles(), std::vector<std::string> {});
     for (const auto& button : { app->btnPlayAllSearchResult(), app->btnQueueAll() }) {
         driver->Click(button);
@@ -428,8 +435,8 @@ TEST_F(SearchScreenTest, TheResultMenuPlaysNowOrAddsAndRespectsAFullQueue)
     auto song = SomeSong();
     auto results = ServerMatches(*server, { song->artist, "", "" });
     ASSERT_GE(results.size(), 2u);
-    OpenSearch();
-    Search({ song->artist, "", "" });
+    ASSERT_NO_FATAL_FAILURE(OpenSearch());
+    ASSERT_NO_FATAL_FAILURE(Search({ song->artist, "", "" }));
 
     // A row tap only puts the keyboard away and deselects the row.
     driver->Type(app->txtSearchAlbum(), "");

@@ -115,6 +115,29 @@ TEST_F(Faults, DropClosesTheConnectionAfterItsBytes)
     }
 }
 
+// A cut ends every stream of the song at the same byte, resumed or not; other songs are whole.
+TEST_F(Faults, CutEndsTheNamedSongsStreamsAtOneByteOfTheFile)
+{
+    auto songs = Fetch(server.Address("folder", albumId)).Select("/*/s:directory/s:child");
+    ASSERT_GE(songs.size(), 2u);
+    std::string otherId = Attribute(songs[1], "id");
+    server.Set("cut-at=9000&fault-songs=" + songId);
+    for (std::int64_t from : { 0, 100, 9000, 15000 }) {
+        SCOPED_TRACE(from);
+        auto response = Stream(from);
+        std::string received;
+        EXPECT_EQ(KindOf([&] {
+            char buffer[4096];
+            while (auto n = response.Read(buffer, sizeof buffer))
+                received.append(buffer, n);
+        }),
+            FailureKind::Network);
+        EXPECT_EQ(received, from < 9000 ? songBytes.substr(std::size_t(from), 9000 - from) : "");
+    }
+    auto other = platform::HttpRequest(server.Address("stream", otherId)).GetResponse();
+    EXPECT_GT(platform::ReadWholeBody(other, 1 << 26).size(), 9000u);
+}
+
 TEST_F(Faults, WholeReplyFaultsHitOnlyTheNamedOperations)
 {
     server.Set("answer-500=index");

@@ -2,6 +2,7 @@
 // folders.
 
 #include "ReplySupport.h"
+#include "fixtures/TemporaryFolder.h"
 #include "platform/net/HttpConnectionManager.h"
 
 #include <gtest/gtest.h>
@@ -17,22 +18,7 @@ using platform::Failure;
 using platform::FailureKind;
 using platform::PolicyErrors;
 
-// A folder removed at the end of the test.
-struct TemporaryFolder {
-    fs::path path;
-    TemporaryFolder()
-    {
-        std::string pattern = (fs::temp_directory_path() / "calyxo-server-test-XXXXXX").string();
-        if (!::mkdtemp(pattern.data()))
-            throw Failure(FailureKind::Io, "no temporary folder");
-        path = pattern;
-    }
-    ~TemporaryFolder()
-    {
-        std::error_code ignored;
-        fs::remove_all(path, ignored);
-    }
-};
+using fixtures::TemporaryFolder;
 
 // One shell word holding text exactly.
 std::string Quoted(const std::string& text)
@@ -140,7 +126,7 @@ TEST(ServerHttps, GeneratedCertificateNamesLocalhostAndMismatchesTheAddress)
     EXPECT_TRUE(platform::HasPolicyError(log.errors, PolicyErrors::ChainErrors));
 
     platform::HttpConnectionManager::SetExtraTrustedCertificatesFileForTests(
-        WritePem(folder.path, server.CertificatePem()).string());
+        WritePem(folder.Path(), server.CertificatePem()).string());
     EXPECT_EQ(Status(Fetch(server.Address("index"))), "ok");
     EXPECT_EQ(log.errors, PolicyErrors::None);
 
@@ -166,8 +152,8 @@ TEST(ServerHttps, ServesTheCertificateItIsGiven)
     static CertificateLog log;
     log.Install();
     TemporaryFolder folder;
-    auto certificate = folder.path / "cert.pem";
-    auto key = folder.path / "key.pem";
+    auto certificate = folder.Path() / "cert.pem";
+    auto key = folder.Path() / "key.pem";
     auto made = std::system(("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes "
                              "-days 2 -subj /CN=localhost"
                              " -addext subjectAltName=DNS:localhost -keyout "
@@ -210,15 +196,15 @@ TEST(GeneratedLibrary, HasTwoAlbumsOfThreeSongsPerArtistAndEverySixthSongIsLong)
 TEST(GeneratedLibrary, ReplacesAnEarlierGenerationButNoOtherFolder)
 {
     TemporaryFolder folder;
-    auto library = folder.path / "library";
+    auto library = folder.Path() / "library";
     ASSERT_EQ(
         RunProgram("--library " + Quoted(library) + " --generate 1 --seed 1 --generate-only"), 0);
     ASSERT_EQ(
         RunProgram("--library " + Quoted(library) + " --generate 1 --seed 2 --generate-only"), 0);
     EXPECT_NE(ReadFile(library / ".calyxo-library").find("seed=2"), std::string::npos);
-    EXPECT_EQ(FolderNames(folder.path), (std::vector<std::string> { "library" }));
+    EXPECT_EQ(FolderNames(folder.Path()), (std::vector<std::string> { "library" }));
 
-    auto music = folder.path / "music";
+    auto music = folder.Path() / "music";
     fs::create_directories(music);
     std::ofstream(music / "keep.txt") << "mine";
     EXPECT_NE(RunProgram("--library " + Quoted(music) + " --generate 1 --generate-only"), 0);
@@ -229,7 +215,7 @@ TEST(GeneratedLibrary, ReplacesAnEarlierGenerationButNoOtherFolder)
 TEST(FolderLibrary, TakesNamesFromFoldersAndFilesOfAnExistingMusicFolder)
 {
     TemporaryFolder folder;
-    auto album = folder.path / "Hand Made" / "Álbum Uno";
+    auto album = folder.Path() / "Hand Made" / "Álbum Uno";
     fs::create_directories(album);
     // Any generated song serves as an MP3 file of our own.
     fs::path sample;
@@ -243,7 +229,7 @@ TEST(FolderLibrary, TakesNamesFromFoldersAndFilesOfAnExistingMusicFolder)
     fs::copy_file(sample, album / "01 - First Song.mp3");
     fs::copy_file(sample, album / "Loose Track.mp3");
 
-    fixtures::TestServer server(With([&](auto& o) { o.library = folder.path; }));
+    fixtures::TestServer server(With([&](auto& o) { o.library = folder.Path(); }));
     auto artists
         = Fetch(server.Address("index")).Select("/*/s:indexes/s:index[@name='H']/s:artist");
     ASSERT_EQ(artists.size(), 1u);
@@ -267,9 +253,9 @@ TEST(FolderLibrary, TakesNamesFromFoldersAndFilesOfAnExistingMusicFolder)
 TEST(FolderLibrary, AFileThatIsNoMp3KeepsTheServerFromStarting)
 {
     TemporaryFolder folder;
-    fs::create_directories(folder.path / "Artist" / "Album");
-    std::ofstream(folder.path / "Artist" / "Album" / "01 Noise.mp3") << "no frames here";
-    EXPECT_THROW(fixtures::TestServer(With([&](auto& o) { o.library = folder.path; })), Failure);
+    fs::create_directories(folder.Path() / "Artist" / "Album");
+    std::ofstream(folder.Path() / "Artist" / "Album" / "01 Noise.mp3") << "no frames here";
+    EXPECT_THROW(fixtures::TestServer(With([&](auto& o) { o.library = folder.Path(); })), Failure);
 }
 
 } // namespace

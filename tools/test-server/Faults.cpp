@@ -17,8 +17,9 @@ namespace {
     constexpr std::array<std::string_view, 8> FlagNames { "ignore-range", "no-stamp",
         "upper-status", "no-status", "folder-cycle", "cover-not-image", "stream-xml",
         "bits-per-second" };
-    constexpr std::array<std::string_view, 9> ValueNames { "delay-ms", "stall-after", "drop-after",
-        "answer-500", "malformed", "refuse", "no-length", "trickle", "long-error" };
+    constexpr std::array<std::string_view, 11> ValueNames { "delay-ms", "stall-after", "drop-after",
+        "cut-at", "fault-songs", "answer-500", "malformed", "refuse", "no-length", "trickle",
+        "long-error" };
 
     long long ParseCount(std::string_view name, std::string_view value)
     {
@@ -29,6 +30,20 @@ namespace {
                 std::string(name) + " takes a byte or millisecond count, not '" + std::string(value)
                     + "'");
         return count;
+    }
+
+    std::vector<std::string> ParseIds(std::string_view name, std::string_view value)
+    {
+        std::vector<std::string> ids;
+        while (!value.empty()) {
+            auto comma = value.find(',');
+            if (auto id = value.substr(0, comma); !id.empty())
+                ids.emplace_back(id);
+            value = comma == std::string_view::npos ? std::string_view() : value.substr(comma + 1);
+        }
+        if (ids.empty())
+            throw Failure(FailureKind::Format, std::string(name) + " takes song ids");
+        return ids;
     }
 
     std::bitset<OperationCount> ParseOperations(std::string_view name, std::string_view value)
@@ -131,6 +146,14 @@ void Faults::Set(std::string_view name, std::string_view value)
         switches.dropAfter = ParseCount(name, value);
         return;
     }
+    if (name == "cut-at") {
+        switches.cutAt = ParseCount(name, value);
+        return;
+    }
+    if (name == "fault-songs") {
+        switches.faultSongs = ParseIds(name, value);
+        return;
+    }
     if (name == "long-error") {
         switches.longError = ParseCount(name, value);
         return;
@@ -157,6 +180,10 @@ void Faults::Release(std::string_view name)
         ++stallGeneration;
     } else if (name == "drop-after") {
         switches.dropAfter.reset();
+    } else if (name == "cut-at") {
+        switches.cutAt.reset();
+    } else if (name == "fault-songs") {
+        switches.faultSongs.clear();
     } else if (name == "long-error") {
         switches.longError = 0;
     } else {

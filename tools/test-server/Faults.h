@@ -18,6 +18,11 @@ struct FaultSwitches {
     std::optional<long long> stallAfter; // a stream body stops after this many bytes until released
     std::optional<long long>
         dropAfter; // a stream's connection is closed after this many body bytes
+    // A stream's connection is closed at this byte of the song's file, however the request asked
+    // for it: what lies beyond never arrives.
+    std::optional<long long> cutAt;
+    // The songs whose streams the stall, drop and cut switches hit; every song while empty.
+    std::vector<std::string> faultSongs;
     std::bitset<OperationCount> answer500; // these operations answer HTTP 500
     std::bitset<OperationCount> malformed; // their XML replies are cut in half
     std::bitset<OperationCount> refuse; // they answer with a failed reply (code 50)

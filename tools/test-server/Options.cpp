@@ -25,6 +25,8 @@ fault switches (also settable at /control/set?NAME=VALUE, released at /control/r
   --delay-ms N         wait N ms before every reply
   --stall-after N      stream bodies stop after N bytes until released
   --drop-after N       stream connections close after N body bytes
+  --cut-at N           stream connections close at byte N of the song, whatever the range
+  --fault-songs IDS    the stall, drop and cut switches hit only these songs (comma-separated)
   --answer-500 OPS     these operations answer HTTP 500
   --malformed OPS      their XML replies are cut in half
   --refuse OPS         they answer with a failed reply (code 50)

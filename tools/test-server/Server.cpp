@@ -4,6 +4,7 @@
 #include "Replies.h"
 #include "platform/foundation/Failure.h"
 
+#include <algorithm>
 #include <charconv>
 #include <fstream>
 #include <httplib.h>
@@ -394,8 +395,15 @@ void Server::SendStream(const Song& song, const std::string& rangeHeader,
     body->bytes = std::move(bytes);
     body->start = first;
     body->length = last - first + 1;
-    body->stallAfter = switches.stallAfter;
-    body->dropAfter = switches.dropAfter;
+    const auto& hit = switches.faultSongs;
+    if (hit.empty() || std::find(hit.begin(), hit.end(), song.id) != hit.end()) {
+        body->stallAfter = switches.stallAfter;
+        body->dropAfter = switches.dropAfter;
+        if (switches.cutAt) {
+            long long cut = std::max(0LL, *switches.cutAt - static_cast<long long>(first));
+            body->dropAfter = std::min(body->dropAfter.value_or(cut), cut);
+        }
+    }
     SetBody(body, switches.noLength[static_cast<std::size_t>(Operation::Stream)], "audio/mpeg",
         faults, response);
 }

@@ -83,4 +83,13 @@ void ConsoleFailureLine(std::string_view context, const std::exception_ptr& fail
     ConsoleLine(line);
 }
 
+void DroppedFailure(std::string_view context)
+{
+#ifndef NDEBUG
+    ConsoleFailureLine(std::string("dropped: ") + std::string(context), std::current_exception());
+#else
+    (void)context;
+#endif
+}
+
 } // namespace platform

@@ -13,4 +13,9 @@ void ConsoleLine(std::string_view text);
 // replaced by "<address>" (addresses can carry user names and password tokens).
 void ConsoleFailureLine(std::string_view context, const std::exception_ptr& failure);
 
+// For a catch-all that drops a failure on purpose, called inside its catch block: debug and test
+// builds write the failure on the console (as ConsoleFailureLine, after "dropped: " and the
+// context), so a fault hiding behind the catch still shows; a release build says nothing.
+void DroppedFailure(std::string_view context);
+
 } // namespace platform

@@ -154,6 +154,9 @@ bool UITextField::becomeFirstResponder()
         return false;
     if (auto previous = currentResponder.lock())
         previous->resignFirstResponder();
+    // The editing end of the field left may disable this one (a form turning busy).
+    if (!isEnabled())
+        return false;
     auto self = SharedAs<UITextField>();
     currentResponder = self;
     firstResponder = true;
@@ -163,6 +166,8 @@ bool UITextField::becomeFirstResponder()
     sendActionsForControlEvents(UIControlEventEditingDidBegin);
     return true;
 }
+
+bool UITextField::TakesEdits() const { return isFirstResponder() && isEnabled(); }
 
 bool UITextField::resignFirstResponder()
 {
@@ -180,7 +185,7 @@ bool UITextField::resignFirstResponder()
 void UITextField::InsertText(const std::string& typed)
 {
     CALYXO_ASSERT_MAIN_THREAD();
-    if (!isFirstResponder() || typed.empty())
+    if (!TakesEdits() || typed.empty())
         return;
     {
         std::lock_guard lock(textLock);
@@ -192,7 +197,7 @@ void UITextField::InsertText(const std::string& typed)
 void UITextField::DeleteBackward()
 {
     CALYXO_ASSERT_MAIN_THREAD();
-    if (!isFirstResponder())
+    if (!TakesEdits())
         return;
     {
         std::lock_guard lock(textLock);
@@ -209,7 +214,7 @@ void UITextField::DeleteBackward()
 void UITextField::DeleteForward()
 {
     CALYXO_ASSERT_MAIN_THREAD();
-    if (!isFirstResponder())
+    if (!TakesEdits())
         return;
     {
         std::lock_guard lock(textLock);
@@ -226,7 +231,7 @@ void UITextField::DeleteForward()
 void UITextField::MoveCaret(UITextCaretMove move, bool extend)
 {
     CALYXO_ASSERT_MAIN_THREAD();
-    if (!isFirstResponder())
+    if (!TakesEdits())
         return;
     {
         std::lock_guard lock(textLock);
@@ -254,7 +259,7 @@ void UITextField::MoveCaret(UITextCaretMove move, bool extend)
 void UITextField::SetCaretPosition(std::size_t position, bool extend)
 {
     CALYXO_ASSERT_MAIN_THREAD();
-    if (!isFirstResponder())
+    if (!TakesEdits())
         return;
     {
         std::lock_guard lock(textLock);
@@ -268,7 +273,7 @@ void UITextField::SetCaretPosition(std::size_t position, bool extend)
 void UITextField::SelectAll()
 {
     CALYXO_ASSERT_MAIN_THREAD();
-    if (!isFirstResponder())
+    if (!TakesEdits())
         return;
     {
         std::lock_guard lock(textLock);
@@ -290,7 +295,7 @@ std::optional<std::string> UITextField::CopySelection() const
 std::optional<std::string> UITextField::CutSelection()
 {
     CALYXO_ASSERT_MAIN_THREAD();
-    if (!isFirstResponder())
+    if (!TakesEdits())
         return std::nullopt;
     std::optional<std::string> cut = CopySelection();
     if (!cut)
@@ -306,7 +311,7 @@ std::optional<std::string> UITextField::CutSelection()
 void UITextField::PressReturn()
 {
     CALYXO_ASSERT_MAIN_THREAD();
-    if (!isFirstResponder())
+    if (!TakesEdits())
         return;
     bool end = true;
     if (auto d = fieldDelegate.lock()) {

@@ -92,7 +92,8 @@ public:
     }
 
     bool isFirstResponder() const { return firstResponder.load(); }
-    // A disabled field refuses (false). The delegate hears textFieldDidBeginEditing: and the
+    // A disabled field refuses (false), also one that the previous first responder's
+    // editing-did-end disables. The delegate hears textFieldDidBeginEditing: and the
     // editing-did-begin event follows.
     bool becomeFirstResponder();
     // Raises editing-did-end; false when the field was not first responder.
@@ -109,7 +110,8 @@ public:
     static std::size_t CharacterCount(std::string_view text);
 
     // The user's edits (the screen's keyboard and the test driver). A change of the text raises
-    // editing-changed. They do nothing unless the field is first responder.
+    // editing-changed. They do nothing unless the field is first responder and enabled: a form
+    // disabled while the caret is in it takes no keystroke.
     // Replaces the selection (or inserts at the caret); the caret follows the inserted text.
     void InsertText(const std::string& text);
     // Removes the selection, else the character before (backward) or after the caret.
@@ -145,6 +147,7 @@ private:
     void ReplaceSelectionLocked(std::string_view with);
     bool HasSelectionLocked() const { return anchor != caret; }
     void EditDone();
+    bool TakesEdits() const;
 
     mutable std::mutex textLock;
     std::string fieldText; // guarded by textLock

@@ -26,7 +26,7 @@ class LameFixture : public testing::TestWithParam<Fixture> { };
 
 TEST_P(LameFixture, PacketsAreTheFramesTheDecoderFindsLessTheInfoFrame)
 {
-    TempFolder folder;
+    fixtures::TemporaryFolder folder;
     const FixtureInfo& info = InfoOf(GetParam());
     FixtureFiles files = MakeFixture(folder, GetParam());
     ParsedStream parsed = Parse(ReadFile(files.mp3), 16384);
@@ -46,7 +46,7 @@ TEST_P(LameFixture, PacketsAreTheFramesTheDecoderFindsLessTheInfoFrame)
 
 TEST_P(LameFixture, ChunkSizeDoesNotChangeThePackets)
 {
-    TempFolder folder;
+    fixtures::TemporaryFolder folder;
     Bytes bytes = ReadFile(MakeFixture(folder, GetParam(), 1.0).mp3);
     ParsedStream whole = Parse(bytes, 16384);
     ASSERT_GT(whole.packets.size(), 10u);

@@ -33,7 +33,7 @@ using namespace audiotest;
 
 TEST(AudioQueueAllocation, SteadyPlaybackAllocatesNothing)
 {
-    TempFolder folder;
+    fixtures::TemporaryFolder folder;
     ParsedStream stream
         = Parse(ReadFile(MakeFixture(folder, Fixture::Cbr128Stereo, 2.0).mp3), 16384);
     // Counting starts and stops inside callbacks, after the first twenty, so only steady
@@ -58,7 +58,7 @@ TEST(AudioQueueAllocation, SteadyPlaybackAllocatesNothing)
 // resident (zeroed, or written by a heap header) until a buffer is filled.
 TEST(AudioQueueAllocation, BuffersTakeNoMemoryUntilFilled)
 {
-    TempFolder folder;
+    fixtures::TemporaryFolder folder;
     ParsedStream stream
         = Parse(ReadFile(MakeFixture(folder, Fixture::Cbr128Stereo, 0.5).mp3), 16384);
     QueuePlayer player(stream, 128, 48);

@@ -31,7 +31,7 @@ class DecodeFixture : public testing::TestWithParam<Fixture> { };
 TEST_P(DecodeFixture, PlaysTheReferenceSamples)
 {
     constexpr std::size_t DroppedLeadingSamples = 0;
-    TempFolder folder;
+    fixtures::TemporaryFolder folder;
     const FixtureInfo& info = InfoOf(GetParam());
     FixtureFiles files = MakeFixture(folder, GetParam());
     ParsedStream stream = Parse(ReadFile(files.mp3), 16384);
@@ -57,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, DecodeFixture,
 // after another into the same recording.
 TEST(AudioQueueVolume, QueueAndOutputVolumeScaleTheSamples)
 {
-    TempFolder folder;
+    fixtures::TemporaryFolder folder;
     FixtureFiles files = MakeFixture(folder, Fixture::Cbr128Stereo, 1.0);
     ParsedStream stream = Parse(ReadFile(files.mp3), 16384);
     Pcm reference = ReferenceDecode(folder, files.clean);
@@ -93,7 +93,7 @@ TEST(AudioQueueVolume, QueueAndOutputVolumeScaleTheSamples)
 // low-rate frame is resampled to several times a stream frame's length, and all of it is played.
 TEST(AudioQueueDecode, AStreamThatDropsItsRatePlaysAllOfBothParts)
 {
-    TempFolder folder;
+    fixtures::TemporaryFolder folder;
     FixtureFiles high = MakeFixture(folder, Fixture::Cbr128Stereo, 1.0);
     FixtureFiles low = MakeFixture(folder, Fixture::Mpeg25At8k, 2.0);
     ParsedStream stream = Parse(ReadFile(high.mp3), 16384);

@@ -14,7 +14,7 @@ class AudioQueueThreading : public testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        folder = new TempFolder();
+        folder = new fixtures::TemporaryFolder("calyxo-audio");
         stream = new ParsedStream(
             Parse(ReadFile(MakeFixture(*folder, Fixture::Cbr128Stereo, 2.0).mp3), 16384));
         mono = new ParsedStream(
@@ -27,12 +27,12 @@ protected:
         delete folder;
     }
 
-    static TempFolder* folder;
+    static fixtures::TemporaryFolder* folder;
     static ParsedStream* stream;
     static ParsedStream* mono;
 };
 
-TempFolder* AudioQueueThreading::folder = nullptr;
+fixtures::TemporaryFolder* AudioQueueThreading::folder = nullptr;
 ParsedStream* AudioQueueThreading::stream = nullptr;
 ParsedStream* AudioQueueThreading::mono = nullptr;
 

@@ -3,6 +3,7 @@
 // Helpers for the audio tests: MP3 fixtures made from generated tones with lame, the reference
 // decoder, WAV reading, and collecting a parser's packets.
 
+#include "fixtures/TemporaryFolder.h"
 #include "platform/audio/AudioFileStream.h"
 #include "platform/audio/AudioQueue.h"
 
@@ -36,26 +37,6 @@ inline void WriteFile(const fs::path& path, const Bytes& bytes)
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
-
-// A folder of its own for one test, removed afterwards.
-class TempFolder {
-public:
-    TempFolder()
-    {
-        std::string pattern = (fs::temp_directory_path() / "calyxo-audio-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            ADD_FAILURE() << "no temporary folder";
-        path = pattern;
-    }
-    ~TempFolder()
-    {
-        std::error_code ignored;
-        fs::remove_all(path, ignored);
-    }
-    fs::path operator/(const std::string& name) const { return path / name; }
-
-    fs::path path;
-};
 
 // While it lives, the process's audio plays into this WAV file. The output is the process's, made
 // by the first queue and kept, so it is closed on the way in and out (every queue of the case
@@ -215,7 +196,8 @@ struct FixtureFiles {
 
 // lame starts its output with an info frame (Info for CBR, Xing for VBR) that describes the
 // stream and plays nothing.
-inline FixtureFiles MakeFixture(const TempFolder& folder, Fixture f, double seconds = 3.0)
+inline FixtureFiles MakeFixture(
+    const fixtures::TemporaryFolder& folder, Fixture f, double seconds = 3.0)
 {
     const FixtureInfo& info = InfoOf(f);
     fs::path wav = folder / (std::string(info.name) + ".wav");
@@ -277,7 +259,7 @@ inline FixtureFiles MakeFixture(const TempFolder& folder, Fixture f, double seco
 }
 
 // The reference decoding of a file: every frame, no gapless trimming.
-inline Pcm ReferenceDecode(const TempFolder& folder, const fs::path& mp3)
+inline Pcm ReferenceDecode(const fixtures::TemporaryFolder& folder, const fs::path& mp3)
 {
     fs::path out = folder / (mp3.stem().string() + "-reference.wav");
     Run("mpg123 --no-gapless -q -w '" + out.string() + "' '" + mp3.string() + "'");

@@ -1,4 +1,5 @@
 #include "platform/foundation/Documents.h"
+#include "fixtures/TemporaryFolder.h"
 #include "platform/foundation/Failure.h"
 #include "platform/foundation/OutputVolume.h"
 
@@ -18,13 +19,9 @@ class DocumentsFolderTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/calyxo-docs-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        scratch = pattern;
         unsetenv("CALYXO_HOME");
         unsetenv("XDG_DATA_HOME");
     }
-    void TearDown() override { fs::remove_all(scratch); }
 
     static unsigned Mode(const fs::path& p)
     {
@@ -33,7 +30,8 @@ protected:
         return info.st_mode & 0777;
     }
 
-    fs::path scratch;
+    fixtures::TemporaryFolder folder { "calyxo-docs" };
+    fs::path scratch = folder.Path();
 };
 
 } // namespace

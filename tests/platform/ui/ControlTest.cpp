@@ -178,6 +178,42 @@ TEST(TextFields, ReturnAsksTheDelegateAndADisabledFieldTakesNoFocus)
     EXPECT_EQ(field->text(), "x");
 }
 
+// A form that turns busy disables its fields: the one being edited takes no more keys, and the
+// one being moved to, disabled by the editing end of the first, takes no caret.
+TEST(TextFields, AFieldDisabledUnderTheCaretTakesNoKeystroke)
+{
+    UITestDriver driver;
+    auto [first, second] = driver.Run([&] {
+        auto a = std::make_shared<UITextField>();
+        auto b = std::make_shared<UITextField>();
+        std::weak_ptr<UITextField> weakA = a, weakB = b;
+        a->AddHandler(
+            UIControlEventEditingDidEnd, [weakA, weakB](const std::shared_ptr<UIControl>&) {
+                weakA.lock()->setEnabled(false);
+                weakB.lock()->setEnabled(false);
+            });
+        return std::pair(Ref<UITextField>(a), Ref<UITextField>(b));
+    });
+    driver.Type(first, "ab");
+    driver.Run([&] {
+        first->setEnabled(false);
+        first->InsertText("c");
+        first->DeleteBackward();
+        first->SelectAll();
+        EXPECT_FALSE(first->CutSelection());
+        first->setEnabled(true);
+    });
+    EXPECT_EQ(first->text(), "ab");
+    EXPECT_EQ(driver.Run([&] { return first->selectedRange(); }), (UITextRange { 2, 0 }));
+
+    driver.Type(second, "x");
+    EXPECT_FALSE(first->isFirstResponder());
+    EXPECT_FALSE(second->isFirstResponder());
+    EXPECT_FALSE(driver.Run([] { return bool(UITextField::CurrentFirstResponder()); }));
+    EXPECT_EQ(first->text(), "ab");
+    EXPECT_EQ(second->text(), "");
+}
+
 TEST(Sliders, ADragTracksThenReportsTheClampedValue)
 {
     UITestDriver driver;

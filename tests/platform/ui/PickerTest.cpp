@@ -1,3 +1,4 @@
+#include "fixtures/TemporaryFolder.h"
 #include "platform/foundation/Date.h"
 #include "platform/graphics/UIGraphics.h"
 #include "platform/ui/NSDateFormatter.h"
@@ -15,6 +16,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 namespace fs = std::filesystem;
 using namespace platform;
@@ -64,10 +66,8 @@ class ImagePickerTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern = (fs::temp_directory_path() / "calyxo-picker-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        home = pattern;
-        setenv("CALYXO_HOME", home.c_str(), 1);
+        folder.emplace("calyxo-picker");
+        home = folder->Path();
     }
     void TearDown() override
     {
@@ -76,8 +76,7 @@ protected:
             presenter.reset();
             picker.reset();
         });
-        std::error_code error;
-        fs::remove_all(home, error);
+        folder.reset();
     }
 
     // Presents a picker from a screen in a window; the names its list shows.
@@ -110,6 +109,7 @@ protected:
         return driver.Run([&] { return static_cast<bool>(presenter->modalViewController()); });
     }
 
+    std::optional<fixtures::TemporaryHome> folder;
     fs::path home;
     UITestDriver driver;
     std::shared_ptr<PickedImages> delegate = std::make_shared<PickedImages>();
@@ -123,8 +123,8 @@ TEST_F(ImagePickerTest, ListsThePictureFilesAndHandsThePickedImageToTheDelegate)
 {
     fs::path pictures = home / "Pictures";
     fs::create_directories(pictures / "folder.png");
-    WritePng(pictures / "wide.png", 12, 8);
-    WritePng(pictures / "Tall.PNG", 5, 9);
+    ASSERT_NO_FATAL_FAILURE(WritePng(pictures / "wide.png", 12, 8));
+    ASSERT_NO_FATAL_FAILURE(WritePng(pictures / "Tall.PNG", 5, 9));
     std::ofstream(pictures / "broken.jpg") << "not a picture";
     std::ofstream(pictures / "notes.txt") << "not listed";
 
@@ -150,7 +150,7 @@ TEST_F(ImagePickerTest, WithoutAPicturesFolderTheListIsEmpty) { EXPECT_TRUE(Pres
 TEST_F(ImagePickerTest, ThePickerKeepsItsDelegateUntilReplaced)
 {
     fs::create_directories(home / "Pictures");
-    WritePng(home / "Pictures" / "square.png", 4, 4);
+    ASSERT_NO_FATAL_FAILURE(WritePng(home / "Pictures" / "square.png", 4, 4));
     Present();
     std::weak_ptr<PickedImages> first = delegate;
     delegate.reset();

@@ -317,7 +317,7 @@ TEST_F(PlaybackControlTest, SkipPreviousRestartsAPlayedEntryAndOtherwiseGoesBack
     ASSERT_EQ(StreamRequests(), 1);
 
     first->positionSeconds = 6;
-    Send(app->btnSkipPrevious());
+    ASSERT_NO_FATAL_FAILURE(Send(app->btnSkipPrevious()));
     ASSERT_TRUE(Eventually([&] { return Current() != first && Plays(Current(), queued[1]); }));
     EXPECT_TRUE(first->disposed);
     EXPECT_EQ(app->currentIndex, 1);
@@ -415,11 +415,11 @@ TEST_F(PlaybackControlTest, ASkipWhilePausedStartsTheNewEntryAfterTheDelay)
     app->StartTrack({ .index = 0 });
     ASSERT_TRUE(WaitUntilPlaying(queued[0]));
     ASSERT_TRUE(Eventually([&] { return driver->IsEnabled(app->btnPause2()); }));
-    Send(app->btnPause2());
+    ASSERT_NO_FATAL_FAILURE(Send(app->btnPause2()));
     ASSERT_TRUE(Eventually([&] { return app->playState == 2; }));
     const Player paused = Current();
 
-    Send(app->btnSkipNext());
+    ASSERT_NO_FATAL_FAILURE(Send(app->btnSkipNext()));
     EXPECT_EQ(app->currentIndex, 1);
     EXPECT_TRUE(paused->disposed);
     ASSERT_TRUE(WaitUntilPlaying(queued[1]));
@@ -620,7 +620,7 @@ TEST_F(PlaybackControlTest, StopPlayThenSkipPastAShutDownFetchedPlayerStartsAfre
     ASSERT_TRUE(WaitUntilPlaying(queued[0]));
     ASSERT_TRUE(Eventually([&] { return driver->IsEnabled(app->btnSkipNext()); }));
 
-    Send(app->btnSkipNext());
+    ASSERT_NO_FATAL_FAILURE(Send(app->btnSkipNext()));
     ASSERT_TRUE(WaitUntilPlaying(queued[1]));
     const Player heard = Current();
     EXPECT_NE(heard, fetched);

@@ -93,7 +93,7 @@ protected:
 
 TEST_F(TransportTest, EachButtonImageNumberHasItsOwnPictureAndOtherNumbersChangeNothing)
 {
-    Launch(3);
+    ASSERT_NO_FATAL_FAILURE(Launch(3));
     // From the test's thread, as a worker calls it: the change is made on the main thread and
     // is there when the call returns.
     std::set<std::vector<std::uint32_t>> seen;
@@ -147,7 +147,7 @@ TEST_F(TransportTest, StartsDisableAndEnableTheTransportUnlessTheyFetchAhead)
         { "enable while paused", true, false, 2, false, true, true, false },
         { "enable while stopped", true, false, 0, false, true, true, false },
     };
-    Launch(3);
+    ASSERT_NO_FATAL_FAILURE(Launch(3));
     const UIImageRef marker = UIImage::imageNamed(RepeatOffImage);
     for (const TransportCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -192,7 +192,7 @@ std::vector<std::shared_ptr<MPVolumeView>> VolumeSliders(const Ref<UIView>& view
 
 TEST_F(TransportTest, LaunchPutsAVolumeSliderOnTheToolbarAndInFrontOnTheSecondScreen)
 {
-    Launch(0);
+    ASSERT_NO_FATAL_FAILURE(Launch(0));
     driver->Run([&] {
         const auto toolbar = VolumeSliders(app->tbPlaybackControl());
         ASSERT_EQ(toolbar.size(), 1u);
@@ -209,7 +209,7 @@ TEST_F(TransportTest, LaunchPutsAVolumeSliderOnTheToolbarAndInFrontOnTheSecondSc
 
 TEST_F(TransportTest, LaunchSetsTheAudioSessionUpForMediaPlayback)
 {
-    Launch(0);
+    ASSERT_NO_FATAL_FAILURE(Launch(0));
     std::uint32_t value = 0;
     std::uint32_t size = sizeof value;
     ASSERT_EQ(AudioSessionGetProperty(AudioSessionPropertyAudioCategory, &size, &value), 0);
@@ -261,7 +261,7 @@ protected:
 
 TEST_F(StopDisplayTest, AStopThatStaysOnScreenLeavesLabelsCoverAndLayout)
 {
-    Launch(3);
+    ASSERT_NO_FATAL_FAILURE(Launch(3));
     ShowTrack();
     const CGRect revealed = driver->Run([&] { return app->vwQueueAndControls()->frame(); });
     driver->Run([&] { app->ResetStopDisplay(true); });
@@ -283,7 +283,7 @@ TEST_F(StopDisplayTest, AStopThatStaysOnScreenLeavesLabelsCoverAndLayout)
 
 TEST_F(StopDisplayTest, AFullStopEmptiesTheDisplayAndCoversTheTrackInformationAgain)
 {
-    Launch(3);
+    ASSERT_NO_FATAL_FAILURE(Launch(3));
     ShowTrack();
     const CGRect revealed = driver->Run([&] { return app->vwQueueAndControls()->frame(); });
     driver->Run([&] { app->ResetStopDisplay(false); });
@@ -325,7 +325,7 @@ TEST_F(StopDisplayTest, AFullStopEmptiesTheDisplayAndCoversTheTrackInformationAg
 // place and height, however often it happens.
 TEST_F(StopDisplayTest, StopsWithoutATrackShownKeepTheLayout)
 {
-    Launch(3);
+    ASSERT_NO_FATAL_FAILURE(Launch(3));
     const CGRect before = driver->Run([&] { return app->vwQueueAndControls()->frame(); });
     driver->Run([&] {
         app->ResetStopDisplay(false);
@@ -338,7 +338,7 @@ TEST_F(StopDisplayTest, StopsWithoutATrackShownKeepTheLayout)
 
 TEST_F(TransportTest, RepeatCyclesThroughThreeModesWithTheirImagesOnBothButtons)
 {
-    Launch(3);
+    ASSERT_NO_FATAL_FAILURE(Launch(3));
     struct Step {
         bool second; // the second screen's button, else the toolbar's
         int mode;
@@ -392,7 +392,7 @@ TEST_P(ShuffleTest, ShufflesTheQueueAndFollowsTheCurrentEntry)
 {
     const ShuffleCase& c = GetParam();
     constexpr int Count = 20;
-    Launch(Count);
+    ASSERT_NO_FATAL_FAILURE(Launch(Count));
     const auto before = Queue();
     ASSERT_EQ(int(before.size()), Count);
     const auto current = c.current >= 0 ? before[std::size_t(c.current)] : nullptr;
@@ -541,7 +541,7 @@ protected:
         return Heard() == before;
     }
 
-    audiotest::TempFolder folder;
+    fixtures::TemporaryFolder folder;
     fs::path wav;
     std::optional<audiotest::RecordedOutput> recording; // closed once the program has ended
     playertest::Bytes mp3;
@@ -566,7 +566,7 @@ class InterruptionTest : public PlayingTest,
 TEST_P(InterruptionTest, TheEndOfAnInterruptionRestartsOnlyATrackThatWasPlaying)
 {
     const InterruptionCase& c = GetParam();
-    LaunchPlaying();
+    ASSERT_NO_FATAL_FAILURE(LaunchPlaying());
     if (c.before)
         driver->Run([&] { c.before(*app, *playing); });
     const bool pausedBefore = playing->paused;
@@ -603,7 +603,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, InterruptionTest,
 // A stall for data holds the output and the play controls until data comes again.
 TEST_F(PlayingTest, AStallDisablesPlayAndPauseUntilDataComesAgain)
 {
-    LaunchPlaying();
+    ASSERT_NO_FATAL_FAILURE(LaunchPlaying());
     driver->Run([&] { app->MarkBufferStalled(playing); });
     EXPECT_TRUE(app->bufferStalled);
     EXPECT_FALSE(driver->IsEnabled(app->btnPlay()));
@@ -635,7 +635,7 @@ class RouteChangeTest : public PlayingTest, public testing::WithParamInterface<R
 TEST_P(RouteChangeTest, TheRoutePausesOrResumesOnlyWhenAskedTo)
 {
     const RouteCase& c = GetParam();
-    LaunchPlaying();
+    ASSERT_NO_FATAL_FAILURE(LaunchPlaying());
     driver->Run([&] {
         app->pauseOnRouteChange = c.pauseOnRouteChange;
         if (c.pausedBefore) {
@@ -672,7 +672,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, RouteChangeTest,
 // one in again resumes.
 TEST_F(PlayingTest, OutputDevicesComingAndGoingPauseAndResume)
 {
-    LaunchPlaying();
+    ASSERT_NO_FATAL_FAILURE(LaunchPlaying());
     driver->Run([&] { app->pauseOnRouteChange = true; });
     OutputDeviceAdded();
     Settle();

@@ -15,7 +15,6 @@
 #include "platform/net/HttpLimits.h"
 #include "platform/net/HttpRequest.h"
 #include "platform/net/HttpResponse.h"
-#include "platform/render/Snapshot.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIBarButtonItem.h"
 #include "platform/ui/UIButton.h"
@@ -622,30 +621,6 @@ TEST_F(NowPlayingTest, LaunchGivesEveryButtonItsOwnIconAndNoTitle)
         EXPECT_EQ(app->btnRepeat2()->titleForState(UIControlStateNormal), "");
         EXPECT_EQ(Picture(app->btnRepeat()->image()), BundlePicture(RepeatOffImage));
     });
-}
-
-// Not a check: pictures of the two screens while a track plays, for people to look at. Runs only
-// when asked for with a folder to write them to.
-TEST_F(NowPlayingTest, PicturesOfBothScreensWhileATrackPlays)
-{
-    const char* folder = std::getenv("CALYXO_SNAPSHOT_DIR");
-    if (!folder)
-        GTEST_SKIP() << "set CALYXO_SNAPSHOT_DIR to write the pictures";
-    std::vector<std::shared_ptr<NavItem>> entries;
-    for (std::size_t i = 0; i < 6; ++i)
-        entries.push_back(Entry(i));
-    SetQueue(entries);
-    app->StartTrack({ .index = 2 });
-    ASSERT_TRUE(WaitUntilPlaying(queued[2]));
-    ASSERT_TRUE(driver->WaitFor([&] { return Current()->positionSeconds >= 4; }, 30s));
-    ASSERT_TRUE(driver->WaitFor(
-        [&] { return app->vwQueueAndControls()->frame().origin.y == TrackInfoRevealPoints; }));
-    ASSERT_TRUE(WaitForTicks(1));
-    driver->Run([&] { render::WriteScreenSnapshot(fs::path(folder) / "playing-queue.png", 2); });
-    driver->Tap(driver->Run([&] { return app->btnNowPlayingCover(); }));
-    driver->Settle();
-    ASSERT_TRUE(WaitForTicks(1));
-    driver->Run([&] { render::WriteScreenSnapshot(fs::path(folder) / "playing-now.png", 2); });
 }
 
 } // namespace

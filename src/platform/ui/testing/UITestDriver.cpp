@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <mutex>
 #include <sstream>
+#include <thread>
 
 namespace platform {
 
@@ -162,16 +163,13 @@ bool UITestDriver::WaitFor(
     const std::function<bool()>& condition, std::chrono::steady_clock::duration timeout)
 {
     auto deadline = std::chrono::steady_clock::now() + timeout;
-    std::mutex m;
-    std::condition_variable never;
     for (;;) {
         if (Run([&] { return condition(); }))
             return true;
         if (std::chrono::steady_clock::now() >= deadline)
             return false;
-        // Looks again shortly; the main thread keeps running posted actions and timers meanwhile.
-        std::unique_lock lock(m);
-        never.wait_for(lock, std::chrono::milliseconds(5));
+        // The main thread keeps running posted actions and timers meanwhile.
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
 }
 

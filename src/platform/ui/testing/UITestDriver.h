@@ -55,8 +55,10 @@ public:
         }
     }
 
-    // Waits until condition (evaluated on the main thread) holds; false after the time-out.
-    // The time-out is real time, so a faster platform clock never makes a wait give up early.
+    // Waits until condition holds; false after the time-out. A poll: the condition is evaluated
+    // on the main thread, between its turns, every few milliseconds, so whatever the main thread
+    // had posted or timed before runs first. The time-out is real time, so a faster platform
+    // clock never makes a wait give up early.
     bool WaitFor(const std::function<bool()>& condition,
         std::chrono::steady_clock::duration timeout = std::chrono::seconds(10));
     // Ends the navigation transition under way at once.

@@ -62,20 +62,7 @@ namespace {
 
 } // namespace
 
-TestCertificates::TestCertificates()
-{
-    std::string pattern = (std::filesystem::temp_directory_path() / "calyxo-net-XXXXXX").string();
-    if (!mkdtemp(pattern.data()))
-        throw std::runtime_error("no temporary folder");
-    folder = pattern;
-    MakeRoot();
-}
-
-TestCertificates::~TestCertificates()
-{
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
-}
+TestCertificates::TestCertificates() { MakeRoot(); }
 
 void TestCertificates::MakeRoot()
 {

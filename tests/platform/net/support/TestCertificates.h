@@ -3,6 +3,7 @@
 // Certificates made at test time with the openssl program, in a temporary folder that goes
 // away with the object.
 
+#include "fixtures/TemporaryFolder.h"
 #include "support/LoopbackServer.h"
 
 #include <cstdint>
@@ -17,7 +18,6 @@ public:
     TestCertificates();
     TestCertificates(const TestCertificates&) = delete;
     TestCertificates& operator=(const TestCertificates&) = delete;
-    ~TestCertificates();
 
     // A certificate for the given subjectAltName list ("DNS:localhost,IP:127.0.0.1"), either
     // self-signed or issued by this object's root. The chain file holds the leaf, then the root.
@@ -35,7 +35,7 @@ public:
 
 private:
     void MakeRoot();
-    std::filesystem::path folder;
+    fixtures::TemporaryFolder folder { "calyxo-net" };
     int count = 0;
 };
 

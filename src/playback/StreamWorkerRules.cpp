@@ -1,4 +1,4 @@
-#include "playback/StreamWorker.h"
+#include "playback/StreamWorkerRules.h"
 
 #include "core/ByteSize.h"
 

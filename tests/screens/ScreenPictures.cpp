@@ -1,6 +1,7 @@
-// Not a check: pictures of every screen of the launched program against the fixture server, for
-// people to look at. Runs only when asked for (CALYXO_WRITE_SCREEN_PICTURES=1) and writes into
-// CALYXO_SCREEN_PICTURES_DIR (the build folder's screen-pictures).
+// Not a check but a program: pictures of every screen of the launched program against the
+// fixture server, for people to look at, written into the folder it is given
+// (`scripts/run --pictures DIR`). It is no test case, so that a skipped test always means a
+// missing device.
 
 #include "core/AppDelegate.h"
 #include "fixtures/LaunchedApp.h"
@@ -17,6 +18,7 @@
 #include "platform/ui/UIView.h"
 #include "platform/ui/UIViewController.h"
 #include "playback/StartRequest.h"
+#include "playback/StopDisplay.h"
 #include "playback/StreamingPlayback.h"
 #include "screens/Alerts.h"
 #include "screens/GeneralAlertDelegate.h"
@@ -25,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -35,17 +38,15 @@ using namespace std::chrono_literals;
 
 namespace {
 
+fs::path picturesFolder;
+
 class ScreenPicturesTest : public fixtures::LaunchedAgainstServer {
 protected:
     void SetUp() override
     {
-        const char* asked = std::getenv("CALYXO_WRITE_SCREEN_PICTURES");
-        const char* dir = std::getenv("CALYXO_SCREEN_PICTURES_DIR");
-        if (!asked || std::string(asked) != "1" || !dir)
-            GTEST_SKIP() << "set CALYXO_WRITE_SCREEN_PICTURES=1 to write the pictures";
-        folder = dir;
+        folder = picturesFolder;
         fs::create_directories(folder);
-        Launch({}, 1);
+        ASSERT_NO_FATAL_FAILURE(Launch({}, 1));
     }
 
     void Picture(const std::string& name)
@@ -177,6 +178,8 @@ TEST_F(ScreenPicturesTest, EveryScreen)
         },
         60s));
     driver->WaitFor([&] { return app->player.load()->positionSeconds >= 2; }, 30s);
+    driver->WaitFor(
+        [&] { return app->vwQueueAndControls()->frame().origin.y == TrackInfoRevealPoints; });
     Picture("10-queue-playing");
     driver->Tap(driver->Run([&] { return app->btnNowPlayingCover(); }));
     Picture("11-now-playing");
@@ -187,3 +190,19 @@ TEST_F(ScreenPicturesTest, EveryScreen)
 }
 
 } // namespace
+
+int main(int argc, char** argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
+        return 2;
+    }
+    picturesFolder = fs::absolute(argv[1]);
+    // What the test cases of the screens run with; the bundle of this build unless told another.
+    setenv("CALYXO_RESOURCES", CALYXO_PICTURES_BUNDLE, 0);
+    setenv("CALYXO_AUDIO", "null", 1);
+    setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/calyxo-no-bus", 1);
+    setenv("LANG", "C.UTF-8", 1);
+    return RUN_ALL_TESTS();
+}

@@ -6,7 +6,6 @@
 
 #include <memory>
 #include <optional>
-#include <string_view>
 
 // What a fetch's posted actions need of it: its worker (for the cancellation flag) and the
 // reply prepared for the prefixed queries, when there is one; the fetch keeps it alive while
@@ -15,6 +14,3 @@ struct ReplyContext {
     std::shared_ptr<platform::BackgroundWorker> worker;
     const platform::XmlSelection* reply = nullptr;
 };
-
-// The title of the index level.
-inline constexpr std::string_view IndexListTitle = "Artists";
