@@ -473,7 +473,7 @@ class CutBody : public StreamWorkerTest, public testing::WithParamInterface<CutB
 // lies between two frames, so only the length can tell.
 TEST_P(CutBody, BecomesACacheFileOnlyWhenTheRestCame)
 {
-    audiotest::TempFolder folder;
+    fixtures::TemporaryFolder folder;
     playertest::Bytes mp3 = audiotest::ReadFile(playertest::MakeNarrowFrameMp3(folder, 20.0));
     std::string whole(mp3.begin(), mp3.end());
     std::size_t half
@@ -525,7 +525,7 @@ class OtherFileOnResume : public StreamWorkerTest,
 // over from the first byte, and the cache file is the new track alone, never the two spliced.
 TEST_P(OtherFileOnResume, StartsOverInsteadOfSplicing)
 {
-    audiotest::TempFolder folder;
+    fixtures::TemporaryFolder folder;
     playertest::Bytes mp3 = audiotest::ReadFile(playertest::MakeNarrowFrameMp3(folder, 20.0));
     std::string before(mp3.begin(), mp3.end());
     std::size_t half
@@ -999,7 +999,7 @@ TEST_F(StreamWorkerTest, ATrackLargerThanTheReserveKeepsTheCacheWithinItsBound)
 // streams uncached and every cached file stays.
 TEST_F(StreamWorkerTest, AnAnnouncedLengthAboveTheBoundEvictsNothing)
 {
-    audiotest::TempFolder folder;
+    fixtures::TemporaryFolder folder;
     playertest::Bytes mp3 = audiotest::ReadFile(playertest::MakeNarrowFrameMp3(folder, 10.0));
     fs::create_directories(Cache());
     std::vector<std::string> cached;
@@ -1039,7 +1039,7 @@ class GrowingDownload : public StreamWorkerTest,
 // older files go, and when only a file in use could make the room, the track goes on uncached.
 TEST_P(GrowingDownload, KeepsTheFolderWithinItsBound)
 {
-    audiotest::TempFolder folder;
+    fixtures::TemporaryFolder folder;
     playertest::Bytes mp3 = audiotest::ReadFile(playertest::MakeNarrowFrameMp3(folder, 300.0));
     const std::int64_t body = std::int64_t(mp3.size());
     const std::int64_t bound = 1'000'000'000;
