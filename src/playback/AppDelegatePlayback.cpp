@@ -16,6 +16,7 @@
 #include "playback/StopDisplay.h"
 #include "playback/StreamingPlayback.h"
 
+#include <chrono>
 #include <mutex>
 
 using namespace platform;
@@ -108,6 +109,11 @@ std::shared_ptr<StreamingPlayback> MakePlayer(
     return made;
 }
 
+// How long a start holds its cover's request back until the server has taken the track's:
+// any server that answers at all does so well within it, and a stalled one must not hold back
+// the display for long.
+constexpr std::chrono::milliseconds CoverWaitsForTrack { 2000 };
+
 void ShowBufferPlaceholders(AppDelegate& app)
 {
     RunLoop::Main().PostAndWait([&] {
@@ -154,7 +160,15 @@ void AppDelegate::RunStartTrack(BackgroundWorker&, BackgroundWorker::DoWorkEvent
         const auto request = std::any_cast<StartRequest>(args.Argument);
         if (!QueueEntry(*queue, request.index))
             return;
-        RunLoop::Main().PostAndWait([&] { DisableTransport(request.prefetch); });
+        // Not waited for: the track's request must not wait for the main thread's next frame.
+        // The enabling below is posted after it, so the two keep their order.
+        RunLoop::Main().Post([self = SharedAs<AppDelegate>(), prefetch = request.prefetch] {
+            try {
+                self->DisableTransport(prefetch);
+            } catch (...) {
+                // The buttons keep their state; the start goes on.
+            }
+        });
         std::shared_ptr<StreamingPlayback> started; // the player this start made current
 
         if (request.toggle && !request.prefetch && playState == PlayState::Playing) {
@@ -204,6 +218,7 @@ void AppDelegate::RunStartTrack(BackgroundWorker&, BackgroundWorker::DoWorkEvent
             }
             if (!request.prefetch) {
                 if (request.startFraction == 0.0f) {
+                    made->WaitUntilSourceAnswered(CoverWaitsForTrack);
                     LoadCoverArt();
                     // The cover can take seconds: a stop meanwhile ends this start's display too.
                     if (!made->disposed) {
@@ -251,17 +266,23 @@ void AppDelegate::StopPlayback(bool stayOnScreen, const std::shared_ptr<Streamin
 {
     playState = PlayState::Stopped;
     unfetchedInARow = 0;
-    try {
-        RunLoop::Main().PostAndWait([&] {
-            lblSongTime2()->setText(std::string(StoppedTimeText));
-            lblRemainingTime2()->setText(std::string(StoppedTimeText));
-            sldSeek()->setValue(0.0f);
-            lblBuffer()->setText(std::string(BufferPlaceholder));
-            lblNextBuffer()->setText(std::string(BufferPlaceholder));
-        });
-    } catch (...) {
-        // The players stop even when the display cannot show it.
-    }
+    auto showStopped = [self = SharedAs<AppDelegate>()] {
+        try {
+            self->lblSongTime2()->setText(std::string(StoppedTimeText));
+            self->lblRemainingTime2()->setText(std::string(StoppedTimeText));
+            self->sldSeek()->setValue(0.0f);
+            self->lblBuffer()->setText(std::string(BufferPlaceholder));
+            self->lblNextBuffer()->setText(std::string(BufferPlaceholder));
+        } catch (...) {
+            // The players stop even when the display cannot show it.
+        }
+    };
+    // Not waited for on a worker: a start that stops first must not wait for the main thread's
+    // next frame before its track's request. Whatever this stop shows later is posted after it.
+    if (RunLoop::IsMainThread())
+        showStopped();
+    else
+        RunLoop::Main().Post(showStopped);
 
     std::shared_ptr<StreamingPlayback> current;
     std::shared_ptr<StreamingPlayback> ahead;
@@ -294,6 +315,10 @@ void AppDelegate::StopPlayback(bool stayOnScreen, const std::shared_ptr<Streamin
     }
 
     try {
+        // Nothing was shown as playing, whatever the buttons say: the display has nothing to
+        // undo, and the main thread need not be asked.
+        if (currentIndex == -1)
+            return;
         // Decided on the main thread, where the buttons change: a second stop finds the stop
         // button disabled and leaves the display alone.
         bool wasPlaying = false;

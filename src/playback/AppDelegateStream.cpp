@@ -25,6 +25,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <sys/stat.h>
 #include <system_error>
@@ -53,6 +54,17 @@ void OnMainThread(const std::function<void()>& action)
 bool IsCurrentOrNext(AppDelegate& app, const Player& streamed)
 {
     return app.IsCurrentOrNextPlayer(streamed);
+}
+
+// Shown when the main thread comes to it: the stream's request must not wait for a frame.
+void OnMainThreadLater(std::function<void()> action)
+{
+    platform::RunLoop::Main().Post([action = std::move(action)] {
+        try {
+            action();
+        } catch (const Failure&) {
+        }
+    });
 }
 
 // Taken by a download to make its track's partial file, and again for its last look at the file
@@ -236,6 +248,8 @@ public:
             } catch (const Failure&) {
                 failure = std::current_exception();
             }
+            // Whatever came of the first attempt, the start need not hold its cover back longer.
+            streamed->MarkSourceAnswered();
             if (end == AttemptEnd::Left)
                 return;
             if (end == AttemptEnd::Over)
@@ -274,6 +288,7 @@ private:
             return AttemptEnd::Left;
 
         platform::HttpResponse response = request.GetResponse();
+        streamed->MarkSourceAnswered();
         ClosesResponse closes { response };
         StreamBodyPlan plan
             = PlanStreamBody(response.StatusCode(), response.FirstByteOffset(), received);
@@ -435,11 +450,13 @@ void AppDelegate::StreamTrack(BackgroundWorker& worker, const Player& streamed)
         cached = AudioCacheFile(*folder, streamed->item->id);
     std::error_code error;
     bool fromCache = cached && fs::is_regular_file(*cached, error);
-    OnMainThread([&] {
-        if (auto slider = sldSeek())
+    OnMainThreadLater([self = SharedAs<AppDelegate>(), fromCache] {
+        if (auto slider = self->sldSeek())
             slider->setEnabled(fromCache);
     });
     streamed->fullyCached = fromCache;
+    if (fromCache)
+        streamed->MarkSourceAnswered();
     {
         // However the feeding ends, the player learns that nothing more comes.
         struct EndsFeed {
@@ -503,7 +520,8 @@ void AppDelegate::PlayFromCacheFile(BackgroundWorker&, const Player& streamed)
 
 void AppDelegate::DownloadAndStream(BackgroundWorker&, const Player& streamed)
 {
-    OnMainThread([&] { ResetBufferLabel(streamed); });
+    OnMainThreadLater(
+        [self = SharedAs<AppDelegate>(), streamed] { self->ResetBufferLabel(streamed); });
 
     std::optional<fs::path> partialPath;
     std::optional<fs::path> finalPath;

@@ -246,8 +246,26 @@ StreamingPlayback::PendingEvent StreamingPlayback::StartQueueIfNeededLocked()
     return PendingEvent::Started;
 }
 
+void StreamingPlayback::MarkSourceAnswered()
+{
+    {
+        std::lock_guard lock(answerMutex);
+        if (sourceAnswered)
+            return;
+        sourceAnswered = true;
+    }
+    answerCame.notify_all();
+}
+
+bool StreamingPlayback::WaitUntilSourceAnswered(std::chrono::milliseconds timeout) const
+{
+    std::unique_lock lock(answerMutex);
+    return answerCame.wait_for(lock, timeout, [&] { return sourceAnswered; });
+}
+
 void StreamingPlayback::EndFeed()
 {
+    MarkSourceAnswered();
     PendingEvent raise = PendingEvent::Nothing;
     {
         std::lock_guard lock(bufferMutex);
@@ -279,6 +297,7 @@ void StreamingPlayback::Shutdown(bool disposing)
 {
     if (!disposing || disposed.exchange(true))
         return;
+    MarkSourceAnswered();
     {
         std::lock_guard lock(bufferMutex);
         // Under the lock, so a queue being made on the feeding thread cannot reset them after.

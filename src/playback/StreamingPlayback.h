@@ -5,6 +5,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -106,6 +107,14 @@ public:
     // and never got an output queue has nothing to play: it raises Finished, once. Call it on the
     // feeding thread when the feeding ends.
     void EndFeed();
+
+    // The track's source answered: the server took its request (or the feed comes from the
+    // cache, or ended without an answer). Whoever starts the track fetches the rest (the cover)
+    // after this, so nothing competes with the track's first bytes. EndFeed and Shutdown mark it
+    // too. Safe from any thread.
+    void MarkSourceAnswered();
+    // Waits until then, or at most timeout; whether it came.
+    bool WaitUntilSourceAnswered(std::chrono::milliseconds timeout) const;
 
     // The output queue alone, without touching paused (underruns and interruptions). Nothing
     // happens before the queue exists or after the release freed it.
@@ -225,6 +234,10 @@ private:
     int fillBufferIndex = 0;
     int packetsFilled = 0;
     int feedersRunning = 0; // FeedBytes calls in progress
+
+    mutable std::mutex answerMutex;
+    mutable std::condition_variable answerCame;
+    bool sourceAnswered = false; // guarded by answerMutex
 
     mutable std::mutex statusMutex;
     std::string statusText { BufferPlaceholder }; // guarded by statusMutex
