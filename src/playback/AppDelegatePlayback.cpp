@@ -16,7 +16,6 @@
 #include "playback/StopDisplay.h"
 #include "playback/StreamingPlayback.h"
 
-#include <chrono>
 #include <mutex>
 
 using namespace platform;
@@ -108,11 +107,6 @@ std::shared_ptr<StreamingPlayback> MakePlayer(
         = static_cast<int>(startFraction * static_cast<float>(entry->durationSeconds));
     return made;
 }
-
-// How long a start holds its cover's request back until the server has taken the track's:
-// any server that answers at all does so well within it, and a stalled one must not hold back
-// the display for long.
-constexpr std::chrono::milliseconds CoverWaitsForTrack { 2000 };
 
 void ShowBufferPlaceholders(AppDelegate& app)
 {
@@ -218,8 +212,10 @@ void AppDelegate::RunStartTrack(BackgroundWorker&, BackgroundWorker::DoWorkEvent
             }
             if (!request.prefetch) {
                 if (request.startFraction == 0.0f) {
-                    made->WaitUntilSourceAnswered(CoverWaitsForTrack);
-                    LoadCoverArt();
+                    // Once the server has taken the track's request, and never before it.
+                    made->WhenSourceAnswered([self = SharedAs<AppDelegate>()] {
+                        RunLoop::Main().Post([self] { self->LoadCoverArt(); });
+                    });
                     // The cover can take seconds: a stop meanwhile ends this start's display too.
                     if (!made->disposed) {
                         PostNowPlayingUpdate(made);

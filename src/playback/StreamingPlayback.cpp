@@ -248,19 +248,29 @@ StreamingPlayback::PendingEvent StreamingPlayback::StartQueueIfNeededLocked()
 
 void StreamingPlayback::MarkSourceAnswered()
 {
+    std::function<void()> action;
     {
         std::lock_guard lock(answerMutex);
         if (sourceAnswered)
             return;
         sourceAnswered = true;
+        action = std::move(onSourceAnswered);
     }
-    answerCame.notify_all();
+    if (action && !disposed)
+        action();
 }
 
-bool StreamingPlayback::WaitUntilSourceAnswered(std::chrono::milliseconds timeout) const
+void StreamingPlayback::WhenSourceAnswered(std::function<void()> action)
 {
-    std::unique_lock lock(answerMutex);
-    return answerCame.wait_for(lock, timeout, [&] { return sourceAnswered; });
+    {
+        std::lock_guard lock(answerMutex);
+        if (!sourceAnswered) {
+            onSourceAnswered = std::move(action);
+            return;
+        }
+    }
+    if (!disposed)
+        action();
 }
 
 void StreamingPlayback::EndFeed()

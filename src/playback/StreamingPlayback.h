@@ -5,7 +5,6 @@
 
 #include <array>
 #include <atomic>
-#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -113,8 +112,9 @@ public:
     // after this, so nothing competes with the track's first bytes. EndFeed and Shutdown mark it
     // too. Safe from any thread.
     void MarkSourceAnswered();
-    // Waits until then, or at most timeout; whether it came.
-    bool WaitUntilSourceAnswered(std::chrono::milliseconds timeout) const;
+    // Runs action once the source has answered: at once when it has, else on the thread that
+    // marks it. Never once the player is shut down. One action per player; it must not block.
+    void WhenSourceAnswered(std::function<void()> action);
 
     // The output queue alone, without touching paused (underruns and interruptions). Nothing
     // happens before the queue exists or after the release freed it.
@@ -235,9 +235,9 @@ private:
     int packetsFilled = 0;
     int feedersRunning = 0; // FeedBytes calls in progress
 
-    mutable std::mutex answerMutex;
-    mutable std::condition_variable answerCame;
+    std::mutex answerMutex;
     bool sourceAnswered = false; // guarded by answerMutex
+    std::function<void()> onSourceAnswered; // guarded by answerMutex
 
     mutable std::mutex statusMutex;
     std::string statusText { BufferPlaceholder }; // guarded by statusMutex
