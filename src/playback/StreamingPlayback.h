@@ -107,6 +107,15 @@ public:
     // feeding thread when the feeding ends.
     void EndFeed();
 
+    // The track's source answered: the server took its request (or the feed comes from the
+    // cache, or ended without an answer). Whoever starts the track fetches the rest (the cover)
+    // after this, so nothing competes with the track's first bytes. EndFeed and Shutdown mark it
+    // too. Safe from any thread.
+    void MarkSourceAnswered();
+    // Runs action once the source has answered: at once when it has, else on the thread that
+    // marks it. Never once the player is shut down. One action per player; it must not block.
+    void WhenSourceAnswered(std::function<void()> action);
+
     // The output queue alone, without touching paused (underruns and interruptions). Nothing
     // happens before the queue exists or after the release freed it.
     void PauseOutputQueue();
@@ -230,6 +239,10 @@ private:
     int fillBufferIndex = 0;
     int packetsFilled = 0;
     int feedersRunning = 0; // FeedBytes calls in progress
+
+    std::mutex answerMutex;
+    bool sourceAnswered = false; // guarded by answerMutex
+    std::function<void()> onSourceAnswered; // guarded by answerMutex
 
     mutable std::mutex statusMutex;
     std::string statusText { BufferPlaceholder }; // guarded by statusMutex
