@@ -117,7 +117,7 @@ TEST(AudioQueueDecode, AStreamThatDropsItsRatePlaysAllOfBothParts)
 // the sink CALYXO_AUDIO names, in the first queue's format (here 22.05 kHz mono).
 TEST(AudioQueueDecode, AnOutputReadiedByTheSessionPlaysIntoTheChosenSinkInTheStreamsFormat)
 {
-    TempFolder folder;
+    fixtures::TemporaryFolder folder;
     ParsedStream stream = Parse(ReadFile(MakeFixture(folder, Fixture::Mono22k, 1.0).mp3), 16384);
     fs::path wav = folder / "played.wav";
     RecordedOutput recording(wav);
