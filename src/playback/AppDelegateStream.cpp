@@ -286,7 +286,8 @@ public:
             }
             // Whatever came of the first attempt, the start need not hold its cover back longer.
             streamed->MarkSourceAnswered();
-            if (end == AttemptEnd::Left)
+            // A player let go ends its download here, without a retry's delay.
+            if (end == AttemptEnd::Left || streamed->disposed)
                 return;
             fruitless = Delivered() > before ? 0 : fruitless + 1;
             bool again = end == AttemptEnd::Failed && fruitless < StreamAttempts;
@@ -323,6 +324,7 @@ private:
         request.SetKeepAlive(false);
         request.SetTimeout(StreamRequestTimeout);
         request.SetRange(received, StreamRangeLast);
+        request.SetAbandonSignal(streamed->ShutdownSignal());
         if (streamed->disposed)
             return AttemptEnd::Left;
 

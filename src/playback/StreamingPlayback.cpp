@@ -307,6 +307,7 @@ void StreamingPlayback::Shutdown(bool disposing)
 {
     if (!disposing || disposed.exchange(true))
         return;
+    shutdownSignal->Cancel();
     MarkSourceAnswered();
     {
         std::lock_guard lock(bufferMutex);

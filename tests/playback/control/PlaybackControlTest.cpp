@@ -648,8 +648,8 @@ TEST_F(PlaybackControlTest, ATrackEndAndAUserStartAtOnceLeaveOnePlayer)
     for (int round = 1; round <= 20; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         const Player ended = Current();
-        // Both start workers wait for the main thread before they touch the slots, so they
-        // reach them together once this action ends.
+        // Every start worker is set off within one turn of the main thread, so they reach the
+        // slots about together; each start that loses must let go of its stalled stream.
         driver->Run([&] {
             app->OnPlayerFinished(ended);
             for (int start = 0; start < UserStarts; ++start)
