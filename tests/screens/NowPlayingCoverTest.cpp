@@ -710,15 +710,23 @@ TEST_F(NowPlayingCoverTest, BrowseThumbnailsLoadBesideTheList)
         items->push_back(folder);
     }
     Ref<UITableView> table;
-    // Row by row, whether the visible cells show an image; nothing for rows out of view.
+    // Row by row, whether the visible cells show a picture; nothing for rows out of view. A
+    // covered row may hold the cover's room with an image of nothing while the cover loads.
     const auto images = [&] {
         return driver->Run([&] {
             std::vector<std::optional<bool>> shown;
             for (int row = 0; row < 30; ++row) {
                 const auto cell
                     = table->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(row, 0));
-                shown.push_back(
-                    cell ? std::optional(bool(cell->imageView()->image())) : std::nullopt);
+                if (!cell) {
+                    shown.push_back(std::nullopt);
+                    continue;
+                }
+                // After the picture's width and height, its pixels.
+                const auto picture = fixtures::Picture(cell->imageView()->image());
+                shown.push_back(picture.size() > 2
+                    && std::any_of(picture.begin() + 2, picture.end(),
+                        [](std::uint32_t argb) { return argb >> 24 != 0; }));
             }
             return shown;
         });
@@ -740,7 +748,7 @@ TEST_F(NowPlayingCoverTest, BrowseThumbnailsLoadBesideTheList)
     auto shown = images();
     ASSERT_GT(visibleCount(shown), 3);
     for (const auto& image : shown)
-        EXPECT_NE(image, std::optional(true)) << "no image before its thumbnail lands";
+        EXPECT_NE(image, std::optional(true)) << "no picture before its thumbnail lands";
 
     // Reused cells: those of covered rows come to blank rows with their thumbnails still held,
     // those of blank rows to covered rows.
@@ -753,7 +761,7 @@ TEST_F(NowPlayingCoverTest, BrowseThumbnailsLoadBesideTheList)
     shown = images();
     ASSERT_GT(visibleCount(shown), 3);
     for (const auto& image : shown)
-        EXPECT_NE(image, std::optional(true)) << "no image before its thumbnail lands";
+        EXPECT_NE(image, std::optional(true)) << "no picture before its thumbnail lands";
 
     server->Release("delay-ms");
     ASSERT_TRUE(CoversSettled());
