@@ -172,6 +172,9 @@ TEST_F(ProgramTest, AFileSizeLimitFailsTheExitSaveWithItsLine)
             std::make_shared<NavItem>(std::string(900, 't'), "song" + std::to_string(i)));
     std::filesystem::create_directories(documents);
     SaveQueue(queue, documents / QueueFile);
+    // A file that already holds the queue is left alone at exit; one line more at its end makes
+    // the save rewrite it whole.
+    std::ofstream(documents / QueueFile, std::ios::app) << '\n';
     const auto saved = Files();
     ASSERT_GT(saved.at(std::string(QueueFile)).size(), 40'000u);
 
