@@ -54,8 +54,9 @@ std::filesystem::path DocumentsFolder()
 {
     // Made once per place: rows ask for it as they are drawn. The place is chosen on every call,
     // so a changed environment still gets its own folder.
-    static std::mutex mutex;
-    static std::filesystem::path made; // guarded by mutex
+    // Never destroyed: a stream worker, which outlives static destruction at exit, may still ask.
+    static std::mutex& mutex = *new std::mutex();
+    static std::filesystem::path& made = *new std::filesystem::path(); // guarded by mutex
     auto folder = std::filesystem::absolute(ChooseFolder()).lexically_normal();
     {
         std::lock_guard lock(mutex);
