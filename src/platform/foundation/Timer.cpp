@@ -94,7 +94,23 @@ namespace {
                     toRun.push_back(handler);
             }
             for (auto& handler : toRun)
-                ThreadPool::Run(std::move(handler));
+                ThreadPool::Run([timer = item.timer, generation = item.generation,
+                                    handler = std::move(handler)] {
+                    if (StoppedSince(timer, generation))
+                        return;
+                    handler();
+                });
+        }
+
+        // A handler still waiting for its pool thread when the timer is stopped or destroyed
+        // must not run: its timer's owner counts on nothing firing after the Stop.
+        static bool StoppedSince(const std::weak_ptr<Timer::State>& timer, std::uint64_t generation)
+        {
+            auto state = timer.lock();
+            if (!state)
+                return true;
+            std::lock_guard lock(state->mutex);
+            return state->generation != generation && !state->enabled;
         }
 
         std::mutex mutex;

@@ -13,8 +13,9 @@ namespace platform {
 // Start, Stop and the setters may be called from any thread, including from inside the timer's
 // own expiry handler, and never wait for a running handler. Start on a running timer restarts
 // it: the next expiry comes one full interval after the last Start. A one-shot timer reports not
-// enabled from the moment it fires. Destroying the timer stops it; handlers already running
-// finish on their own.
+// enabled from the moment it fires. A handler that has not begun when the timer is stopped or
+// destroyed does not run; handlers already running finish on their own. The handlers of a
+// repeating timer may overlap when one runs longer than the interval.
 class Timer {
 public:
     using HandlerId = std::uint64_t;

@@ -82,21 +82,32 @@ TEST(Timer, RestartBeforeExpiryFiresOnceOneIntervalAfterTheLastStart)
     EXPECT_EQ(log->Count(), 1u);
 }
 
+// A slow handler may overlap the next fire, which then began before the Stop; no handler begins
+// after it.
 TEST(Timer, StopFromInsideTheHandlerEndsARepeatingTimer)
 {
     Timer timer(50ms);
     timer.SetAutoReset(true);
     Log log = std::make_shared<FireLog>();
-    std::atomic<int> fires { 0 };
-    timer.AddElapsed([&, log] {
-        if (++fires == 3)
+    struct Fires {
+        std::atomic<int> begun { 0 };
+        std::atomic<bool> stopped { false };
+        std::atomic<int> afterStop { 0 };
+    };
+    auto fires = std::make_shared<Fires>();
+    timer.AddElapsed([&timer, fires, log] {
+        if (fires->stopped)
+            ++fires->afterStop;
+        if (++fires->begun == 3) {
             timer.Stop();
+            fires->stopped = true;
+        }
         log->Record();
     });
     timer.Start();
     ASSERT_TRUE(log->WaitForCount(3, 5s));
     Clock::Sleep(300ms);
-    EXPECT_EQ(log->Count(), 3u);
+    EXPECT_EQ(fires->afterStop, 0);
     EXPECT_FALSE(timer.Enabled());
 }
 
