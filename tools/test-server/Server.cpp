@@ -212,6 +212,10 @@ std::string Server::Bind()
     http->set_idle_interval(0, 100000);
     // Idle keep-alive connections would hold a stop back for this long.
     http->set_keep_alive_timeout(1);
+    // A TLS client reads the system's certificate store in the middle of the handshake, which on
+    // a busy machine takes longer than the library's five seconds of waiting for its next step.
+    if (options.https)
+        http->set_read_timeout(60);
     // A client that stops reading (a paused player) must not lose its stream soon.
     http->set_write_timeout(120);
     Route();
