@@ -1,10 +1,18 @@
 // Parses and decodes a five-minute 320 kbit/s MP3 through the stream parser and an output queue
-// into the unpaced null sink, in turns with libmpg123 decoding the same bytes in this process.
+// into the unpaced null sink, in turns with a reference. Two rows:
+//   FiveMinutes320k     wall time; the reference is libmpg123 decoding the same bytes in this
+//                       process, fed in the same pieces, to the same format.
+//   FiveMinutes320kCpu  processor time of every thread of ours (the feeder's parsing and copying
+//                       into the queue's buffers, the queue's decoding, the sink's mixing); the
+//                       reference is the mpg123 program decoding the same file in test mode
+//                       (-t: no output), its whole process from start to end (reading the file
+//                       included). The file's bytes are in memory on our side.
 
 #include "platform/audio/AudioFileStream.h"
 #include "platform/audio/AudioQueue.h"
 
 #include "support/PairedRuns.h"
+#include "support/Process.h"
 
 #include <benchmark/benchmark.h>
 #include <mpg123.h>
@@ -20,6 +28,7 @@
 #include <iterator>
 #include <mutex>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -224,6 +233,44 @@ void FiveMinutes320k(benchmark::State& state)
 }
 
 BENCHMARK(FiveMinutes320k)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+double CpuMs(const rusage& usage)
+{
+    auto ms = [](const timeval& t) { return double(t.tv_sec) * 1000 + double(t.tv_usec) / 1000; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+void FiveMinutes320kCpu(benchmark::State& state)
+{
+    fs::path mp3 = MakeFile();
+    std::ifstream in(mp3, std::ios::binary);
+    std::vector<std::uint8_t> bytes(
+        (std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    bench::PairedRuns runs;
+    for (auto _ : state) {
+        bench::MeasurePair(
+            runs,
+            [&] {
+                rusage before {}, after {};
+                getrusage(RUSAGE_SELF, &before);
+                PlayFile(bytes);
+                getrusage(RUSAGE_SELF, &after);
+                return CpuMs(after) - CpuMs(before);
+            },
+            [&] {
+                pid_t pid = bench::Spawn({ "mpg123", "-q", "-t", mp3.string() });
+                rusage usage {};
+                int status = 0;
+                while (wait4(pid, &status, 0, &usage) < 0) { }
+                if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+                    state.SkipWithError("the mpg123 program failed");
+                return CpuMs(usage);
+            });
+    }
+    runs.Report(state, "ms CPU", "the mpg123 program decoding the same file without output");
+}
+
+BENCHMARK(FiveMinutes320kCpu)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 

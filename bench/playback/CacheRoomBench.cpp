@@ -1,6 +1,8 @@
-// Making room in the audio cache, for folders of a thousand and ten thousand files, against
-// references measured in turns. Each run starts from a folder twice the bound, so about half the
-// files go.
+// Making room in the audio cache, for folders of a thousand and ten thousand files, against the
+// least a linear eviction does, measured in turns: one listing with each file's time, a sort, and
+// deleting as many of the oldest files as ours deleted. Ours also reads each file's size, skips
+// what is kept or in use and takes the covers along (none here). Each run starts from a folder
+// twice the bound, so about half the files go.
 #include "playback/AudioCache.h"
 
 #include "core/DocumentsLayout.h"
@@ -55,24 +57,6 @@ public:
     fs::path root, audio;
 };
 
-std::size_t Rereading(const fs::path& folder, std::int64_t needed)
-{
-    std::vector<fs::path> files;
-    for (const auto& entry : fs::directory_iterator(folder))
-        files.push_back(entry.path());
-    std::sort(files.begin(), files.end(), [](const fs::path& a, const fs::path& b) {
-        return GetCacheFileTime(a) < GetCacheFileTime(b);
-    });
-    std::size_t deleted = 0;
-    for (const auto& file : files) {
-        if (1'000'000'000 - GetDirectorySize(folder) >= needed)
-            break;
-        deleted += RemoveFileIfPresent(file);
-        RemoveFileIfPresent(CoverFileFor(file));
-    }
-    return deleted;
-}
-
 // The least an eviction must do: list the folder once with each file's time, sort, and delete
 // the oldest files until the same count went.
 std::size_t ListOnceAndDelete(const fs::path& folder, std::size_t count)
@@ -95,28 +79,7 @@ double Timed(Folder& folder, int files, const std::function<void()>& evict)
     return bench::MillisecondsSince(start);
 }
 
-// Against the form that reads the folder size again before every deletion: quadratic, so at a
-// thousand files already far behind.
-void MakeRoomIn1000Files(benchmark::State& state)
-{
-    Folder folder;
-    bench::PairedRuns runs;
-    for (auto _ : state)
-        bench::MeasurePair(
-            runs,
-            [&] {
-                return Timed(folder, 1000,
-                    [&] { benchmark::DoNotOptimize(MakeCacheRoom(folder.audio, 1, NeededBytes)); });
-            },
-            [&] {
-                return Timed(folder, 1000,
-                    [&] { benchmark::DoNotOptimize(Rereading(folder.audio, NeededBytes)); });
-            });
-    runs.Report(state, "ms", "re-reading the folder size before every deletion");
-}
-
-// Against the least work a linear eviction does, deleting as many files.
-void MakeRoomIn10000Files(benchmark::State& state)
+void MakeRoomIn(benchmark::State& state, int files)
 {
     Folder folder;
     bench::PairedRuns runs;
@@ -125,17 +88,20 @@ void MakeRoomIn10000Files(benchmark::State& state)
         bench::MeasurePair(
             runs,
             [&] {
-                return Timed(folder, 10000,
+                return Timed(folder, files,
                     [&] { deleted = MakeCacheRoom(folder.audio, 1, NeededBytes).evicted.size(); });
             },
             [&] {
-                return Timed(folder, 10000, [&] {
+                return Timed(folder, files, [&] {
                     benchmark::DoNotOptimize(
-                        ListOnceAndDelete(folder.audio, deleted ? deleted : 5000));
+                        ListOnceAndDelete(folder.audio, deleted ? deleted : files / 2));
                 });
             });
     runs.Report(state, "ms", "one listing with times then deleting as many files");
 }
+
+void MakeRoomIn1000Files(benchmark::State& state) { MakeRoomIn(state, 1000); }
+void MakeRoomIn10000Files(benchmark::State& state) { MakeRoomIn(state, 10000); }
 
 } // namespace
 

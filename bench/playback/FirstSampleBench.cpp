@@ -1,33 +1,44 @@
-// From a play request to the first sample reaching the sink, for a track that is not cached,
-// streamed from the fixture music server over loopback: the stream worker with a new player, as
-// the controller starts it, against the mpg123 program playing the same URL (its first decoded
-// bytes on its standard output). In turns.
+// From a tap on a queue row to the first sample reaching the sink, for tracks that are not
+// cached, streamed from the fixture music server over loopback, against the mpg123 program
+// playing the same URL from its process start (its first decoded bytes on its standard output).
+// In turns.
 //
-// Our sink is the WAV-capture output writing into a pipe this program reads, so the first bytes
-// past the header mark the first sample; the pipe ends as the program ends.
+// Ours is the program freshly started in its window on a private X server, with a saved queue
+// and the server in its settings, as a person leaves it. Once the launched screen is drawn and
+// settled, a click on a row goes into the window's event queue; the time runs from there through
+// the program's input handling, its start of the track, the request, the parsing and decoding,
+// to the first sample that its WAV output writes into a pipe this program reads. Not included:
+// the program's own launch, which the mpg123 program's side does include (its start, its
+// libraries, its connection).
+//
+// FirstTapInFreshProgram is the first tap after launch: nothing has played, the audio output and
+// every connection are whatever the launch made of them. LaterTapInSameProgram is a tap on
+// another uncached row of the same window, after the first track played and was stopped.
 
-#include "core/AppDelegate.h"
-#include "core/DocumentsLayout.h"
+#include "core/NavItem.h"
 #include "core/PasswordEncoding.h"
 #include "core/RequestScheme.h"
 #include "core/ServerInterface.h"
-#include "platform/foundation/BackgroundWorker.h"
-#include "platform/foundation/RunLoop.h"
 #include "platform/net/HttpRequest.h"
 #include "platform/net/HttpResponse.h"
 #include "platform/xml/XmlDocument.h"
-#include "playback/StreamingPlayback.h"
+#include "platform/xml/XmlSerializer.h"
 
 #include "support/PairedRuns.h"
 #include "support/Process.h"
+
+#include "VirtualDisplay.h"
 
 #include <benchmark/benchmark.h>
 
 #include <condition_variable>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <optional>
+#include <poll.h>
+#include <sys/ioctl.h>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -36,6 +47,10 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr std::size_t WavHeaderBytes = 44;
+constexpr int Pairs = 7;
+// The rows tapped: the first, then one that is neither the first nor the one fetched ahead of it.
+constexpr int FirstRow = 0;
+constexpr int LaterRow = 3;
 
 // A temporary folder, removed with everything in it.
 struct TemporaryFolder {
@@ -56,37 +71,97 @@ struct TemporaryFolder {
     }
 };
 
-// The fixture music server, ended however the benchmark leaves.
-struct ServerProcess {
+// A started program, killed and reaped however the benchmark leaves.
+struct ChildProcess {
     pid_t pid = -1;
 
-    ~ServerProcess()
+    ~ChildProcess()
     {
         if (pid > 0) {
-            kill(pid, SIGTERM);
+            kill(pid, SIGKILL);
             bench::Reap(pid);
         }
     }
 };
 
-// The time of the first bytes that reach a pipe after Arm.
-class PipeWatch {
-public:
-    PipeWatch()
+struct Pipe {
+    int read = -1;
+    int write = -1;
+
+    Pipe()
     {
-        if (pipe(fds) != 0)
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) != 0)
             throw std::runtime_error("no pipe");
-        // Reads until the program ends: the sink keeps the pipe open for the process's life.
-        std::thread([this] { Read(); }).detach();
+        read = fds[0];
+        write = fds[1];
     }
+    ~Pipe()
+    {
+        CloseRead();
+        CloseWrite();
+    }
+    void CloseRead()
+    {
+        if (read >= 0)
+            close(read);
+        read = -1;
+    }
+    void CloseWrite()
+    {
+        if (write >= 0)
+            close(write);
+        write = -1;
+    }
+};
 
-    int WriteEnd() const { return fds[1]; }
+// One line from fd, without its end; nothing at the end of the stream or after the time-out.
+std::optional<std::string> ReadLine(int fd, std::chrono::seconds timeout)
+{
+    std::string line;
+    auto deadline = bench::BenchClock::now() + timeout;
+    for (;;) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - bench::BenchClock::now());
+        pollfd wait { fd, POLLIN, 0 };
+        if (left.count() <= 0 || poll(&wait, 1, int(left.count())) <= 0)
+            return std::nullopt;
+        char c;
+        if (::read(fd, &c, 1) != 1)
+            return std::nullopt;
+        if (c == '\n')
+            return line;
+        line += c;
+    }
+}
 
+// The time of the first sample that reaches the WAV pipe after Arm. The first bytes the output
+// writes are the file's header; after that, every write is samples (each followed by the
+// header again, which a pipe cannot seek back to).
+class SinkWatch {
+public:
+    explicit SinkWatch(int fd)
+        : fd(fd)
+        , reader([this] { Read(); })
+    {
+    }
+    ~SinkWatch() { reader.join(); }
+
+    // Returns once every byte written so far has been read: what comes after is new.
     void Arm()
     {
-        std::lock_guard lock(mutex);
-        first.reset();
-        armed = true;
+        for (;;) {
+            {
+                std::lock_guard lock(mutex);
+                int pending = 0;
+                if (waiting && ioctl(fd, FIONREAD, &pending) == 0 && pending == 0) {
+                    first.reset();
+                    armed = true;
+                    return;
+                }
+            }
+            std::this_thread::sleep_for(1ms);
+        }
     }
 
     std::optional<bench::BenchClock::time_point> Wait(std::chrono::seconds timeout)
@@ -98,168 +173,255 @@ public:
     }
 
 private:
+    // Ends when the program ends and the pipe closes.
     void Read()
     {
         std::vector<char> buffer(1 << 16);
-        std::size_t header = WavHeaderBytes; // the capture file's header, written at its start
+        std::size_t header = WavHeaderBytes;
         for (;;) {
-            ssize_t n = ::read(fds[0], buffer.data(), buffer.size());
+            {
+                std::lock_guard lock(mutex);
+                waiting = true;
+            }
+            ssize_t n = ::read(fd, buffer.data(), buffer.size());
+            auto now = bench::BenchClock::now();
+            std::lock_guard lock(mutex);
+            waiting = false;
             if (n <= 0)
                 return;
-            std::size_t payload = std::size_t(n);
-            std::size_t skipped = std::min(header, payload);
+            std::size_t skipped = std::min(header, std::size_t(n));
             header -= skipped;
-            payload -= skipped;
-            if (payload == 0)
-                continue;
-            std::lock_guard lock(mutex);
-            if (armed && !first) {
-                first = bench::BenchClock::now();
+            if (std::size_t(n) > skipped && armed && !first) {
+                first = now;
                 arrived.notify_all();
             }
         }
     }
 
-    int fds[2] = { -1, -1 };
+    const int fd;
     std::mutex mutex;
     std::condition_variable arrived;
+    bool waiting = false; // guarded by mutex: the reader is in read() or about to be
     bool armed = false; // guarded by mutex
     std::optional<bench::BenchClock::time_point> first; // guarded by mutex
+    std::thread reader;
 };
 
 struct Fixture {
-    // Members end in reverse order, also when the constructor fails: the server before its folder.
+    // Members end in reverse order: the server before its folder.
     TemporaryFolder temporary;
     const fs::path& folder = temporary.path;
-    // Never freed: its reader runs to the end of the program.
-    PipeWatch& sink = *new PipeWatch;
-    ServerProcess server;
-    std::string baseUrl;
-    std::shared_ptr<AppDelegate> app;
-    std::shared_ptr<NavItem> song;
-    std::string streamUrl;
+    std::unique_ptr<render_test::VirtualDisplay> display;
+    ChildProcess server;
+    ServerAccount account;
+    std::vector<std::shared_ptr<NavItem>> songs;
+    std::string queueText;
+    std::string settingsText;
 
     Fixture()
     {
-        setenv("CALYXO_HOME", (folder / "home").c_str(), 1);
-        fs::create_directories(folder / "home");
-        std::string sinkPath = "wav:/proc/self/fd/" + std::to_string(sink.WriteEnd());
-        setenv("CALYXO_AUDIO", sinkPath.c_str(), 1);
+        std::string whyNot;
+        display = render_test::VirtualDisplay::Start(whyNot);
+        if (!display)
+            throw std::runtime_error("no virtual display: " + whyNot);
         StartServer();
-        std::thread([] { platform::RunLoop::Main().Run(); }).detach();
-        platform::RunLoop::Main().PostAndWait([] {});
-
-        app = std::make_shared<AppDelegate>();
-        app->SetAccount({ baseUrl, "bench", EncodedPasswordField("secret") });
-        app->cacheLimitGb = 1;
-        FindSong();
-        streamUrl = IdRequestAddress(StreamRequestTemplate, app->Account(), song->id);
+        FindSongs();
+        queueText = platform::XmlSerializer::Write(songs);
+        settingsText = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<AppSettingsList><AppSettings>"
+                       "<server1><address>"
+            + account.serverAddress
+            + "</address><userName>bench</userName><password>secret</password></server1>"
+              "</AppSettings></AppSettingsList>\n";
     }
 
     void StartServer()
     {
-        int out[2];
-        if (pipe(out) != 0)
-            throw std::runtime_error("no pipe");
+        Pipe out;
         server.pid
             = bench::Spawn({ CALYXO_TEST_SERVER, "--library", (folder / "library").string(),
-                               "--generate", "1", "--user", "bench", "--password", "secret" },
-                out[1]);
-        close(out[1]);
-        std::FILE* lines = fdopen(out[0], "r");
-        char line[512] = {};
-        if (!std::fgets(line, sizeof line, lines))
+                               "--generate", "6", "--user", "bench", "--password", "secret" },
+                { { out.write, STDOUT_FILENO } });
+        out.CloseWrite();
+        auto line = ReadLine(out.read, 60s);
+        if (!line)
             throw std::runtime_error("the fixture server printed no address");
-        baseUrl = line;
-        while (!baseUrl.empty() && (baseUrl.back() == '\n' || baseUrl.back() == '\r'))
-            baseUrl.pop_back();
+        while (!line->empty() && line->back() == '\r')
+            line->pop_back();
+        account = { *line, "bench", EncodedPasswordField("secret") };
     }
 
-    void FindSong()
+    void FindSongs()
     {
         std::string address
-            = ParametersRequestAddress(RandomSongsRequestTemplate, app->Account(), "&size=1");
+            = ParametersRequestAddress(RandomSongsRequestTemplate, account, "&size=6");
         platform::HttpResponse response = platform::HttpRequest(address).GetResponse();
         std::string body;
         char chunk[16384];
         while (std::size_t n = response.Read(chunk, sizeof chunk))
             body.append(chunk, n);
-        auto songs = platform::XmlDocument::Parse(body).Root().Select("//*[local-name()='song']");
-        if (songs.empty())
-            throw std::runtime_error("the fixture server gave no song: " + body.substr(0, 300));
-        song = std::make_shared<NavItem>(
-            songs[0].Attribute("title").value_or("song"), songs[0].Attribute("id").value_or(""));
+        for (const auto& element :
+            platform::XmlDocument::Parse(body).Root().Select("//*[local-name()='song']"))
+            songs.push_back(NavItemFromXml(element));
+        if (songs.size() <= std::size_t(LaterRow))
+            throw std::runtime_error(
+                "the fixture server gave too few songs: " + body.substr(0, 300));
     }
 
-    // The stream worker feeding a new player, as a play request starts it, until the sink
-    // takes its first sample; then the player is let go.
-    double Ours()
+    std::string StreamUrl(int row) const
     {
-        std::error_code error;
-        fs::remove_all(folder / "home" / AudioCacheFolder, error);
-        sink.Arm();
-        auto start = bench::BenchClock::now();
-        auto player = std::make_shared<StreamingPlayback>();
-        player->item = song;
-        player->durationSeconds = song->durationSeconds;
-        app->player = player;
-        auto worker = platform::BackgroundWorker::Create();
-        worker->AddDoWork([app = app](platform::BackgroundWorker& running,
-                              platform::BackgroundWorker::DoWorkEventArgs& args) {
-            app->RunStreamTrack(running, args);
-        });
-        worker->RunWorkerAsync(player);
-        auto first = sink.Wait(10s);
-        player->Shutdown();
-        app->player = std::shared_ptr<StreamingPlayback>();
-        while (!player->cleanedUp)
-            std::this_thread::sleep_for(1ms);
-        // The sink plays out what it took before the stop.
-        std::this_thread::sleep_for(100ms);
-        if (!first)
-            throw std::runtime_error("no sample reached the sink");
-        return std::chrono::duration<double, std::milli>(*first - start).count();
+        return IdRequestAddress(StreamRequestTemplate, account, songs[std::size_t(row)]->id);
+    }
+
+    // A documents folder as a person leaves it: the settings and the queue, nothing cached.
+    fs::path FreshHome()
+    {
+        fs::path home = folder / "home";
+        fs::remove_all(home);
+        fs::create_directories(home);
+        std::ofstream(home / "settings.xml", std::ios::binary) << settingsText;
+        std::ofstream(home / "queue.xml", std::ios::binary) << queueText;
+        return home;
+    }
+
+    struct Taps {
+        double firstMs = 0;
+        double laterMs = 0;
+    };
+
+    // One start of the program, both taps, and its end.
+    Taps Ours()
+    {
+        fs::path home = FreshHome();
+        Pipe commands, answers, samples;
+        // The output writes into the pipe as its WAV file, through the descriptor it inherits.
+        constexpr int SinkFd = 3;
+        ChildProcess program;
+        program.pid = bench::Spawn({ FIRST_TAP_PROGRAM },
+            { { commands.read, STDIN_FILENO }, { answers.write, STDOUT_FILENO },
+                { samples.write, SinkFd } },
+            { "CALYXO_HOME=" + home.string(),
+                "CALYXO_AUDIO=wav:/proc/self/fd/" + std::to_string(SinkFd),
+                "CALYXO_RESOURCES=" CALYXO_BUNDLE, "CALYXO_HEADLESS=",
+                "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/calyxo-no-bus" });
+        commands.CloseRead();
+        answers.CloseWrite();
+        samples.CloseWrite();
+        SinkWatch sink(samples.read);
+        auto say = [&](const std::string& command) {
+            std::string line = command + "\n";
+            if (::write(commands.write, line.data(), line.size()) != ssize_t(line.size()))
+                throw std::runtime_error("the program takes no commands");
+        };
+        auto expect = [&](std::string_view word) {
+            auto line = ReadLine(answers.read, 60s);
+            if (!line || line->rfind(word, 0) != 0)
+                throw std::runtime_error("the program did not answer " + std::string(word));
+            return *line;
+        };
+        auto tap = [&](int row) {
+            sink.Arm();
+            say("tap " + std::to_string(row));
+            std::string tapped = expect("tapped ");
+            bench::BenchClock::time_point at { std::chrono::nanoseconds(
+                std::stoll(tapped.substr(7))) };
+            auto first = sink.Wait(20s);
+            if (!first)
+                throw std::runtime_error("no sample reached the sink");
+            return std::chrono::duration<double, std::milli>(*first - at).count();
+        };
+
+        expect("ready");
+        Taps taps;
+        taps.firstMs = tap(FirstRow);
+        say("stop");
+        expect("stopped");
+        taps.laterMs = tap(LaterRow);
+        say("quit");
+        commands.CloseWrite();
+        bench::Ended ended = bench::Reap(program.pid);
+        program.pid = -1;
+        if (!WIFEXITED(ended.status) || WEXITSTATUS(ended.status) != 0)
+            throw std::runtime_error("the program did not end cleanly");
+        return taps;
     }
 
     // The mpg123 program on the same URL: from its start to its first decoded bytes.
-    double Reference()
+    double Reference(int row) const
     {
-        int out[2];
-        if (pipe(out) != 0)
-            throw std::runtime_error("no pipe");
+        Pipe out;
+        std::string url = StreamUrl(row);
         auto start = bench::BenchClock::now();
-        pid_t pid = bench::Spawn({ "mpg123", "-q", "-s", streamUrl }, out[1]);
-        close(out[1]);
+        ChildProcess mpg123;
+        mpg123.pid = bench::Spawn({ "mpg123", "-q", "-s", url }, { { out.write, STDOUT_FILENO } });
+        out.CloseWrite();
         char byte;
-        ssize_t n = ::read(out[0], &byte, 1);
+        ssize_t n = ::read(out.read, &byte, 1);
         double ms = bench::MillisecondsSince(start);
-        kill(pid, SIGKILL);
-        close(out[0]);
-        bench::Reap(pid);
         if (n != 1)
             throw std::runtime_error("the mpg123 program gave no sample");
         return ms;
     }
 };
 
-void FirstSampleUncached(benchmark::State& state)
+struct Measures {
+    bench::PairedRuns first, later;
+    std::string error;
+};
+
+// The runs are made once and reported by two benchmarks, one per row.
+const Measures& Runs()
 {
-    try {
-        Fixture fixture;
-        // The process's audio output and the first connection are made once, before timing.
-        fixture.Ours();
-        fixture.Reference();
-        bench::PairedRuns runs;
-        for (auto _ : state)
-            bench::MeasurePair(
-                runs, [&] { return fixture.Ours(); }, [&] { return fixture.Reference(); });
-        runs.Report(state, "ms", "the mpg123 program playing the same URL");
-    } catch (const std::exception& failure) {
-        state.SkipWithError(failure.what());
-    }
+    static const Measures measures = [] {
+        Measures m;
+        try {
+            Fixture fixture;
+            // The server's files and the machine's caches warm, before timing.
+            fixture.Ours();
+            fixture.Reference(FirstRow);
+            for (int i = 0; i < Pairs; ++i) {
+                Fixture::Taps taps;
+                double firstReference = 0;
+                double laterReference = 0;
+                auto references = [&] {
+                    firstReference = fixture.Reference(FirstRow);
+                    laterReference = fixture.Reference(LaterRow);
+                };
+                if (m.first.ReferenceFirst()) {
+                    references();
+                    taps = fixture.Ours();
+                } else {
+                    taps = fixture.Ours();
+                    references();
+                }
+                m.first.Add(taps.firstMs, firstReference);
+                m.later.Add(taps.laterMs, laterReference);
+            }
+        } catch (const std::exception& failure) {
+            m.error = failure.what();
+        }
+        return m;
+    }();
+    return measures;
 }
-BENCHMARK(FirstSampleUncached)->Iterations(9)->Unit(benchmark::kMillisecond);
+
+void Report(benchmark::State& state, bench::PairedRuns Measures::*which)
+{
+    for (auto _ : state) { }
+    const Measures& m = Runs();
+    if (!m.error.empty()) {
+        state.SkipWithError(m.error.c_str());
+        return;
+    }
+    bench::PairedRuns runs = m.*which;
+    runs.Report(state, "ms", "the mpg123 program playing the same URL from its start");
+}
+
+void FirstTapInFreshProgram(benchmark::State& state) { Report(state, &Measures::first); }
+void LaterTapInSameProgram(benchmark::State& state) { Report(state, &Measures::later); }
 
 } // namespace
+
+BENCHMARK(FirstTapInFreshProgram)->Iterations(1);
+BENCHMARK(LaterTapInSameProgram)->Iterations(1);
 
 BENCHMARK_MAIN();

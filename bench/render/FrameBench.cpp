@@ -1,7 +1,8 @@
 // One frame of a full screen (status strip, navigation bar, a table of ten subtitled rows with
 // disclosure indicators, a toolbar) at scale 2, drawn by the view renderer, against cairo and
-// pango alone filling, stroking and laying out the same rectangles and texts on the same
-// surface in the same process, in turns.
+// pango alone filling, stroking and drawing the same rectangles and texts on the same surface in
+// the same process, in turns. Both keep their text layouts from frame to frame: the frame is
+// the same screen drawn again, with no text laid out anew on either side.
 #include "platform/foundation/RunLoop.h"
 #include "platform/render/Snapshot.h"
 #include "platform/render/ViewRenderer.h"
@@ -102,41 +103,62 @@ void Fill(cairo_t* cr, double x, double y, double w, double h, double r, double 
     cairo_fill(cr);
 }
 
-void Text(cairo_t* cr, PangoLayout* layout, const std::string& text, const char* font, double x,
-    double y, double w)
-{
-    PangoFontDescription* d = pango_font_description_from_string(font);
-    pango_layout_set_font_description(layout, d);
-    pango_font_description_free(d);
-    pango_layout_set_width(layout, int(w * PANGO_SCALE));
-    pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
-    pango_layout_set_text(layout, text.c_str(), -1);
-    cairo_move_to(cr, x, y);
-    pango_cairo_show_layout(cr, layout);
-}
+// The baseline's texts, laid out on the first frame and kept for the later ones, as our
+// renderer keeps its layouts.
+class KeptTexts {
+public:
+    ~KeptTexts()
+    {
+        for (PangoLayout* layout : layouts)
+            g_object_unref(layout);
+    }
+
+    void Text(cairo_t* cr, const std::string& text, const char* font, double x, double y, double w)
+    {
+        if (next == layouts.size()) {
+            PangoLayout* layout = pango_cairo_create_layout(cr);
+            PangoFontDescription* d = pango_font_description_from_string(font);
+            pango_layout_set_font_description(layout, d);
+            pango_font_description_free(d);
+            pango_layout_set_width(layout, int(w * PANGO_SCALE));
+            pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
+            pango_layout_set_text(layout, text.c_str(), -1);
+            layouts.push_back(layout);
+        }
+        cairo_move_to(cr, x, y);
+        pango_cairo_show_layout(cr, layouts[next++]);
+    }
+
+    void NextFrame() { next = 0; }
+
+private:
+    std::vector<PangoLayout*> layouts;
+    std::size_t next = 0;
+};
 
 void BaselineFrame(cairo_surface_t* surface)
 {
+    static KeptTexts texts;
+    texts.NextFrame();
     cairo_t* cr = cairo_create(surface);
     cairo_scale(cr, Scale, Scale);
-    PangoLayout* layout = pango_cairo_create_layout(cr);
     Fill(cr, 0, 0, 320, 480, 1, 1, 1);
     Fill(cr, 0, 20, 320, 44, 0.07, 0.49, 0.60);
     cairo_set_source_rgb(cr, 1, 1, 1);
-    Text(cr, layout, "Now Playing", "DejaVu Sans Bold 17px", 80, 30, 160);
+    texts.Text(cr, "Now Playing", "DejaVu Sans Bold 17px", 80, 30, 160);
     cairo_save(cr);
     cairo_new_sub_path(cr);
     cairo_arc(cr, 290, 42, 15, 0, 6.283);
     cairo_fill(cr);
     cairo_restore(cr);
     cairo_set_source_rgb(cr, 0.07, 0.49, 0.60);
-    Text(cr, layout, "Done", "DejaVu Sans Bold 13px", 270, 34, 40);
+    texts.Text(cr, "Done", "DejaVu Sans Bold 13px", 270, 34, 40);
     for (int row = 0; row < Rows; ++row) {
         double y = 64 + row * RowHeight;
         Fill(cr, 0, y, 320, RowHeight, 1, 1, 1);
         cairo_set_source_rgb(cr, 0, 0, 0);
-        Text(cr, layout, Title(row), "DejaVu Sans 17px", 10, y + 2, 270);
-        Text(cr, layout, Detail(row), "DejaVu Sans 17px", 10, y + 20, 270);
+        texts.Text(cr, Title(row), "DejaVu Sans 17px", 10, y + 2, 270);
+        texts.Text(cr, Detail(row), "DejaVu Sans 17px", 10, y + 20, 270);
         cairo_set_source_rgb(cr, 0.4, 0.4, 0.4);
         cairo_move_to(cr, 302, y + RowHeight / 2 - 5);
         cairo_line_to(cr, 307, y + RowHeight / 2);
@@ -149,9 +171,8 @@ void BaselineFrame(cairo_surface_t* surface)
     Fill(cr, 0, 436, 320, 1, 0.84, 0.85, 0.86);
     cairo_set_source_rgb(cr, 0.07, 0.49, 0.60);
     for (std::size_t i = 0; i < ToolbarTitles.size(); ++i)
-        Text(cr, layout, ToolbarTitles[i], "DejaVu Sans Bold 13px", 15 + 60.0 * i, 450, 50);
+        texts.Text(cr, ToolbarTitles[i], "DejaVu Sans Bold 13px", 15 + 60.0 * i, 450, 50);
     Fill(cr, 0, 0, 320, 20, 0.08, 0.09, 0.10);
-    g_object_unref(layout);
     cairo_destroy(cr);
     cairo_surface_flush(surface);
 }
@@ -187,7 +208,8 @@ void FullScreenFrame(benchmark::State& state)
         bench::MeasurePair(
             runs, [&] { return batch(&OurFrame); }, [&] { return batch(&BaselineFrame); });
     cairo_surface_destroy(surface);
-    runs.Report(state, "us per frame", "cairo and pango alone drawing the same shapes and texts");
+    runs.Report(
+        state, "us per frame", "cairo and pango alone drawing the same shapes and kept texts");
 }
 BENCHMARK(FullScreenFrame)->Iterations(15)->Unit(benchmark::kMillisecond);
 

@@ -222,10 +222,11 @@ void SaveQueue(
     const std::vector<std::shared_ptr<NavItem>>& queue, const std::filesystem::path& fileName)
 {
     try {
-        // A queue may be long: its text goes to the file as it is made, never whole in memory.
+        // A queue may be long: its text goes to the file as it is made, never whole in memory,
+        // and a queue saved unchanged costs no writing and flushing at exit.
         auto path = RequirePath(fileName);
         KeepUnreadable(path);
-        platform::WriteFileAtomically(path, [&](const platform::FilePieces& write) {
+        platform::ReplaceFileIfChanged(path, [&](const platform::FilePieces& write) {
             platform::XmlSerializer::Write(queue, write);
         });
     } catch (...) {

@@ -155,7 +155,15 @@ void AppDelegate::RunStartTrack(BackgroundWorker&, BackgroundWorker::DoWorkEvent
         const auto request = std::any_cast<StartRequest>(args.Argument);
         if (!QueueEntry(*queue, request.index))
             return;
-        RunLoop::Main().PostAndWait([&] { DisableTransport(request.prefetch); });
+        // Not waited for: the track's request must not wait for the main thread's next frame.
+        // The enabling below is posted after it, so the two keep their order.
+        RunLoop::Main().Post([self = SharedAs<AppDelegate>(), prefetch = request.prefetch] {
+            try {
+                self->DisableTransport(prefetch);
+            } catch (...) {
+                // The buttons keep their state; the start goes on.
+            }
+        });
         std::shared_ptr<StreamingPlayback> started; // the player this start made current
 
         if (request.toggle && !request.prefetch && playState == PlayState::Playing) {
@@ -205,7 +213,10 @@ void AppDelegate::RunStartTrack(BackgroundWorker&, BackgroundWorker::DoWorkEvent
             }
             if (!request.prefetch) {
                 if (request.startFraction == 0.0f) {
-                    LoadCoverArt();
+                    // Once the server has taken the track's request, and never before it.
+                    made->WhenSourceAnswered([self = SharedAs<AppDelegate>()] {
+                        RunLoop::Main().Post([self] { self->LoadCoverArt(); });
+                    });
                     // The cover can take seconds: a stop meanwhile ends this start's display too.
                     if (!made->disposed) {
                         PostNowPlayingUpdate(made);
@@ -252,17 +263,23 @@ void AppDelegate::StopPlayback(bool stayOnScreen, const std::shared_ptr<Streamin
 {
     playState = PlayState::Stopped;
     unfetchedInARow = 0;
-    try {
-        RunLoop::Main().PostAndWait([&] {
-            lblSongTime2()->setText(std::string(StoppedTimeText));
-            lblRemainingTime2()->setText(std::string(StoppedTimeText));
-            sldSeek()->setValue(0.0f);
-            lblBuffer()->setText(std::string(BufferPlaceholder));
-            lblNextBuffer()->setText(std::string(BufferPlaceholder));
-        });
-    } catch (...) {
-        // The players stop even when the display cannot show it.
-    }
+    auto showStopped = [self = SharedAs<AppDelegate>()] {
+        try {
+            self->lblSongTime2()->setText(std::string(StoppedTimeText));
+            self->lblRemainingTime2()->setText(std::string(StoppedTimeText));
+            self->sldSeek()->setValue(0.0f);
+            self->lblBuffer()->setText(std::string(BufferPlaceholder));
+            self->lblNextBuffer()->setText(std::string(BufferPlaceholder));
+        } catch (...) {
+            // The players stop even when the display cannot show it.
+        }
+    };
+    // Not waited for on a worker: a start that stops first must not wait for the main thread's
+    // next frame before its track's request. Whatever this stop shows later is posted after it.
+    if (RunLoop::IsMainThread())
+        showStopped();
+    else
+        RunLoop::Main().Post(showStopped);
 
     std::shared_ptr<StreamingPlayback> current;
     std::shared_ptr<StreamingPlayback> ahead;
@@ -295,6 +312,10 @@ void AppDelegate::StopPlayback(bool stayOnScreen, const std::shared_ptr<Streamin
     }
 
     try {
+        // Nothing was shown as playing, whatever the buttons say: the display has nothing to
+        // undo, and the main thread need not be asked.
+        if (currentIndex == -1)
+            return;
         // Decided on the main thread, where the buttons change: a second stop finds the stop
         // button disabled and leaves the display alone.
         bool wasPlaying = false;

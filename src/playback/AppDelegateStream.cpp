@@ -29,6 +29,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <sys/stat.h>
@@ -58,6 +59,17 @@ void OnMainThread(const std::function<void()>& action)
 bool IsCurrentOrNext(AppDelegate& app, const Player& streamed)
 {
     return app.IsCurrentOrNextPlayer(streamed);
+}
+
+// Shown when the main thread comes to it: the stream's request must not wait for a frame.
+void OnMainThreadLater(std::function<void()> action)
+{
+    platform::RunLoop::Main().Post([action = std::move(action)] {
+        try {
+            action();
+        } catch (const Failure&) {
+        }
+    });
 }
 
 // Taken by a download to make its track's partial file, and again for its last look at the file
@@ -272,7 +284,10 @@ public:
             } catch (const Failure&) {
                 failure = std::current_exception();
             }
-            if (end == AttemptEnd::Left)
+            // Whatever came of the first attempt, the start need not hold its cover back longer.
+            streamed->MarkSourceAnswered();
+            // A player let go ends its download here, without a retry's delay.
+            if (end == AttemptEnd::Left || streamed->disposed)
                 return;
             fruitless = Delivered() > before ? 0 : fruitless + 1;
             bool again = end == AttemptEnd::Failed && fruitless < StreamAttempts;
@@ -309,10 +324,12 @@ private:
         request.SetKeepAlive(false);
         request.SetTimeout(StreamRequestTimeout);
         request.SetRange(received, StreamRangeLast);
+        request.SetAbandonSignal(streamed->ShutdownSignal());
         if (streamed->disposed)
             return AttemptEnd::Left;
 
         platform::HttpResponse response = request.GetResponse();
+        streamed->MarkSourceAnswered();
         ClosesResponse closes { response };
         StreamBodyPlan plan
             = PlanStreamBody(response.StatusCode(), response.FirstByteOffset(), received);
@@ -595,11 +612,13 @@ void AppDelegate::StreamTrack(BackgroundWorker& worker, const Player& streamed)
         cached = AudioCacheFile(*folder, streamed->item->id);
     std::error_code error;
     bool fromCache = cached && fs::is_regular_file(*cached, error);
-    OnMainThread([&] {
-        if (auto slider = sldSeek())
+    OnMainThreadLater([self = SharedAs<AppDelegate>(), fromCache] {
+        if (auto slider = self->sldSeek())
             slider->setEnabled(fromCache);
     });
     streamed->fullyCached = fromCache;
+    if (fromCache)
+        streamed->MarkSourceAnswered();
     {
         // However the feeding ends, the player learns that nothing more comes.
         struct EndsFeed {
@@ -663,7 +682,8 @@ void AppDelegate::PlayFromCacheFile(BackgroundWorker&, const Player& streamed)
 
 void AppDelegate::DownloadAndStream(BackgroundWorker&, const Player& streamed)
 {
-    OnMainThread([&] { ResetBufferLabel(streamed); });
+    OnMainThreadLater(
+        [self = SharedAs<AppDelegate>(), streamed] { self->ResetBufferLabel(streamed); });
 
     std::optional<fs::path> partialPath;
     std::optional<fs::path> finalPath;

@@ -6,9 +6,14 @@
 #include "platform/foundation/Documents.h"
 
 #include <algorithm>
+#include <chrono>
+#include <dirent.h>
+#include <fcntl.h>
 #include <mutex>
 #include <set>
+#include <sys/stat.h>
 #include <system_error>
+#include <unordered_set>
 #include <utility>
 
 namespace fs = std::filesystem;
@@ -21,23 +26,61 @@ struct CacheEntry {
     std::int64_t size;
 };
 
-// The regular files directly in the folder; symbolic links and folders are not cache files.
+fs::file_time_type ModificationTime(const struct stat& info)
+{
+    using namespace std::chrono;
+    return file_clock::from_sys(
+        sys_time<nanoseconds>(seconds(info.st_mtim.tv_sec) + nanoseconds(info.st_mtim.tv_nsec)));
+}
+
+// Calls `each(name, info)` for the regular files directly in the folder, from one listing and
+// one stat per file; symbolic links and folders are not cache files. Nothing when it is missing.
+template <typename Each> void ForEachRegularFile(const fs::path& folder, Each&& each)
+{
+    DIR* listing = ::opendir(folder.c_str());
+    if (!listing)
+        return;
+    int at = ::dirfd(listing);
+    while (const dirent* entry = ::readdir(listing)) {
+        // The listing's own type spares the stat of what can't be a cache file.
+        if (entry->d_type != DT_REG && entry->d_type != DT_UNKNOWN)
+            continue;
+        struct stat info { };
+        if (::fstatat(at, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode))
+            continue; // gone since the listing, or no regular file
+        each(entry->d_name, info);
+    }
+    ::closedir(listing);
+}
+
 std::vector<CacheEntry> ListCacheFiles(const fs::path& folder)
 {
     std::vector<CacheEntry> files;
-    std::error_code error;
-    fs::directory_iterator it(folder, error);
-    for (; !error && it != fs::directory_iterator(); it.increment(error)) {
-        std::error_code entryError;
-        if (!fs::is_regular_file(it->symlink_status(entryError)) || entryError)
-            continue;
-        auto size = it->file_size(entryError);
-        if (entryError)
-            continue; // gone since the listing
-        files.push_back(
-            { GetCacheFileTime(it->path()), it->path(), static_cast<std::int64_t>(size) });
-    }
+    ForEachRegularFile(folder, [&](const char* name, const struct stat& info) {
+        files.push_back({ { ModificationTime(info), name }, folder / name,
+            static_cast<std::int64_t>(info.st_size) });
+    });
     return files;
+}
+
+// The names of the regular files in a folder, from one listing without a stat per file.
+std::unordered_set<std::string> RegularFileNames(const fs::path& folder)
+{
+    std::unordered_set<std::string> names;
+    DIR* listing = ::opendir(folder.c_str());
+    if (!listing)
+        return names;
+    int at = ::dirfd(listing);
+    while (const dirent* entry = ::readdir(listing)) {
+        struct stat info { };
+        if (entry->d_type == DT_REG
+            || (entry->d_type == DT_UNKNOWN
+                && ::fstatat(at, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0
+                && S_ISREG(info.st_mode)))
+            names.emplace(entry->d_name);
+    }
+    ::closedir(listing);
+    return names;
 }
 
 // The files marked in use, by their normal path; a file may be marked more than once. Never
@@ -119,15 +162,16 @@ CacheRoom MakeCacheRoom(const fs::path& audioFolder, std::int64_t cacheLimitGb,
         [](const CacheEntry& a, const CacheEntry& b) { return a.key < b.key; });
 
     auto isKept = [&](const CacheEntry& file) {
-        return std::find(kept.begin(), kept.end(), file.path.filename().string()) != kept.end();
+        return std::find(kept.begin(), kept.end(), file.key.name) != kept.end();
     };
+    std::optional<std::unordered_set<std::string>> covers;
     std::int64_t folderSize = 0;
     std::int64_t evictable = 0;
     {
         std::lock_guard lock(inUseMutex);
         for (const auto& file : files) {
             folderSize += file.size;
-            if (!isKept(file) && !inUse.contains(file.path.lexically_normal()))
+            if (!isKept(file) && (inUse.empty() || !inUse.contains(file.path.lexically_normal())))
                 evictable += file.size;
         }
     }
@@ -143,7 +187,7 @@ CacheRoom MakeCacheRoom(const fs::path& audioFolder, std::int64_t cacheLimitGb,
         {
             // Held across the check and the deletion, so a file opened meanwhile stays.
             std::lock_guard lock(inUseMutex);
-            if (inUse.contains(file.path.lexically_normal()))
+            if (!inUse.empty() && inUse.contains(file.path.lexically_normal()))
                 continue;
             removed = remove(file.path);
         }
@@ -153,11 +197,14 @@ CacheRoom MakeCacheRoom(const fs::path& audioFolder, std::int64_t cacheLimitGb,
         } else {
             folderSize = GetDirectorySize(audioFolder);
         }
-        // The cover goes with its track even when the track was already gone.
-        auto cover = CoverFileFor(file.path);
-        std::error_code error;
-        if (fs::is_regular_file(fs::symlink_status(cover, error)))
-            remove(cover);
+        // The cover goes with its track even when the track was already gone. The cover folder
+        // is listed once, at the first eviction.
+        if (!covers)
+            covers = RegularFileNames(CoverFileFor(file.path).parent_path());
+        if (auto cover = covers->find(file.key.name); cover != covers->end()) {
+            remove(CoverFileFor(file.path));
+            covers->erase(cover);
+        }
     }
     room.made = limit - folderSize >= bytesNeeded;
     return room;

@@ -246,8 +246,36 @@ StreamingPlayback::PendingEvent StreamingPlayback::StartQueueIfNeededLocked()
     return PendingEvent::Started;
 }
 
+void StreamingPlayback::MarkSourceAnswered()
+{
+    std::function<void()> action;
+    {
+        std::lock_guard lock(answerMutex);
+        if (sourceAnswered)
+            return;
+        sourceAnswered = true;
+        action = std::move(onSourceAnswered);
+    }
+    if (action && !disposed)
+        action();
+}
+
+void StreamingPlayback::WhenSourceAnswered(std::function<void()> action)
+{
+    {
+        std::lock_guard lock(answerMutex);
+        if (!sourceAnswered) {
+            onSourceAnswered = std::move(action);
+            return;
+        }
+    }
+    if (!disposed)
+        action();
+}
+
 void StreamingPlayback::EndFeed()
 {
+    MarkSourceAnswered();
     PendingEvent raise = PendingEvent::Nothing;
     {
         std::lock_guard lock(bufferMutex);
@@ -279,6 +307,8 @@ void StreamingPlayback::Shutdown(bool disposing)
 {
     if (!disposing || disposed.exchange(true))
         return;
+    shutdownSignal->Cancel();
+    MarkSourceAnswered();
     {
         std::lock_guard lock(bufferMutex);
         // Under the lock, so a queue being made on the feeding thread cannot reset them after.

@@ -2,6 +2,7 @@
 
 #include "platform/audio/AudioFileStream.h"
 #include "platform/audio/AudioQueue.h"
+#include "platform/foundation/CancellationSignal.h"
 
 #include <array>
 #include <atomic>
@@ -106,6 +107,22 @@ public:
     // and never got an output queue has nothing to play: it raises Finished, once. Call it on the
     // feeding thread when the feeding ends.
     void EndFeed();
+
+    // The track's source answered: the server took its request (or the feed comes from the
+    // cache, or ended without an answer). Whoever starts the track fetches the rest (the cover)
+    // after this, so nothing competes with the track's first bytes. EndFeed and Shutdown mark it
+    // too. Safe from any thread.
+    void MarkSourceAnswered();
+    // Runs action once the source has answered: at once when it has, else on the thread that
+    // marks it. Never once the player is shut down. One action per player; it must not block.
+    void WhenSourceAnswered(std::function<void()> action);
+
+    // Set at shutdown. The transfer that feeds the player watches it, so a player let go frees
+    // its connection at once instead of holding it until the read time-out.
+    std::shared_ptr<const platform::CancellationSignal> ShutdownSignal() const
+    {
+        return shutdownSignal;
+    }
 
     // The output queue alone, without touching paused (underruns and interruptions). Nothing
     // happens before the queue exists or after the release freed it.
@@ -230,6 +247,13 @@ private:
     int fillBufferIndex = 0;
     int packetsFilled = 0;
     int feedersRunning = 0; // FeedBytes calls in progress
+
+    const std::shared_ptr<platform::CancellationSignal> shutdownSignal
+        = std::make_shared<platform::CancellationSignal>();
+
+    std::mutex answerMutex;
+    bool sourceAnswered = false; // guarded by answerMutex
+    std::function<void()> onSourceAnswered; // guarded by answerMutex
 
     mutable std::mutex statusMutex;
     std::string statusText { BufferPlaceholder }; // guarded by statusMutex

@@ -5,6 +5,7 @@
 #include "core/FileNames.h"
 #include "platform/foundation/AutoreleasePool.h"
 #include "platform/foundation/Documents.h"
+#include "platform/foundation/FolderNames.h"
 #include "platform/foundation/Text.h"
 #include "platform/graphics/UIColor.h"
 #include "platform/graphics/UIGraphics.h"
@@ -23,11 +24,11 @@ namespace {
 const platform::UIColor CachedSongTextColor
     = platform::UIColor::colorWithRed(0 / 255.0, 80 / 255.0, 167 / 255.0, 1.0);
 
+// From memory: a row scrolling in touches no file.
 bool IsInAudioCache(const std::string& id)
 {
-    auto file = FileInFolder(platform::DocumentsFolder() / AudioCacheFolder, id);
-    std::error_code error;
-    return file && std::filesystem::exists(*file, error);
+    return IsFileName(id)
+        && platform::FolderHoldsFile(platform::DocumentsFolder() / AudioCacheFolder, id);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "core/StateFiles.h"
 #include "platform/foundation/AutoreleasePool.h"
 #include "platform/foundation/Documents.h"
+#include "platform/foundation/FolderNames.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/UIColor.h"
 #include "platform/graphics/UIImage.h"
@@ -135,19 +136,13 @@ std::shared_ptr<UITableViewCell> NowPlayingTableViewDataSource::cellForRowAtInde
         cell->setSelectionStyle(UITableViewCellSelectionStyleNone);
         cell->setOpaque(false);
 
-        // Without a cache folder the reused cell keeps its colour.
-        auto cacheFolder = DocumentsFolder() / AudioCacheFolder;
-        std::error_code error;
-        if (std::filesystem::is_directory(cacheFolder, error)) {
-            cell->textLabel()->setTextColor(UIColor::blackColor());
-            // Only the complete file counts; a download in progress has a name of its own.
-            auto complete = FileInFolder(cacheFolder, entry->id);
-            if (app->markCachedTracks && complete
-                && std::filesystem::is_regular_file(*complete, error))
-                cell->textLabel()->setTextColor(CachedTitleColor);
-        }
-
-        auto favorite = FavoritePath(entry->id);
+        // The marks come from memory: a row scrolling in touches no file. Only the complete file
+        // counts as cached; a download in progress has a name of its own.
+        bool cached = app->markCachedTracks && IsFileName(entry->id)
+            && FolderHoldsFile(DocumentsFolder() / AudioCacheFolder, entry->id);
+        cell->textLabel()->setTextColor(cached ? CachedTitleColor : UIColor::blackColor());
+        bool favorite = IsFileName(entry->id)
+            && FolderHoldsFile(DocumentsFolder() / FavoritesFolder, entry->id);
         auto star = Star(*cell);
         if (!star) {
             auto made = std::make_shared<UIImageView>(UIImage::imageNamed(CellFavoriteOffImage));
@@ -159,7 +154,7 @@ std::shared_ptr<UITableViewCell> NowPlayingTableViewDataSource::cellForRowAtInde
             cell->addSubview(made);
             star = Ref<UIImageView>(made);
         }
-        if (favorite && std::filesystem::exists(*favorite, error)) {
+        if (favorite) {
             star->setImage(UIImage::imageNamed(CellFavoriteOnImage));
             star->setTag(FavoriteOnTag);
         } else {

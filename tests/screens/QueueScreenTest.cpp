@@ -124,6 +124,12 @@ protected:
         });
     }
 
+    UIColor TitleColor(int row)
+    {
+        return driver->Run(
+            [&] { return table->cellForRowAtIndexPath(Row(row))->textLabel()->textColor(); });
+    }
+
     Ref<UIView> Part(int row, int tag)
     {
         return driver->Run([&]() -> Ref<UIView> {
@@ -339,15 +345,42 @@ TEST_F(QueueScreenTest, CompletelyCachedSongsAreColouredWhileTheOptionIsOn)
     std::ofstream(home->Path() / AudioCacheFolder / "partial.download") << "aud";
     ASSERT_NO_FATAL_FAILURE(Launch({ Song("Cached", "cached"), Song("Partial", "partial") }));
     const UIColor blue = UIColor::colorWithRed(0, 80 / 255.0, 167 / 255.0, 1);
-    auto color = [&](int row) {
-        return driver->Run(
-            [&] { return table->cellForRowAtIndexPath(Row(row))->textLabel()->textColor(); });
-    };
-    EXPECT_EQ(color(0), blue);
-    EXPECT_EQ(color(1), UIColor::blackColor());
+    EXPECT_EQ(TitleColor(0), blue);
+    EXPECT_EQ(TitleColor(1), UIColor::blackColor());
     driver->Run([&] { app->markCachedTracks = false; });
     app->RefreshQueueTable(false);
-    EXPECT_EQ(color(0), UIColor::blackColor());
+    EXPECT_EQ(TitleColor(0), UIColor::blackColor());
+}
+
+// The marks are kept in memory; files added and removed after the rows were first drawn must
+// still show on the next refresh.
+TEST_F(QueueScreenTest, MarksFollowFavouriteAndCacheFilesAddedAndRemoved)
+{
+    Launch({ Song("A", "a"), Song("B", "b") });
+    const UIColor blue = UIColor::colorWithRed(0, 80 / 255.0, 167 / 255.0, 1);
+    EXPECT_EQ(StarTag(0), FavoriteOffTag);
+    EXPECT_EQ(TitleColor(1), UIColor::blackColor());
+
+    const fs::path favorite = home->Path() / FavoritesFolder / "a";
+    const fs::path cached = home->Path() / AudioCacheFolder / "b";
+    fs::create_directories(favorite.parent_path());
+    fs::create_directories(cached.parent_path());
+    std::ofstream(favorite) << "<a/>";
+    std::ofstream(cached.string() + ".partial") << "audio";
+    app->RefreshQueueTable(false);
+    EXPECT_EQ(StarTag(0), FavoriteOnTag);
+    EXPECT_EQ(TitleColor(1), UIColor::blackColor()) << "a download in progress is not cached yet";
+    fs::rename(cached.string() + ".partial", cached);
+    app->RefreshQueueTable(false);
+    EXPECT_EQ(TitleColor(1), blue);
+    EXPECT_EQ(StarTag(1), FavoriteOffTag);
+    EXPECT_EQ(TitleColor(0), UIColor::blackColor());
+
+    fs::remove(favorite);
+    fs::remove(cached);
+    app->RefreshQueueTable(false);
+    EXPECT_EQ(StarTag(0), FavoriteOffTag);
+    EXPECT_EQ(TitleColor(1), UIColor::blackColor());
 }
 
 TEST_F(QueueScreenTest, ClearingAnEmptyQueueAsksNothing)

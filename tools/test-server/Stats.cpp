@@ -8,7 +8,9 @@ namespace testserver {
 void Stats::Count(Operation operation, const std::string& query, const std::string& range)
 {
     std::lock_guard lock(mutex);
-    ++counts[static_cast<std::size_t>(operation)];
+    ++arrivals;
+    if (counts[static_cast<std::size_t>(operation)]++ == 0)
+        firstArrivals[static_cast<std::size_t>(operation)] = arrivals;
     if (range.empty() || range.rfind("bytes=0-", 0) == 0)
         ++starts[static_cast<std::size_t>(operation)];
     any = true;
@@ -31,7 +33,9 @@ std::string Stats::Xml(int stalled) const
                 { "count", std::to_string(counts[static_cast<std::size_t>(info.operation)]) },
                 { "starts", std::to_string(starts[static_cast<std::size_t>(info.operation)]) },
                 { "lastQuery", lastQueries[static_cast<std::size_t>(info.operation)] },
-                { "lastRange", lastRanges[static_cast<std::size_t>(info.operation)] } });
+                { "lastRange", lastRanges[static_cast<std::size_t>(info.operation)] },
+                { "firstArrival",
+                    std::to_string(firstArrivals[static_cast<std::size_t>(info.operation)]) } });
     if (any)
         xml.Empty("last",
             { { "operation", std::string(OperationName(lastOperation)) }, { "query", lastQuery },

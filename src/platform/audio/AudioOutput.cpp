@@ -11,15 +11,37 @@
 
 namespace platform {
 
-std::unique_ptr<AudioOutput> AudioOutput::Create(AudioDeviceFormat firstFormat)
+namespace {
+
+    std::string AudioChoice()
+    {
+        const char* env = std::getenv("CALYXO_AUDIO");
+        return env ? env : "";
+    }
+
+} // namespace
+
+bool AudioOutput::ChoosesDevice()
 {
-    const char* env = std::getenv("CALYXO_AUDIO");
-    std::string choice = env ? env : "";
+    std::string choice = AudioChoice();
+    return choice.empty() || choice == "sdl";
+}
+
+std::unique_ptr<AudioOutput> AudioOutput::Create(
+    AudioDeviceFormat firstFormat, std::optional<OpenedDevice> device)
+{
+    std::string choice = AudioChoice();
     std::unique_ptr<AudioSink> sink;
     AudioDeviceFormat format = firstFormat;
 
     if (choice.empty() || choice == "sdl") {
-        sink = OpenSdlAudioSink(format);
+        if (device) {
+            sink = std::move(device->sink);
+            if (sink)
+                format = device->format;
+        } else {
+            sink = OpenSdlAudioSink(format);
+        }
         if (!sink) {
             ConsoleLine(
                 "audio: no sound device opened; playing into the silent clock-paced output");

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace platform {
@@ -50,7 +51,20 @@ class AudioSink;
 // All members are safe from any thread.
 class AudioOutput {
 public:
-    static std::unique_ptr<AudioOutput> Create(AudioDeviceFormat firstFormat);
+    // A sound device opened ahead of the output (AudioRuntime::PrepareOutput); no sink when it
+    // did not open.
+    struct OpenedDevice {
+        std::unique_ptr<AudioSink> sink;
+        AudioDeviceFormat format;
+    };
+
+    // Whether CALYXO_AUDIO chooses the sound device, as Create reads it.
+    static bool ChoosesDevice();
+
+    // With device, the sound device is not opened again: Create takes that one (or, when it did
+    // not open, falls back as below). Where CALYXO_AUDIO chooses another output, it is closed.
+    static std::unique_ptr<AudioOutput> Create(
+        AudioDeviceFormat firstFormat, std::optional<OpenedDevice> device = std::nullopt);
     ~AudioOutput();
     AudioOutput(const AudioOutput&) = delete;
     AudioOutput& operator=(const AudioOutput&) = delete;

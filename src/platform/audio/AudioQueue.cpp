@@ -20,21 +20,80 @@ namespace platform {
 
 namespace {
 
-    // A buffer's bytes, mapped straight from the kernel and untouched until first written. A
-    // player allocates all its buffers before its first sample: from the heap, every buffer
-    // would cost a system call to grow the heap and a page fault for the header written in
-    // front of it.
+    // Buffer pages a freed buffer gave back, for the buffers of the next queue: a person plays
+    // track after track, and fresh pages would cost every track a page fault per page, and the
+    // unmapping a flush of every core's address translations. Kept up to the buffers of two
+    // players (the one playing and the one fetched ahead); beyond that they are unmapped.
+    class BufferPages {
+    public:
+        static BufferPages& Get()
+        {
+            // Never destroyed: a queue may free its buffers while the process exits.
+            static BufferPages& pages = *new BufferPages;
+            return pages;
+        }
+
+        // Fresh pages are mapped straight from the kernel and untouched until first written.
+        void* Take(std::size_t bytes)
+        {
+            {
+                std::lock_guard lock(mutex);
+                for (std::size_t i = kept.size(); i-- > 0;) {
+                    if (kept[i].bytes != bytes)
+                        continue;
+                    void* base = kept[i].base;
+                    kept[i] = kept.back();
+                    kept.pop_back();
+                    keptBytes -= bytes;
+                    return base;
+                }
+            }
+            void* base = ::mmap(
+                nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (base == MAP_FAILED)
+                throw std::bad_alloc();
+            return base;
+        }
+
+        void Give(void* base, std::size_t bytes)
+        {
+            {
+                std::lock_guard lock(mutex);
+                if (keptBytes + bytes <= KeptBytesLimit && kept.size() < kept.capacity()) {
+                    kept.push_back({ base, bytes });
+                    keptBytes += bytes;
+                    return;
+                }
+            }
+            ::munmap(base, bytes);
+        }
+
+    private:
+        BufferPages() { kept.reserve(KeptBlocksLimit); }
+
+        struct Block {
+            void* base;
+            std::size_t bytes;
+        };
+        static constexpr std::size_t KeptBytesLimit = 2 * 128 * 65536;
+        static constexpr std::size_t KeptBlocksLimit = 256;
+
+        std::mutex mutex;
+        std::vector<Block> kept; // guarded by mutex; never grows past its reserve
+        std::size_t keptBytes = 0; // guarded by mutex
+    };
+
+    // A buffer's bytes. A player allocates all its buffers before its first sample: from the
+    // heap, every buffer would cost a system call to grow the heap and a page fault for the
+    // header written in front of it.
     class BufferStorage {
     public:
         explicit BufferStorage(std::size_t capacity)
             : bytes(RoundUpToPages(capacity))
-            , base(::mmap(
-                  nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0))
+            , base(BufferPages::Get().Take(bytes))
         {
-            if (base == MAP_FAILED)
-                throw std::bad_alloc();
         }
-        ~BufferStorage() { ::munmap(base, bytes); }
+        ~BufferStorage() { BufferPages::Get().Give(base, bytes); }
         BufferStorage(const BufferStorage&) = delete;
         BufferStorage& operator=(const BufferStorage&) = delete;
 

@@ -1,5 +1,7 @@
 #include "platform/audio/AudioRuntime.h"
 
+#include "platform/audio/AudioSinks.h"
+
 #include <algorithm>
 #include <chrono>
 #include <vector>
@@ -14,10 +16,36 @@ AudioRuntime& AudioRuntime::Get()
 
 AudioOutput& AudioRuntime::Output(AudioDeviceFormat firstFormat)
 {
-    std::lock_guard lock(mutex);
-    if (!output)
-        output = AudioOutput::Create(firstFormat);
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [&] { return !preparing; });
+    if (!output) {
+        output = AudioOutput::Create(firstFormat, std::move(prepared));
+        prepared.reset();
+    }
     return *output;
+}
+
+void AudioRuntime::PrepareOutput()
+{
+    if (!AudioOutput::ChoosesDevice())
+        return;
+    {
+        std::lock_guard lock(mutex);
+        if (output || preparing || prepared)
+            return;
+        preparing = true;
+    }
+    // Detached, as the queues' threads are: the runtime outlives it.
+    std::thread([this] {
+        AudioOutput::OpenedDevice device;
+        device.sink = OpenSdlAudioSink(device.format);
+        {
+            std::lock_guard lock(mutex);
+            prepared = std::move(device);
+            preparing = false;
+        }
+        changed.notify_all();
+    }).detach();
 }
 
 void AudioRuntime::Launch(Queue* queue)

@@ -7,6 +7,7 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace platform {
@@ -18,7 +19,7 @@ namespace platform {
 //
 // Threads: every member may be called from any thread, including from a queue's own thread.
 // Locks: its own mutex, held to make the output and to change the slots; never while it calls a
-// queue or takes a queue out of the output.
+// queue, takes a queue out of the output or opens a device ahead.
 class AudioRuntime {
 public:
     // What the runtime runs: a queue mixed into the output, with a thread body.
@@ -36,8 +37,16 @@ public:
     AudioRuntime(const AudioRuntime&) = delete;
     AudioRuntime& operator=(const AudioRuntime&) = delete;
 
-    // The output, made on the first call in firstFormat; later formats are ignored.
+    // The output, made on the first call in firstFormat; later formats are ignored. Waits for a
+    // device being opened ahead.
     AudioOutput& Output(AudioDeviceFormat firstFormat);
+
+    // Opens the sound device on a thread of its own, ahead of the first queue, when CALYXO_AUDIO
+    // chooses it: a device can take longer to open than a track's first bytes take to come. The
+    // other outputs open in no time and are still made by the first queue, in its format. The
+    // output then takes that device; where none opened, it says so then, as it would have. Does
+    // nothing once an output exists or a device is opened or opening. Returns at once.
+    void PrepareOutput();
 
     // Runs the queue on a thread of its own; the queue belongs to that thread from now on.
     void Launch(Queue* queue);
@@ -68,6 +77,8 @@ private:
     std::list<Slot> slots; // guarded by mutex; a list, so a slot stays put for its thread
     // Made under mutex, then read freely while a queue lives; closed only when none does.
     std::unique_ptr<AudioOutput> output;
+    bool preparing = false; // guarded by mutex: a device is being opened ahead
+    std::optional<AudioOutput::OpenedDevice> prepared; // guarded by mutex; taken by the output
 };
 
 } // namespace platform

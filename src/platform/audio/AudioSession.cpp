@@ -1,5 +1,6 @@
 #include "platform/audio/AudioSession.h"
 
+#include "platform/audio/AudioRuntime.h"
 #include "platform/foundation/RunLoop.h"
 
 #include <cstring>
@@ -63,12 +64,16 @@ namespace {
 AudioStatus AudioSessionInitialize(AudioSessionInterruptionListener listener, void* clientData)
 {
     SessionState& s = TheSession();
-    std::lock_guard lock(s.mutex);
-    if (s.initialised)
-        return AudioStatusAlreadyInitialized;
-    s.initialised = true;
-    s.interruptionListener = listener;
-    s.interruptionData = clientData;
+    {
+        std::lock_guard lock(s.mutex);
+        if (s.initialised)
+            return AudioStatusAlreadyInitialized;
+        s.initialised = true;
+        s.interruptionListener = listener;
+        s.interruptionData = clientData;
+    }
+    // A program sets up its session to play: the device opens meanwhile, off this thread.
+    AudioRuntime::Get().PrepareOutput();
     return AudioStatusOk;
 }
 

@@ -33,7 +33,8 @@ using AudioSessionInterruptionListener = void (*)(void* clientData, std::uint32_
 using AudioSessionPropertyListener = void (*)(
     void* clientData, AudioPropertyId property, std::uint32_t dataSize, const void* data);
 
-// Once per process; a second call fails with AudioStatusAlreadyInitialized.
+// Once per process; a second call fails with AudioStatusAlreadyInitialized. The first also opens
+// the sound device ahead of the first output queue (see AudioRuntime::PrepareOutput).
 AudioStatus AudioSessionInitialize(AudioSessionInterruptionListener listener, void* clientData);
 
 // The category (a four-character code) and the route override (0 for none), each a 32-bit value.

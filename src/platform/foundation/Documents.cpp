@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -51,8 +52,20 @@ namespace {
 
 std::filesystem::path DocumentsFolder()
 {
+    // Made once per place: rows ask for it as they are drawn. The place is chosen on every call,
+    // so a changed environment still gets its own folder.
+    // Never destroyed: a stream worker, which outlives static destruction at exit, may still ask.
+    static std::mutex& mutex = *new std::mutex();
+    static std::filesystem::path& made = *new std::filesystem::path(); // guarded by mutex
     auto folder = std::filesystem::absolute(ChooseFolder()).lexically_normal();
+    {
+        std::lock_guard lock(mutex);
+        if (folder == made)
+            return folder;
+    }
     MakeFolders(folder);
+    std::lock_guard lock(mutex);
+    made = folder;
     return folder;
 }
 

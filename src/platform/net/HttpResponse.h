@@ -17,7 +17,7 @@ class HttpTransfer;
 
 // The response of an HttpRequest: its head and a pull-based body stream. The body is pulled
 // from the network only as Read asks for it; while the caller does not read, the transfer is
-// paused and the TCP window holds the server back, so at most one network chunk is buffered.
+// paused and the TCP window holds the server back, so at most a few receive blocks are buffered.
 //
 // Owned and used by one thread at a time (the one that reads drives the transfer). Move-only.
 class HttpResponse {

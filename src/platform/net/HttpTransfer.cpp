@@ -18,6 +18,10 @@ namespace {
 
     // More hops than any server setup needs; a loop ends as a failure.
     constexpr long MaxRedirects = 10;
+    // What curl reads from the socket at once: a fast body arrives in few large blocks, and
+    // small reads are served from what is held.
+    constexpr long ReceiveBlockBytes = 256 * 1024;
+    constexpr std::size_t PendingLimitBytes = 2 * ReceiveBlockBytes;
 
     long RealMilliseconds(Clock::duration d)
     {
@@ -102,6 +106,7 @@ HttpTransfer::HttpTransfer(const HttpRequest& request)
         // window mean what they say.
         SetOption(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
         SetOption(easy, CURLOPT_SHARE, share);
+        SetOption(easy, CURLOPT_BUFFERSIZE, ReceiveBlockBytes);
         SetOption(easy, CURLOPT_CONNECTTIMEOUT_MS, RealMilliseconds(request.Timeout()));
         SetOption(easy, CURLOPT_MAXAGE_CONN, settings.maxIdleSeconds);
         SetOption(easy, CURLOPT_ERRORBUFFER, errorText);
@@ -186,9 +191,47 @@ void HttpTransfer::ThrowIfAbandoned() const
         throw Failure(FailureKind::Cancelled, "the request to " + shownAddress + " was abandoned");
 }
 
+bool HttpTransfer::ActWithoutWaiting()
+{
+    std::vector<pollfd> readable;
+    for (const auto& socket : sockets)
+        if (socket.events & POLLIN)
+            readable.push_back(pollfd { socket.fd, socket.events, POLLIN });
+    std::lock_guard lock(net_detail::CurlLock());
+    ActLocked(readable);
+    return streaming || finished;
+}
+
+void HttpTransfer::ActLocked(const std::vector<pollfd>& ready)
+{
+    std::uint64_t before = delivered;
+    int running = 0;
+    // Copied first by the callers: curl changes the watched set while it acts.
+    for (const auto& watched : ready) {
+        int mask = 0;
+        if (watched.revents & (POLLIN | POLLHUP | POLLERR))
+            mask |= CURL_CSELECT_IN;
+        if (watched.revents & POLLOUT)
+            mask |= CURL_CSELECT_OUT;
+        if (watched.revents & POLLERR)
+            mask |= CURL_CSELECT_ERR;
+        curl_multi_socket_action(multi, watched.fd, mask, &running);
+    }
+    if (timerDue && std::chrono::steady_clock::now() >= *timerDue) {
+        timerDue.reset();
+        curl_multi_socket_action(multi, CURL_SOCKET_TIMEOUT, 0, &running);
+    }
+    NoteFinishedLocked();
+    streaming = delivered != before;
+}
+
 void HttpTransfer::Step(Clock::time_point until)
 {
     ThrowIfAbandoned();
+    // While a body streams in, the socket mostly holds more already: curl reads first, and only
+    // a read that found nothing waits.
+    if (streaming && ActWithoutWaiting())
+        return;
     auto realUntil = Clock::ToReal(until);
     if (timerDue && *timerDue < realUntil)
         realUntil = *timerDue;
@@ -210,23 +253,7 @@ void HttpTransfer::Step(Clock::time_point until)
     ThrowIfAbandoned();
 
     std::lock_guard lock(net_detail::CurlLock());
-    int running = 0;
-    // Copied first: curl changes the watched set while it acts.
-    for (const auto& watched : ready) {
-        int mask = 0;
-        if (watched.revents & (POLLIN | POLLHUP | POLLERR))
-            mask |= CURL_CSELECT_IN;
-        if (watched.revents & POLLOUT)
-            mask |= CURL_CSELECT_OUT;
-        if (watched.revents & POLLERR)
-            mask |= CURL_CSELECT_ERR;
-        curl_multi_socket_action(multi, watched.fd, mask, &running);
-    }
-    if (timerDue && std::chrono::steady_clock::now() >= *timerDue) {
-        timerDue.reset();
-        curl_multi_socket_action(multi, CURL_SOCKET_TIMEOUT, 0, &running);
-    }
-    NoteFinishedLocked();
+    ActLocked(ready);
 }
 
 int HttpTransfer::OnSocket(CURL*, curl_socket_t socket, int what, void* self, void*)
@@ -434,12 +461,14 @@ std::size_t HttpTransfer::OnBody(char* data, std::size_t size, std::size_t count
     std::size_t n = size * count;
     if (transfer.inRedirect)
         return n; // the body of an answer that is being followed
-    if (!transfer.pending.empty()) {
-        // The reader has not taken the last chunk: hold the server back.
+    // curl hands a block over in small pieces: they wait for the reader together, and only
+    // once a few blocks wait is the server held back (a pause makes curl copy what is left).
+    if (transfer.pending.size() - transfer.pendingOffset + n > PendingLimitBytes) {
         transfer.paused = true;
         return CURL_WRITEFUNC_PAUSE;
     }
     transfer.headDone = true;
+    transfer.delivered += n;
     std::size_t direct = 0;
     if (transfer.target) {
         direct = std::min(n, transfer.targetCapacity - transfer.targetFilled);
@@ -447,7 +476,7 @@ std::size_t HttpTransfer::OnBody(char* data, std::size_t size, std::size_t count
         transfer.targetFilled += direct;
     }
     if (direct < n)
-        transfer.pending.assign(data + direct, data + n);
+        transfer.pending.insert(transfer.pending.end(), data + direct, data + n);
     return n;
 }
 

@@ -55,6 +55,11 @@ private:
     // past until, then lets curl act on what happened. Fails (Cancelled) once the request's
     // abandon signal is set.
     void Step(Clock::time_point until);
+    // Lets curl read the sockets without waiting for them; true when body bytes came or the
+    // transfer finished.
+    bool ActWithoutWaiting();
+    // Lets curl act on the sockets found ready and on its timer once due.
+    void ActLocked(const std::vector<pollfd>& ready);
     void ThrowIfAbandoned() const;
     void NoteFinishedLocked();
     void CloseLocked();
@@ -87,13 +92,15 @@ private:
     std::string contentRange;
 
     // Body delivery: the write callback fills the reader's buffer first; what does not fit
-    // waits in pending, and while pending holds bytes the transfer pauses.
+    // waits in pending, and once pending holds a few blocks the transfer pauses.
     char* target = nullptr;
     std::size_t targetCapacity = 0;
     std::size_t targetFilled = 0;
     std::vector<char> pending;
     std::size_t pendingOffset = 0;
     bool paused = false;
+    std::uint64_t delivered = 0; // body bytes curl handed over so far
+    bool streaming = false; // the last round brought body bytes
 };
 
 } // namespace platform

@@ -103,6 +103,98 @@ void FillRect(cairo_t* cr, CGRect r, const UIColor& color)
     cairo_fill(cr);
 }
 
+void FillRectUncovered(cairo_t* cr, CGRect r, const UIColor& color, const cairo_region_t* covered)
+{
+    if (color.alpha <= 0)
+        return;
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    if (!covered || cairo_region_is_empty(covered) || m.xy != 0 || m.yx != 0 || m.xx <= 0
+        || m.yy <= 0)
+        return FillRect(cr, r, color);
+    double x0 = r.origin.x, y0 = r.origin.y;
+    double x1 = x0 + r.size.width, y1 = y0 + r.size.height;
+    cairo_user_to_device(cr, &x0, &y0);
+    cairo_user_to_device(cr, &x1, &y1);
+    // Only pixels the rectangle fills whole may be left out: an edge pixel blends with what is
+    // under it.
+    int left = int(std::ceil(x0)), top = int(std::ceil(y0));
+    int right = int(std::floor(x1)), bottom = int(std::floor(y1));
+    if (right <= left || bottom <= top)
+        return FillRect(cr, r, color);
+    cairo_rectangle_int_t whole { left, top, right - left, bottom - top };
+    cairo_region_t* holes = cairo_region_create_rectangle(&whole);
+    cairo_region_intersect(holes, covered);
+    if (cairo_region_is_empty(holes)) {
+        cairo_region_destroy(holes);
+        return FillRect(cr, r, color);
+    }
+    bool aligned = x0 == left && y0 == top && x1 == right && y1 == bottom;
+    cairo_rectangle_int_t extents;
+    cairo_region_get_extents(holes, &extents);
+    if (aligned && cairo_region_num_rectangles(holes) == 1 && extents.x == whole.x
+        && extents.y == whole.y && extents.width == whole.width && extents.height == whole.height) {
+        cairo_region_destroy(holes);
+        return;
+    }
+    Saved keep(cr);
+    cairo_identity_matrix(cr);
+    SetColor(cr, color);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+    cairo_rectangle(cr, x0, y0, x1 - x0, y1 - y0);
+    for (int i = 0, n = cairo_region_num_rectangles(holes); i < n; ++i) {
+        cairo_rectangle_int_t hole;
+        cairo_region_get_rectangle(holes, i, &hole);
+        cairo_rectangle(cr, hole.x, hole.y, hole.width, hole.height);
+    }
+    cairo_region_destroy(holes);
+    cairo_fill(cr);
+}
+
+Faded::Faded(cairo_t* cr, double alpha, std::optional<CGRect> extent)
+    : cr(cr)
+    , alpha(alpha)
+{
+    if (alpha >= 1)
+        return;
+    cairo_save(cr);
+    if (extent) {
+        // A group is as large as the clip: without one, the whole screen is cleared and
+        // composited for a small control. Whole pixels outward, so no edge pixel is cut.
+        constexpr double Margin = 2;
+        double x0 = extent->origin.x - Margin, y0 = extent->origin.y - Margin;
+        double x1 = x0 + extent->size.width + 2 * Margin;
+        double y1 = y0 + extent->size.height + 2 * Margin;
+        cairo_matrix_t m;
+        cairo_get_matrix(cr, &m);
+        if (m.xy == 0 && m.yx == 0) {
+            cairo_user_to_device(cr, &x0, &y0);
+            cairo_user_to_device(cr, &x1, &y1);
+            double left = std::floor(std::min(x0, x1)), right = std::ceil(std::max(x0, x1));
+            double top = std::floor(std::min(y0, y1)), bottom = std::ceil(std::max(y0, y1));
+            x0 = left;
+            y0 = top;
+            x1 = right;
+            y1 = bottom;
+            cairo_device_to_user(cr, &x0, &y0);
+            cairo_device_to_user(cr, &x1, &y1);
+        }
+        cairo_new_path(cr);
+        cairo_rectangle(cr, x0, y0, x1 - x0, y1 - y0);
+        cairo_clip(cr);
+    }
+    cairo_push_group(cr);
+}
+
+Faded::~Faded()
+{
+    if (alpha >= 1)
+        return;
+    cairo_pop_group_to_source(cr);
+    cairo_paint_with_alpha(cr, alpha);
+    cairo_restore(cr);
+}
+
 void FillRoundedRect(cairo_t* cr, CGRect r, double radius, const UIColor& color)
 {
     Saved keep(cr);
@@ -138,7 +230,29 @@ void HairlineTop(cairo_t* cr, CGRect r, const UIColor& color)
 
 namespace {
 
-    const TextLayout& LayoutIn(std::string_view text, CGRect rect, const TextStyle& style)
+    // A clip on whole device pixels costs far less than one through pixels' middles; the cut
+    // moves by under half a pixel. Transforms that turn clip exactly.
+    void ClipToNearPixels(cairo_t* cr, CGRect r)
+    {
+        double x0 = r.origin.x, y0 = r.origin.y;
+        double x1 = x0 + r.size.width, y1 = y0 + r.size.height;
+        cairo_matrix_t m;
+        cairo_get_matrix(cr, &m);
+        if (m.xy == 0 && m.yx == 0) {
+            cairo_user_to_device(cr, &x0, &y0);
+            cairo_user_to_device(cr, &x1, &y1);
+            x0 = std::round(x0);
+            y0 = std::round(y0);
+            x1 = std::round(x1);
+            y1 = std::round(y1);
+            cairo_device_to_user(cr, &x0, &y0);
+            cairo_device_to_user(cr, &x1, &y1);
+        }
+        cairo_rectangle(cr, x0, y0, x1 - x0, y1 - y0);
+        cairo_clip(cr);
+    }
+
+    const detail::CachedText& LayoutIn(std::string_view text, CGRect rect, const TextStyle& style)
     {
         TextLayout::Options options;
         options.width = rect.size.width;
@@ -154,31 +268,36 @@ TextFit FitText(std::string_view text, CGRect rect, const TextStyle& style)
 {
     if (text.empty() || !style.font || rect.size.width <= 0 || rect.size.height <= 0)
         return {};
-    const TextLayout& layout = LayoutIn(text, rect, style);
-    return { layout.Width(), pango_layout_is_ellipsized(layout.Pango()) != FALSE };
+    const detail::CachedText& laid = LayoutIn(text, rect, style);
+    return { laid.width, laid.ellipsized };
 }
 
 void DrawText(cairo_t* cr, std::string_view text, CGRect rect, const TextStyle& style)
 {
     if (text.empty() || !style.font || rect.size.width <= 0 || rect.size.height <= 0)
         return;
-    const TextLayout& layout = LayoutIn(text, rect, style);
-    CGSize size = layout.Size();
+    const detail::CachedText& laid = LayoutIn(text, rect, style);
     double x = rect.origin.x;
     // A layout broken at the width aligns its own lines; a one-line text is placed here.
-    if (pango_layout_get_width(layout.Pango()) < 0) {
-        double w = layout.Width();
+    if (pango_layout_get_width(laid.layout->Pango()) < 0) {
         if (style.alignment == 1)
-            x += (rect.size.width - w) / 2;
+            x += (rect.size.width - laid.width) / 2;
         else if (style.alignment == 2)
-            x += rect.size.width - w;
+            x += rect.size.width - laid.width;
     }
-    double y = rect.origin.y + (rect.size.height - size.height) / 2;
+    double y = rect.origin.y + (rect.size.height - laid.size.height) / 2;
     Saved keep(cr);
-    cairo_rectangle(cr, rect.origin.x, rect.origin.y, rect.size.width, rect.size.height);
-    cairo_clip(cr);
+    // Glyphs drawn at another scale may spread a little further than measured.
+    constexpr double Slack = 1;
+    if (x + laid.ink.origin.x - Slack < rect.origin.x
+        || y + laid.ink.origin.y - Slack < rect.origin.y
+        || x + laid.ink.origin.x + laid.ink.size.width + Slack > rect.origin.x + rect.size.width
+        || y + laid.ink.origin.y + laid.ink.size.height + Slack
+            > rect.origin.y + rect.size.height) {
+        ClipToNearPixels(cr, rect);
+    }
     SetColor(cr, style.color);
-    layout.Draw(cr, CGPointMake(x, y));
+    laid.layout->Draw(cr, CGPointMake(x, y));
 }
 
 double TextWidth(std::string_view text, const UIFontRef& font)
@@ -188,7 +307,7 @@ double TextWidth(std::string_view text, const UIFontRef& font)
     TextLayout::Options options;
     options.numberOfLines = 1;
     options.singleLine = true;
-    return detail::CachedLayout(text, *font, options, 0).Width();
+    return detail::CachedLayout(text, *font, options, 0).width;
 }
 
 void DrawDisclosureIndicator(cairo_t* cr, CGRect rect)
@@ -269,7 +388,7 @@ void DrawSlider(cairo_t* cr, CGRect rect, double fraction, bool enabled)
     double thumb = SliderThumbX(rect, fraction);
     double left = rect.origin.x + ThumbRadius;
     double right = rect.origin.x + rect.size.width - ThumbRadius;
-    cairo_push_group(cr);
+    Faded faded(cr, alpha, rect);
     FillRoundedRect(
         cr, CGRectMake(left, cy - 2, std::max(0.0, right - left), 4), 2, Look::Separator());
     FillRoundedRect(
@@ -277,8 +396,6 @@ void DrawSlider(cairo_t* cr, CGRect rect, double fraction, bool enabled)
     double r = std::min(ThumbRadius, std::max(3.0, rect.size.height / 2));
     FillRoundedRect(cr, CGRectMake(thumb - r, cy - r, 2 * r, 2 * r), r, Look::Surface());
     StrokeRoundedRect(cr, CGRectMake(thumb - r, cy - r, 2 * r, 2 * r), r, Look::Separator(), 1);
-    cairo_pop_group_to_source(cr);
-    cairo_paint_with_alpha(cr, alpha);
 }
 
 void DrawSwitch(cairo_t* cr, CGRect rect, bool on, bool enabled)
@@ -287,13 +404,11 @@ void DrawSwitch(cairo_t* cr, CGRect rect, bool on, bool enabled)
     double h = std::min(rect.size.height, 28.0);
     double w = std::min(rect.size.width, h * 1.8);
     CGRect track = CGRectMake(rect.origin.x, rect.origin.y + (rect.size.height - h) / 2, w, h);
-    cairo_push_group(cr);
+    Faded faded(cr, enabled ? 1 : Look::DisabledAlpha, rect);
     FillRoundedRect(cr, track, h / 2, on ? Look::Accent() : Look::Separator());
     double knob = h - 4;
     double kx = on ? track.origin.x + w - 2 - knob : track.origin.x + 2;
     FillRoundedRect(cr, CGRectMake(kx, track.origin.y + 2, knob, knob), knob / 2, Look::Surface());
-    cairo_pop_group_to_source(cr);
-    cairo_paint_with_alpha(cr, enabled ? 1 : Look::DisabledAlpha);
 }
 
 void DrawActivityIndicator(cairo_t* cr, CGRect rect, double phase, bool animating)
@@ -362,7 +477,7 @@ namespace {
         TextLayout::Options options;
         options.numberOfLines = 1;
         options.singleLine = true;
-        return detail::CachedLayout(shown, font, options, 0);
+        return *detail::CachedLayout(shown, font, options, 0).layout;
     }
 
     double LineOffset(std::string_view shown, const UIFont& font, std::size_t position)
@@ -423,7 +538,7 @@ double TextFieldScrollShowingCaret(const TextFieldLook& field, CGRect rect)
 void DrawTextField(cairo_t* cr, CGRect rect, const TextFieldLook& field)
 {
     Saved keep(cr);
-    cairo_push_group(cr);
+    Faded faded(cr, field.enabled ? 1 : Look::DisabledAlpha, rect);
     FillRoundedRect(cr, rect, 5, Look::Surface());
     StrokeRoundedRect(
         cr, rect, 5, field.editing ? Look::Accent() : Look::Separator(), field.editing ? 2 : 1);
@@ -456,8 +571,6 @@ void DrawTextField(cairo_t* cr, CGRect rect, const TextFieldLook& field)
         FillRect(cr, CGRectMake(x, top, CaretWidth, h), Look::Accent());
     }
     cairo_restore(cr);
-    cairo_pop_group_to_source(cr);
-    cairo_paint_with_alpha(cr, field.enabled ? 1 : Look::DisabledAlpha);
 }
 
 UIFontRef BarTitleFont() { return UIFont::boldSystemFontOfSize(17); }
@@ -477,7 +590,7 @@ void DrawBarButton(cairo_t* cr, CGRect rect, const BarButtonLook& item)
 {
     Saved keep(cr);
     UIColor content = item.onBar ? Look::Surface() : Look::Accent();
-    cairo_push_group(cr);
+    Faded faded(cr, item.enabled ? 1 : Look::DisabledAlpha, rect);
     CGRect box = CGRectMake(
         rect.origin.x + 2, rect.origin.y + (rect.size.height - 30) / 2, rect.size.width - 4, 30);
     if (item.done) {
@@ -494,8 +607,6 @@ void DrawBarButton(cairo_t* cr, CGRect rect, const BarButtonLook& item)
         DrawText(cr, *item.title, rect,
             TextStyle { BarItemFont(), content, 1, UILineBreakModeTailTruncation, 1 });
     }
-    cairo_pop_group_to_source(cr);
-    cairo_paint_with_alpha(cr, item.enabled ? 1 : Look::DisabledAlpha);
 }
 
 double BackButtonWidth(std::string_view title)

@@ -17,6 +17,7 @@
 #include <string_view>
 
 typedef struct _cairo cairo_t;
+typedef struct _cairo_region cairo_region_t;
 
 namespace platform::render {
 
@@ -48,6 +49,27 @@ UIColor ReadableInk(const UIColor& background);
 
 void SetColor(cairo_t* cr, const UIColor& color, double alpha = 1);
 void FillRect(cairo_t* cr, CGRect rect, const UIColor& color);
+// FillRect, leaving out the whole device pixels of covered: what is painted opaquely later. The
+// pixels it does fill get what FillRect gives them. Any transform but a scale and an offset
+// fills everything.
+void FillRectUncovered(
+    cairo_t* cr, CGRect rect, const UIColor& color, const cairo_region_t* covered);
+
+// Drawing between its making and its end is shown faded by alpha as one: through an offscreen
+// group when alpha is below 1 (overlapping parts must not show through each other), straight
+// onto the target otherwise. The group covers only extent (with a margin) when one is given:
+// what is drawn must lie inside it.
+class Faded {
+public:
+    Faded(cairo_t* cr, double alpha, std::optional<CGRect> extent = std::nullopt);
+    ~Faded();
+    Faded(const Faded&) = delete;
+    Faded& operator=(const Faded&) = delete;
+
+private:
+    cairo_t* cr;
+    double alpha;
+};
 void FillRoundedRect(cairo_t* cr, CGRect rect, double radius, const UIColor& color);
 void StrokeRoundedRect(cairo_t* cr, CGRect rect, double radius, const UIColor& color, double width);
 // A one-point line along the bottom (or top) edge of rect.
@@ -62,8 +84,8 @@ struct TextStyle {
     UILineBreakMode lineBreak = UILineBreakModeTailTruncation;
     int numberOfLines = 1; // 0: as many as fit
 };
-// Draws text inside rect, centred vertically, clipped to rect. An empty text or a font of
-// nothing draws nothing.
+// Draws text inside rect, centred vertically, clipped to rect on the nearest device pixels (a
+// text whose ink lies inside gets no clip). An empty text or a font of nothing draws nothing.
 void DrawText(cairo_t* cr, std::string_view text, CGRect rect, const TextStyle& style);
 // The width text takes in one line.
 double TextWidth(std::string_view text, const UIFontRef& font);

@@ -30,6 +30,9 @@
 #include <cstdint>
 #include <numbers>
 #include <optional>
+#include <typeinfo>
+#include <utility>
+#include <vector>
 
 namespace platform::render {
 
@@ -134,7 +137,7 @@ namespace {
         bool hasTitle = title && !title->empty();
         if (!image && !hasTitle && button.buttonType() != UIButtonTypeRoundedRect)
             return;
-        cairo_push_group(cr);
+        Faded faded(cr, enabled ? 1 : Look::DisabledAlpha, Bounds(size));
         if (button.buttonType() == UIButtonTypeRoundedRect) {
             FillRoundedRect(cr, Bounds(size), 8, Look::Surface());
             StrokeRoundedRect(cr, Bounds(size), 8, Look::Accent(), 1);
@@ -155,8 +158,6 @@ namespace {
                 TextStyle {
                     UIFont::boldSystemFontOfSize(15), color, 1, UILineBreakModeTailTruncation, 1 });
         }
-        cairo_pop_group_to_source(cr);
-        cairo_paint_with_alpha(cr, enabled ? 1 : Look::DisabledAlpha);
     }
 
     BarButtonLook LookOf(const UIBarButtonItem& item, bool onBar)
@@ -170,9 +171,10 @@ namespace {
         return look;
     }
 
-    void DrawToolbar(cairo_t* cr, const UIToolbar& toolbar, CGSize size)
+    void DrawToolbar(
+        cairo_t* cr, const UIToolbar& toolbar, CGSize size, const cairo_region_t* covered)
     {
-        FillRect(cr, Bounds(size), Look::ToolbarBar());
+        FillRectUncovered(cr, Bounds(size), Look::ToolbarBar(), covered);
         std::vector<CGRect> rects = ToolbarItemRects(toolbar);
         const auto& items = toolbar.items();
         for (std::size_t i = 0; i < items.size() && i < rects.size(); ++i) {
@@ -181,10 +183,10 @@ namespace {
         }
     }
 
-    void DrawNavigationBar(
-        cairo_t* cr, const UINavigationBar& bar, CGSize size, const RenderOptions& o)
+    void DrawNavigationBar(cairo_t* cr, const UINavigationBar& bar, CGSize size,
+        const RenderOptions& o, const cairo_region_t* covered)
     {
-        FillRect(cr, Bounds(size), Look::Accent());
+        FillRectUncovered(cr, Bounds(size), Look::Accent(), covered);
         NavigationBarLayout layout = LayOutNavigationBar(bar);
         if (layout.back)
             DrawBackButton(cr, *layout.back, bar.BackButtonTitle().value_or(""));
@@ -300,13 +302,24 @@ namespace {
         }
     }
 
-    void DrawCellBackground(cairo_t* cr, const UITableViewCell& cell, CGSize size)
+    UIColor CellBackground(const UITableViewCell& cell)
     {
-        UIColor background
-            = cell.backgroundColor().alpha > 0 ? cell.backgroundColor() : Look::Surface();
-        FillRect(cr, Bounds(size), background);
+        return cell.backgroundColor().alpha > 0 ? cell.backgroundColor() : Look::Surface();
+    }
+
+    UIColor TableBackground(const UITableView& table)
+    {
+        UIColor fill = table.style() == UITableViewStyleGrouped ? Look::GroupedBackground()
+                                                                : Look::Surface();
+        return table.backgroundColor().alpha > 0 ? table.backgroundColor() : fill;
+    }
+
+    void DrawCellBackground(
+        cairo_t* cr, const UITableViewCell& cell, CGSize size, const cairo_region_t* covered)
+    {
+        FillRectUncovered(cr, Bounds(size), CellBackground(cell), covered);
         if (cell.isSelected() && cell.selectionStyle() != UITableViewCellSelectionStyleNone)
-            FillRect(cr, Bounds(size), Look::Selection());
+            FillRectUncovered(cr, Bounds(size), Look::Selection(), covered);
     }
 
     void DrawCellControls(cairo_t* cr, const UITableViewCell& cell, CGSize size)
@@ -372,24 +385,79 @@ namespace {
         }
     }
 
-    void DrawOwnContent(cairo_t* cr, const UIView& view, CGSize size, const RenderOptions& o)
+    // Whether the view's own content starts by painting its whole bounds with an opaque colour,
+    // when drawn as it stands (no fading, moving or turning).
+    bool PaintsOpaquely(const UIView& view)
+    {
+        if (view.isHidden() || view.alpha() < 1 || view.animationState()
+            || view.transform() != CGAffineTransformIdentity)
+            return false;
+        if (const auto& t = view.transitionState();
+            t && t->transition != UIViewAnimationTransitionNone)
+            return false;
+        if (auto* cell = dynamic_cast<const UITableViewCell*>(&view))
+            return CellBackground(*cell).alpha >= 1;
+        if (auto* table = dynamic_cast<const UITableView*>(&view))
+            return TableBackground(*table).alpha >= 1;
+        if (dynamic_cast<const UIAlertView*>(&view))
+            return false;
+        if (dynamic_cast<const UIToolbar*>(&view))
+            return Look::ToolbarBar().alpha >= 1 || view.backgroundColor().alpha >= 1;
+        if (dynamic_cast<const UINavigationBar*>(&view))
+            return Look::Accent().alpha >= 1 || view.backgroundColor().alpha >= 1;
+        return view.backgroundColor().alpha >= 1;
+    }
+
+    // Whether what the view draws of its own may pass its bounds, so it needs clipping to them.
+    // Fills of the bounds don't, and texts clip themselves where they must.
+    bool MayPassBounds(const UIView& view)
+    {
+        if (dynamic_cast<const UITableViewCell*>(&view) || dynamic_cast<const UITableView*>(&view)
+            || dynamic_cast<const UILabel*>(&view) || dynamic_cast<const UIToolbar*>(&view))
+            return false;
+        if (auto* bar = dynamic_cast<const UINavigationBar*>(&view)) {
+            Ref<UINavigationItem> top = bar->topItem();
+            return top && top->titleView();
+        }
+        if (auto* image = dynamic_cast<const UIImageView*>(&view)) {
+            auto mode = view.contentMode();
+            return image->image() && mode != UIViewContentModeScaleToFill
+                && mode != UIViewContentModeScaleAspectFit;
+        }
+        if (dynamic_cast<const UIButton*>(&view))
+            return false;
+        // Plain views, windows and scroll views only fill their bounds.
+        const std::type_info& type = typeid(view);
+        return type != typeid(UIView) && type != typeid(UIWindow) && type != typeid(UIScrollView);
+    }
+
+    void DrawOwnContent(cairo_t* cr, const UIView& view, CGSize size, const RenderOptions& o,
+        const cairo_region_t* covered)
     {
         if (auto* cell = dynamic_cast<const UITableViewCell*>(&view)) {
-            DrawCellBackground(cr, *cell, size);
+            DrawCellBackground(cr, *cell, size, covered);
             return;
         }
         if (auto* table = dynamic_cast<const UITableView*>(&view)) {
-            UIColor fill = table->style() == UITableViewStyleGrouped ? Look::GroupedBackground()
-                                                                     : Look::Surface();
-            FillRect(
-                cr, Bounds(size), view.backgroundColor().alpha > 0 ? view.backgroundColor() : fill);
+            FillRectUncovered(cr, Bounds(size), TableBackground(*table), covered);
             return;
         }
         if (auto* alert = dynamic_cast<const UIAlertView*>(&view)) {
             DrawAlertBackground(cr, *alert, size);
             return;
         }
-        FillRect(cr, Bounds(size), view.backgroundColor());
+        if (auto* toolbar = dynamic_cast<const UIToolbar*>(&view)) {
+            // The bar's own fill hides its background.
+            if (Look::ToolbarBar().alpha < 1)
+                FillRectUncovered(cr, Bounds(size), view.backgroundColor(), covered);
+            return DrawToolbar(cr, *toolbar, size, covered);
+        }
+        if (auto* bar = dynamic_cast<const UINavigationBar*>(&view)) {
+            if (Look::Accent().alpha < 1)
+                FillRectUncovered(cr, Bounds(size), view.backgroundColor(), covered);
+            return DrawNavigationBar(cr, *bar, size, o, covered);
+        }
+        FillRectUncovered(cr, Bounds(size), view.backgroundColor(), covered);
         if (auto* label = dynamic_cast<const UILabel*>(&view))
             return DrawLabel(cr, *label);
         if (auto* image = dynamic_cast<const UIImageView*>(&view)) {
@@ -433,15 +501,107 @@ namespace {
                     UIFont::systemFontOfSize(14), Look::Ink(), 0, UILineBreakModeWordWrap, 0 });
             return;
         }
-        if (auto* toolbar = dynamic_cast<const UIToolbar*>(&view))
-            return DrawToolbar(cr, *toolbar, size);
-        if (auto* bar = dynamic_cast<const UINavigationBar*>(&view))
-            return DrawNavigationBar(cr, *bar, size, o);
     }
 
-    void Draw(cairo_t* cr, const UIView& view, const RenderOptions& o, bool opaque = false);
+    // A set of device pixels, owned.
+    class Region {
+    public:
+        Region()
+            : region(cairo_region_create())
+        {
+        }
+        explicit Region(const cairo_region_t* from)
+            : region(from ? cairo_region_copy(from) : cairo_region_create())
+        {
+        }
+        ~Region() { cairo_region_destroy(region); }
+        Region(Region&& other) noexcept
+            : region(std::exchange(other.region, cairo_region_create()))
+        {
+        }
+        Region& operator=(Region&& other) noexcept
+        {
+            std::swap(region, other.region);
+            return *this;
+        }
+        Region(const Region&) = delete;
 
-    void DrawChildren(cairo_t* cr, const UIView& view, CGSize size, const RenderOptions& o)
+        void Add(const cairo_rectangle_int_t& r) { cairo_region_union_rectangle(region, &r); }
+        const cairo_region_t* Get() const { return region; }
+
+    private:
+        cairo_region_t* region;
+    };
+
+    // The device pixels that r covers whole under m, when m only scales and offsets.
+    std::optional<cairo_rectangle_int_t> WholePixels(const cairo_matrix_t& m, CGRect r)
+    {
+        if (m.xy != 0 || m.yx != 0 || m.xx <= 0 || m.yy <= 0)
+            return std::nullopt;
+        double x0 = r.origin.x, y0 = r.origin.y;
+        double x1 = x0 + r.size.width, y1 = y0 + r.size.height;
+        cairo_matrix_transform_point(&m, &x0, &y0);
+        cairo_matrix_transform_point(&m, &x1, &y1);
+        int left = int(std::ceil(x0)), top = int(std::ceil(y0));
+        int right = int(std::floor(x1)), bottom = int(std::floor(y1));
+        if (right <= left || bottom <= top)
+            return std::nullopt;
+        return cairo_rectangle_int_t { left, top, right - left, bottom - top };
+    }
+
+    std::optional<cairo_rectangle_int_t> Intersection(
+        const cairo_rectangle_int_t& a, const std::optional<cairo_rectangle_int_t>& b)
+    {
+        if (!b)
+            return a;
+        int left = std::max(a.x, b->x), top = std::max(a.y, b->y);
+        int right = std::min(a.x + a.width, b->x + b->width);
+        int bottom = std::min(a.y + a.height, b->y + b->height);
+        if (right <= left || bottom <= top)
+            return std::nullopt;
+        return cairo_rectangle_int_t { left, top, right - left, bottom - top };
+    }
+
+    // What the drawing of a view may leave out: the device pixels painted opaquely after it, and
+    // the whole pixels of the clip its ancestors' scrolling put around it (nothing: no clip).
+    struct Cover {
+        const cairo_region_t* later = nullptr;
+        std::optional<cairo_rectangle_int_t> clip;
+    };
+
+    void Draw(cairo_t* cr, const UIView& view, const RenderOptions& o, bool opaque = false,
+        const Cover& cover = {});
+
+    // The pixels each child may leave out (children drawn later paint over earlier ones), and
+    // what all the children paint opaquely, which the view's own content may leave out.
+    struct ChildCovers {
+        std::vector<Region> eachChild;
+        Region ownContent;
+    };
+
+    ChildCovers CoversOfChildren(
+        const UIView& view, const cairo_matrix_t& childSpace, const Cover& cover)
+    {
+        const auto& children = view.subviews();
+        ChildCovers covers;
+        Region painted(cover.later);
+        covers.eachChild.reserve(children.size());
+        for (std::size_t i = children.size(); i-- > 0;) {
+            covers.eachChild.emplace_back(painted.Get());
+            const UIView& child = *children[i];
+            if (!PaintsOpaquely(child))
+                continue;
+            if (auto whole = WholePixels(childSpace, child.frame()))
+                if (auto shown = Intersection(*whole, cover.clip))
+                    painted.Add(*shown);
+        }
+        std::reverse(covers.eachChild.begin(), covers.eachChild.end());
+        covers.ownContent = std::move(painted);
+        return covers;
+    }
+
+    void DrawChildren(cairo_t* cr, const UIView& view, CGSize size, const RenderOptions& o,
+        const Cover& cover, const std::vector<Region>& childCovers)
     {
         const auto& children = view.subviews();
         CGRect bounds = view.bounds();
@@ -450,8 +610,15 @@ namespace {
         if (children.empty() && !table)
             return;
         cairo_save(cr);
+        std::optional<cairo_rectangle_int_t> clip = cover.clip;
         // A scrolled view shows only the part of its content inside its frame.
         if (scrolls) {
+            cairo_matrix_t m;
+            cairo_get_matrix(cr, &m);
+            auto whole = WholePixels(m, Bounds(size));
+            clip = whole ? Intersection(*whole, clip) : std::nullopt;
+            if (!clip)
+                clip = cairo_rectangle_int_t { 0, 0, 0, 0 };
             cairo_rectangle(cr, 0, 0, size.width, size.height);
             cairo_clip(cr);
         }
@@ -462,19 +629,22 @@ namespace {
         // An alert is an opaque panel: what it holds (its owner's backdrop) hides the screen
         // behind it, whatever alpha it was given.
         bool opaque = dynamic_cast<const UIAlertView*>(&view) != nullptr;
-        for (const auto& child : children) {
+        for (std::size_t i = 0; i < children.size(); ++i) {
+            const auto& child = children[i];
             // The screen behind a shown alert is dimmed and takes no touches.
             if (child.get() == shownAlert && !child->isHidden())
                 FillRect(cr,
                     CGRectMake(bounds.origin.x, bounds.origin.y, std::max(size.width, ScreenWidth),
                         std::max(size.height, ScreenHeight)),
                     Look::Dim());
-            Draw(cr, *child, o, opaque);
+            Draw(cr, *child, o, opaque,
+                Cover { i < childCovers.size() ? childCovers[i].Get() : nullptr, clip });
         }
         cairo_restore(cr);
     }
 
-    void Draw(cairo_t* cr, const UIView& view, const RenderOptions& o, bool opaque)
+    void Draw(
+        cairo_t* cr, const UIView& view, const RenderOptions& o, bool opaque, const Cover& cover)
     {
         if (view.isHidden())
             return;
@@ -508,23 +678,40 @@ namespace {
                 cairo_scale(cr, flip, 1);
             cairo_translate(cr, -size.width / 2, -size.height / 2);
         }
-        if (alpha < 1)
-            cairo_push_group(cr);
         {
-            cairo_save(cr);
-            cairo_rectangle(cr, 0, 0, size.width, size.height);
-            cairo_clip(cr);
-            DrawOwnContent(cr, view, size, o);
-            cairo_restore(cr);
-        }
-        DrawChildren(cr, view, size, o);
-        if (auto* cell = dynamic_cast<const UITableViewCell*>(&view))
-            DrawCellControls(cr, *cell, size);
-        if (auto* alert = dynamic_cast<const UIAlertView*>(&view))
-            DrawAlertContent(cr, *alert);
-        if (alpha < 1) {
-            cairo_pop_group_to_source(cr);
-            cairo_paint_with_alpha(cr, alpha);
+            // A view without subviews draws inside its bounds, so its group needs no more.
+            bool leaf = view.subviews().empty() && !dynamic_cast<const UITableView*>(&view)
+                && !dynamic_cast<const UITableViewCell*>(&view)
+                && !dynamic_cast<const UIAlertView*>(&view);
+            Faded faded(cr, alpha, leaf ? std::optional<CGRect>(Bounds(size)) : std::nullopt);
+            cairo_matrix_t childSpace;
+            cairo_get_matrix(cr, &childSpace);
+            CGRect bounds = view.bounds();
+            cairo_matrix_translate(&childSpace, -bounds.origin.x, -bounds.origin.y);
+            Cover inside = cover;
+            if (dynamic_cast<const UIScrollView*>(&view)) {
+                cairo_matrix_t m;
+                cairo_get_matrix(cr, &m);
+                auto whole = WholePixels(m, Bounds(size));
+                inside.clip = whole ? Intersection(*whole, cover.clip) : std::nullopt;
+                if (!inside.clip)
+                    inside.clip = cairo_rectangle_int_t { 0, 0, 0, 0 };
+            }
+            ChildCovers covers = CoversOfChildren(view, childSpace, inside);
+            if (MayPassBounds(view)) {
+                cairo_save(cr);
+                cairo_rectangle(cr, 0, 0, size.width, size.height);
+                cairo_clip(cr);
+                DrawOwnContent(cr, view, size, o, covers.ownContent.Get());
+                cairo_restore(cr);
+            } else {
+                DrawOwnContent(cr, view, size, o, covers.ownContent.Get());
+            }
+            DrawChildren(cr, view, size, o, cover, covers.eachChild);
+            if (auto* cell = dynamic_cast<const UITableViewCell*>(&view))
+                DrawCellControls(cr, *cell, size);
+            if (auto* alert = dynamic_cast<const UIAlertView*>(&view))
+                DrawAlertContent(cr, *alert);
         }
         cairo_restore(cr);
     }
@@ -572,10 +759,22 @@ void DrawView(cairo_t* cr, const UIView& view, const RenderOptions& options)
 void DrawScreen(cairo_t* cr, const RenderOptions& options)
 {
     cairo_save(cr);
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    // The strip is drawn last, over everything.
+    Region strip;
+    if (auto whole = WholePixels(m, CGRectMake(0, 0, ScreenWidth, StatusStripHeight)))
+        strip.Add(*whole);
+    Ref<UIWindow> window = UIWindow::keyWindow();
+    Region behindWindow(strip.Get());
+    if (window && PaintsOpaquely(*window))
+        if (auto whole = WholePixels(m, window->frame()))
+            behindWindow.Add(*whole);
     // Views without a background of their own show the light screen behind them.
-    FillRect(cr, CGRectMake(0, 0, ScreenWidth, ScreenHeight), Look::Surface());
-    if (Ref<UIWindow> window = UIWindow::keyWindow())
-        Draw(cr, *window, options);
+    FillRectUncovered(
+        cr, CGRectMake(0, 0, ScreenWidth, ScreenHeight), Look::Surface(), behindWindow.Get());
+    if (window)
+        Draw(cr, *window, options, false, Cover { strip.Get(), std::nullopt });
     DrawStatusStrip(cr, options);
     cairo_restore(cr);
 }

@@ -22,6 +22,13 @@ using FilePieces = std::function<void(std::string_view)>;
 void WriteFileAtomically(
     const std::filesystem::path& path, const std::function<void(const FilePieces& write)>& produce);
 
+// The same, except that a file already holding exactly what produce makes is left as it is (when
+// it is a regular file of this user's, readable and writable by its owner only, as the new one
+// would be): nothing is written, flushed or renamed. The pieces are compared with the file as
+// they are made and written from the first difference on, so it takes one pass either way.
+void ReplaceFileIfChanged(
+    const std::filesystem::path& path, const std::function<void(const FilePieces& write)>& produce);
+
 // Removes the temporary files that writes of `path` killed before their rename left in its
 // folder; other files are left alone. Call it only while no write of `path` runs. Fails with
 // Io when the folder cannot be read; a file that cannot be removed stays.

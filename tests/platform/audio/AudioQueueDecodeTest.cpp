@@ -1,5 +1,6 @@
 #include "QueuePlayer.h"
 
+#include "platform/audio/AudioSession.h"
 #include "platform/foundation/OutputVolume.h"
 
 #include <cstdlib>
@@ -110,4 +111,19 @@ TEST(AudioQueueDecode, AStreamThatDropsItsRatePlaysAllOfBothParts)
     ASSERT_EQ(played.channels, 2);
     double expected = highFrames + lowFrames * 44100 / 8000;
     EXPECT_NEAR(double(played.samples.size()) / 2, expected, expected * 0.01);
+}
+
+// The session's set-up readies the output ahead of the first queue; the output still plays into
+// the sink CALYXO_AUDIO names, in the first queue's format (here 22.05 kHz mono).
+TEST(AudioQueueDecode, AnOutputReadiedByTheSessionPlaysIntoTheChosenSinkInTheStreamsFormat)
+{
+    fixtures::TemporaryFolder folder;
+    ParsedStream stream = Parse(ReadFile(MakeFixture(folder, Fixture::Mono22k, 1.0).mp3), 16384);
+    fs::path wav = folder / "played.wav";
+    RecordedOutput recording(wav);
+    ASSERT_EQ(platform::AudioSessionInitialize(nullptr, nullptr), 0);
+    Pcm played = PlayIntoWav(wav, stream);
+    EXPECT_EQ(played.rate, 22050);
+    EXPECT_EQ(played.channels, 1);
+    EXPECT_GT(played.samples.size(), 10000u);
 }

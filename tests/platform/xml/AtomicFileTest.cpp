@@ -10,7 +10,9 @@
 #include <optional>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 using platform::Failure;
 using platform::FailureKind;
@@ -119,4 +121,55 @@ TEST_F(AtomicFile, FailsWithIoWhenTheFileCannotBeReplaced)
     }
     EXPECT_EQ(Read(folder / "taken" / "inside"), "keep");
     EXPECT_EQ(FilesInFolder(), 1u);
+}
+
+// A file already holding what would be written stays the same file; any difference, or a file
+// that is not as a new one would be, is replaced whole.
+TEST_F(AtomicFile, AFileHoldingTheSameTextIsLeftAsItIs)
+{
+    struct Case {
+        const char* what;
+        std::optional<std::string> old;
+        unsigned oldMode;
+        std::vector<std::string> pieces;
+        bool keptSameFile;
+    };
+    const std::string big(200 * 1024, 'q');
+    const std::vector<Case> cases = {
+        { "the same text in pieces", "<a>one</a><b/>", 0600, { "<a>", "one</a>", "<b/>" }, true },
+        { "the same long text", big + "end", 0600, { big, "end" }, true },
+        { "a difference in the last piece", big + "end", 0600, { big, "END" }, false },
+        { "a difference in the first piece", big + "end", 0600, { "x", big.substr(1), "end" },
+            false },
+        { "the new text shorter", "<a>one</a><b/>", 0600, { "<a>one</a>" }, false },
+        { "the new text longer", "<a>one</a>", 0600, { "<a>one</a>", "<b/>" }, false },
+        { "the same text readable by others", "<a/>", 0644, { "<a/>" }, false },
+        { "no file yet", std::nullopt, 0, { "<a/>" }, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto path = folder / "queue.xml";
+        std::filesystem::remove(path);
+        ino_t before = 0;
+        if (c.old) {
+            std::ofstream(path, std::ios::binary) << *c.old;
+            std::filesystem::permissions(path, std::filesystem::perms(c.oldMode));
+            struct stat info { };
+            ::stat(path.c_str(), &info);
+            before = info.st_ino;
+        }
+        platform::ReplaceFileIfChanged(path, [&](const platform::FilePieces& write) {
+            for (const auto& piece : c.pieces)
+                write(piece);
+        });
+        std::string expected;
+        for (const auto& piece : c.pieces)
+            expected += piece;
+        EXPECT_EQ(Read(path), expected);
+        struct stat info { };
+        ASSERT_EQ(::stat(path.c_str(), &info), 0);
+        EXPECT_EQ(info.st_ino == before, c.keptSameFile);
+        EXPECT_EQ(info.st_mode & 0777, 0600u);
+        EXPECT_EQ(FilesInFolder(), 1u);
+    }
 }

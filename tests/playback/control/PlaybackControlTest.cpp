@@ -126,6 +126,7 @@ struct LibrarySong {
     std::string id;
     std::string title;
     int durationSeconds = 0;
+    std::string coverId;
 };
 
 class PlaybackControlTest : public testing::Test {
@@ -166,7 +167,8 @@ protected:
                     if (song.at("isDir") != "false")
                         continue;
                     LibrarySong found { song.at("id"), song.at("title"),
-                        std::stoi(song.at("duration")) };
+                        std::stoi(song.at("duration")),
+                        song.count("coverArt") ? song.at("coverArt") : "" };
                     (found.durationSeconds >= 20 ? longSongs : shortSongs).push_back(found);
                 }
             if (longSongs.size() >= 3 && shortSongs.size() >= 3)
@@ -180,6 +182,7 @@ protected:
         auto entry = std::make_shared<NavItem>(song.title, song.id);
         entry->isFolder = false;
         entry->durationSeconds = song.durationSeconds;
+        entry->coverId = song.coverId;
         return entry;
     }
 
@@ -645,8 +648,8 @@ TEST_F(PlaybackControlTest, ATrackEndAndAUserStartAtOnceLeaveOnePlayer)
     for (int round = 1; round <= 20; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         const Player ended = Current();
-        // Both start workers wait for the main thread before they touch the slots, so they
-        // reach them together once this action ends.
+        // Every start worker is set off within one turn of the main thread, so they reach the
+        // slots about together; each start that loses must let go of its stalled stream.
         driver->Run([&] {
             app->OnPlayerFinished(ended);
             for (int start = 0; start < UserStarts; ++start)
@@ -760,6 +763,23 @@ TEST_F(PlaybackControlTest, TerminationStopsBothPlayers)
     EXPECT_TRUE(playing->disposed);
     EXPECT_TRUE(fetched->disposed);
     EXPECT_EQ(app->playState, 0);
+}
+
+// The track's first bytes matter more than its cover: the server gets the stream's request
+// first, the cover's only after it.
+TEST_F(PlaybackControlTest, ATappedRowAsksForItsStreamBeforeItsCover)
+{
+    ASSERT_FALSE(longSongs[0].coverId.empty()) << "the fixture song has a cover";
+    SetQueue({ Entry(longSongs[0]), Entry(longSongs[1]) });
+    driver->TapRow(app->tblQueue(), NSIndexPath::indexPathForRow(0, 0));
+    ASSERT_TRUE(WaitUntilPlaying(queued[0]));
+    ASSERT_TRUE(Eventually([&] { return fixtures::Requests(*server, "cover") > 0; }));
+    auto firstArrival = [&](const std::string& operation) {
+        return std::stoi(
+            fixtures::StatsValue(*server, "/*/s:operation[@name='" + operation + "']/@firstArrival")
+                .value_or("0"));
+    };
+    EXPECT_LT(firstArrival("stream"), firstArrival("cover"));
 }
 
 struct RowTapCase {
