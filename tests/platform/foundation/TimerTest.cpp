@@ -38,6 +38,13 @@ struct FireLog {
         std::lock_guard lock(mutex);
         return times.size();
     }
+
+    // A late fire may be recording while the test reads an earlier one.
+    Clock::time_point At(size_t index)
+    {
+        std::lock_guard lock(mutex);
+        return times.at(index);
+    }
 };
 
 // Handlers outlive the test's stack frame by a moment, so they share the log->
@@ -58,16 +65,18 @@ TEST(Timer, OneShotFiresOnceAndIsNotEnabledAfterwards)
     timer.Start();
     EXPECT_TRUE(timer.Enabled());
     ASSERT_TRUE(log->WaitForCount(1, 5s));
-    EXPECT_GE(log->times.at(0) - start, 100ms);
+    EXPECT_GE(log->At(0) - start, 100ms);
     EXPECT_FALSE(enabledInHandler);
     EXPECT_FALSE(timer.Enabled());
     Clock::Sleep(300ms);
     EXPECT_EQ(log->Count(), 1u);
 }
 
+// The interval is long beside the pauses between the starts, so that a pause stretched by a busy
+// machine still ends well before it.
 TEST(Timer, RestartBeforeExpiryFiresOnceOneIntervalAfterTheLastStart)
 {
-    Timer timer(300ms);
+    Timer timer(2s);
     Log log = std::make_shared<FireLog>();
     timer.AddElapsed([log] { log->Record(); });
     timer.Start();
@@ -77,7 +86,7 @@ TEST(Timer, RestartBeforeExpiryFiresOnceOneIntervalAfterTheLastStart)
     auto lastStart = Clock::now();
     timer.Start();
     ASSERT_TRUE(log->WaitForCount(1, 5s));
-    EXPECT_GE(log->times.at(0) - lastStart, 300ms);
+    EXPECT_GE(log->At(0) - lastStart, 2s);
     Clock::Sleep(600ms);
     EXPECT_EQ(log->Count(), 1u);
 }
@@ -127,8 +136,7 @@ TEST(Timer, StartFromInsideTheHandlerArmsItAgain)
     });
     timer.Start();
     ASSERT_TRUE(log->WaitForCount(2, 5s));
-    std::lock_guard lock(log->mutex);
-    EXPECT_GE(log->times.at(1) - log->times.at(0), 50ms);
+    EXPECT_GE(log->At(1) - log->At(0), 50ms);
 }
 
 TEST(Timer, StoppedTimerNeverFires)
