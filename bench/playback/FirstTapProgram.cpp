@@ -21,6 +21,7 @@
 #include "platform/ui/UITableView.h"
 #include "platform/ui/UIWindow.h"
 #include "playback/StreamingPlayback.h"
+#include "screens/BrowseLists.h"
 
 #include <SDL.h>
 
@@ -108,7 +109,9 @@ void Hand(const render::Screen& screen)
         });
     };
     settle();
-    for (const auto& worker : { app->indexWorker, app->playlistsWorker })
+    // The composition root always makes the browse lists.
+    auto& lists = static_cast<BrowseLists&>(*app->browseLists);
+    for (const auto& worker : { lists.indexWorker, lists.playlistsWorker })
         if (worker)
             worker->WaitUntilEnded(std::chrono::seconds(30));
     Answer("ready");
