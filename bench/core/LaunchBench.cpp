@@ -139,14 +139,7 @@ const Measures& Runs()
 
 void Report(benchmark::State& state, bench::PairedRuns Measures::*which, std::string_view unit)
 {
-    for (auto _ : state) { }
-    const Measures& m = Runs();
-    if (!m.error.empty()) {
-        state.SkipWithError(m.error.c_str());
-        return;
-    }
-    bench::PairedRuns runs = m.*which;
-    runs.Report(state, unit, "the same program with an empty queue");
+    bench::ReportMeasured(state, &Runs, which, unit, "the same program with an empty queue");
 }
 
 void LaunchWith10000Entries(benchmark::State& state) { Report(state, &Measures::launch, "ms"); }

@@ -406,14 +406,8 @@ const Measures& Runs()
 
 void Report(benchmark::State& state, bench::PairedRuns Measures::*which)
 {
-    for (auto _ : state) { }
-    const Measures& m = Runs();
-    if (!m.error.empty()) {
-        state.SkipWithError(m.error.c_str());
-        return;
-    }
-    bench::PairedRuns runs = m.*which;
-    runs.Report(state, "ms", "the mpg123 program playing the same URL from its start");
+    bench::ReportMeasured(
+        state, &Runs, which, "ms", "the mpg123 program playing the same URL from its start");
 }
 
 void FirstTapInFreshProgram(benchmark::State& state) { Report(state, &Measures::first); }

@@ -53,6 +53,22 @@ private:
     std::vector<double> ratios;
 };
 
+// Reports one of the pairs a program measures once for all its rows (each row's loop only reads
+// them), or the failure that stopped the measuring. Measures holds the pairs and an error text.
+template <typename Measures>
+void ReportMeasured(benchmark::State& state, const Measures& (*measured)(),
+    PairedRuns Measures::*which, std::string_view unit, std::string_view referenceName)
+{
+    for (auto _ : state) { }
+    const Measures& m = measured();
+    if (!m.error.empty()) {
+        state.SkipWithError(m.error.c_str());
+        return;
+    }
+    PairedRuns runs = m.*which;
+    runs.Report(state, unit, referenceName);
+}
+
 using BenchClock = std::chrono::steady_clock;
 
 inline double MillisecondsSince(BenchClock::time_point start)
