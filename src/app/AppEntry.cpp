@@ -21,6 +21,7 @@
 #include "screens/NavTableDelegate.h"
 #include "screens/NowPlayingTableDelegate.h"
 #include "screens/NowPlayingTableViewDataSource.h"
+#include "screens/PlaybackScreens.h"
 #include "screens/RandomPlaylistTableDelegate.h"
 #include "screens/SearchResultTableDelegate.h"
 #include "screens/SongQueryScreen.h"
@@ -37,6 +38,7 @@ void RegisterApplicationClasses()
         app.browseLists = std::make_unique<BrowseLists>(app);
         app.searchScreen = std::make_unique<SongQueryScreen>(app, SearchScreenUse());
         app.randomListScreen = std::make_unique<SongQueryScreen>(app, RandomListScreenUse());
+        app.playbackDisplay = std::make_unique<PlaybackScreens>(app);
     };
     platform::RegisterClasses<AppDelegate, NavContDelegate, GeneralAlertDelegate,
         DummyUIAlertViewDelegate, NowPlayingTableViewDataSource, NowPlayingTableDelegate,

@@ -62,6 +62,28 @@ AppDelegate::AppDelegate()
 
 AppDelegate::~AppDelegate() = default;
 
+namespace {
+
+// The display of a controller made without its screens.
+class ShowsNothing final : public PlaybackDisplay {
+public:
+    void PostNowPlayingUpdate(const std::shared_ptr<StreamingPlayback>&) override { }
+    void LoadCoverArt() override { }
+    void RefreshQueueTable(bool) override { }
+    void ReloadQueueRows(bool) override { }
+    void ShowShuffledQueue(std::int32_t, std::size_t) override { }
+    void ResetStopDisplay(bool) override { }
+    void ShowFetchFailedAlert(const std::string&) override { }
+};
+
+} // namespace
+
+PlaybackDisplay& AppDelegate::Display()
+{
+    static ShowsNothing nothing;
+    return playbackDisplay ? *playbackDisplay : nothing;
+}
+
 std::string AppDelegate::ShownCoverId() const
 {
     assert(platform::RunLoop::IsMainThread() && "the shown cover id belongs to the main thread");

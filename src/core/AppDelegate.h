@@ -5,6 +5,7 @@
 #include "core/BrowseListsEntry.h"
 #include "core/NavItem.h"
 #include "core/NavItemList.h"
+#include "core/PlaybackDisplay.h"
 #include "core/ReplyContext.h"
 #include "core/RequestConstant.h"
 #include "core/SettingsEntry.h"
@@ -248,6 +249,11 @@ public:
     // ==== Playback ====
 
     // ---- Playback control (src/playback/AppDelegatePlayback.cpp) ----
+    // What playback shows on the screens; nothing when the composition root made none.
+    std::unique_ptr<PlaybackDisplay> playbackDisplay;
+    // The screens' display, or one that shows nothing. Playback calls the screens only through
+    // it. Any thread.
+    PlaybackDisplay& Display();
     // Seek-slider value handed to the restart of the track.
     float seekPosition = 0.0f;
     // One-shot delay after a skip before the new entry starts; its handlers run on a pool thread.

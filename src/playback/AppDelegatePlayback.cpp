@@ -215,12 +215,12 @@ void AppDelegate::RunStartTrack(BackgroundWorker&, BackgroundWorker::DoWorkEvent
                 if (request.startFraction == 0.0f) {
                     // Once the server has taken the track's request, and never before it.
                     made->WhenSourceAnswered([self = SharedAs<AppDelegate>()] {
-                        RunLoop::Main().Post([self] { self->LoadCoverArt(); });
+                        RunLoop::Main().Post([self] { self->Display().LoadCoverArt(); });
                     });
                     // The cover can take seconds: a stop meanwhile ends this start's display too.
                     if (!made->disposed) {
-                        PostNowPlayingUpdate(made);
-                        ReloadQueueRows(true);
+                        Display().PostNowPlayingUpdate(made);
+                        Display().ReloadQueueRows(true);
                     }
                 }
                 // Only while its player is still current: a stop that came meanwhile shut it
@@ -341,9 +341,9 @@ void AppDelegate::StopPlayback(bool stayOnScreen, const std::shared_ptr<Streamin
         SetButtonImage(btnPlay(), TransportImage::PlayWhileStopped);
         currentItem.store(nullptr);
         currentIndex = -1;
-        RefreshQueueTable(false);
+        Display().RefreshQueueTable(false);
         AutoreleasePool pool;
-        RunLoop::Main().PostAndWait([&] { ResetStopDisplay(stayOnScreen); });
+        RunLoop::Main().PostAndWait([&] { Display().ResetStopDisplay(stayOnScreen); });
     } catch (...) {
         // The display keeps what it showed.
     }
@@ -371,7 +371,7 @@ void AppDelegate::OnPlayerFinished(const std::shared_ptr<StreamingPlayback>& sen
         // walk past many such entries would otherwise leave the user in silence for minutes.
         if (unfetched && !fetchFailedAlertShown.exchange(true)) {
             const std::string serverError = sender->ServerError();
-            RunLoop::Main().PostAndWait([&] { ShowFetchFailedAlert(serverError); });
+            RunLoop::Main().PostAndWait([&] { Display().ShowFetchFailedAlert(serverError); });
         }
         if (next == -1 || passFailed) {
             RunLoop::Main().PostAndWait([&] { StopAtQueueEnd(sender); });
@@ -409,9 +409,9 @@ AppDelegate::TakeOver AppDelegate::TakeOverPrefetched(
     }
 
     RunLoop::Main().PostAndWait([&] { PromoteNextBufferLabel(); });
-    PostNowPlayingUpdate();
-    LoadCoverArt();
-    ReloadQueueRows(true);
+    Display().PostNowPlayingUpdate(nullptr);
+    Display().LoadCoverArt();
+    Display().ReloadQueueRows(true);
     // The taken player plays at once, so a paused display must show playing.
     if (playState.exchange(PlayState::Playing) == PlayState::Paused) {
         SetButtonImage(btnPlay(), TransportImage::PauseWhilePlaying);
@@ -482,8 +482,8 @@ void AppDelegate::OnSkipNextTouched(const Ref<Object>&)
         }
         currentIndex = index;
         currentItem.store(entry);
-        PostNowPlayingUpdate();
-        LoadCoverArt();
+        Display().PostNowPlayingUpdate(nullptr);
+        Display().LoadCoverArt();
         startDelayTimer.Start();
         btnSkipNext()->setEnabled(true);
     } catch (...) {
@@ -516,8 +516,8 @@ void AppDelegate::OnSkipPreviousTouched(const Ref<Object>&)
         }
         currentIndex = index;
         currentItem.store(entry);
-        PostNowPlayingUpdate();
-        LoadCoverArt();
+        Display().PostNowPlayingUpdate(nullptr);
+        Display().LoadCoverArt();
         startDelayTimer.Start();
         btnSkipPrevious()->setEnabled(true);
     } catch (...) {

@@ -58,7 +58,7 @@ void AppDelegate::ShuffleQueue(bool keepCurrentFirst)
 
         // The table is renewed without the queue lock: its data source waits for the main thread
         // and reads the queue under the lock itself.
-        ShowShuffledQueue(shownIndex, count);
+        Display().ShowShuffledQueue(shownIndex, count);
     } catch (const Failure&) {
         // An empty queue has no first row to scroll to; the shuffle itself is done.
     }
