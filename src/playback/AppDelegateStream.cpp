@@ -48,11 +48,21 @@ namespace {
 using Player = std::shared_ptr<StreamingPlayback>;
 
 // The screens belong to the main thread; once its loop is gone there is nothing left to show.
+// A failure of the action itself is dropped too, but said, as by every catch-all.
 void OnMainThread(const std::function<void()>& action)
 {
     try {
-        platform::RunLoop::Main().PostAndWait(action);
-    } catch (const Failure&) {
+        platform::RunLoop::Main().PostAndWait([&] {
+            try {
+                action();
+            } catch (const Failure&) {
+                platform::DroppedFailure("a stream worker's display update");
+            }
+        });
+    } catch (const Failure& failure) {
+        // The post's own failure: the loop has stopped before the action ran.
+        if (failure.Kind() != FailureKind::InvalidOperation)
+            throw;
     }
 }
 
