@@ -14,6 +14,7 @@
 #include "platform/runtime/Runtime.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/xml/XmlLibrary.h"
+#include "playback/PlaybackController.h"
 #include "screens/AccessoryClickMenu.h"
 #include "screens/BrowseLists.h"
 #include "screens/DummyUIAlertViewDelegate.h"
@@ -39,6 +40,7 @@ void RegisterApplicationClasses()
         app.searchScreen = std::make_unique<SongQueryScreen>(app, SearchScreenUse());
         app.randomListScreen = std::make_unique<SongQueryScreen>(app, RandomListScreenUse());
         app.playbackDisplay = std::make_unique<PlaybackScreens>(app);
+        app.playback = std::make_unique<PlaybackController>(app, *app.playbackDisplay);
     };
     platform::RegisterClasses<AppDelegate, NavContDelegate, GeneralAlertDelegate,
         DummyUIAlertViewDelegate, NowPlayingTableViewDataSource, NowPlayingTableDelegate,

@@ -62,28 +62,6 @@ AppDelegate::AppDelegate()
 
 AppDelegate::~AppDelegate() = default;
 
-namespace {
-
-// The display of a controller made without its screens.
-class ShowsNothing final : public PlaybackDisplay {
-public:
-    void PostNowPlayingUpdate(const std::shared_ptr<StreamingPlayback>&) override { }
-    void LoadCoverArt() override { }
-    void RefreshQueueTable(bool) override { }
-    void ReloadQueueRows(bool) override { }
-    void ShowShuffledQueue(std::int32_t, std::size_t) override { }
-    void ResetStopDisplay(bool) override { }
-    void ShowFetchFailedAlert(const std::string&) override { }
-};
-
-} // namespace
-
-PlaybackDisplay& AppDelegate::Display()
-{
-    static ShowsNothing nothing;
-    return playbackDisplay ? *playbackDisplay : nothing;
-}
-
 std::string AppDelegate::ShownCoverId() const
 {
     assert(platform::RunLoop::IsMainThread() && "the shown cover id belongs to the main thread");
@@ -182,4 +160,77 @@ void AppDelegate::OnCancelActivityTouched()
 {
     if (browseLists)
         browseLists->OnCancelActivityTouched();
+}
+
+void AppDelegate::OnPlayPauseClicked(const platform::Ref<platform::Object>& sender)
+{
+    if (playback)
+        playback->OnPlayPauseClicked(sender);
+}
+
+void AppDelegate::OnStopClicked(const platform::Ref<platform::Object>& sender)
+{
+    if (playback)
+        playback->OnStopClicked(sender);
+}
+
+void AppDelegate::OnSkipNextTouched(const platform::Ref<platform::Object>& sender)
+{
+    if (playback)
+        playback->OnSkipNextTouched(sender);
+}
+
+void AppDelegate::OnSkipPreviousTouched(const platform::Ref<platform::Object>& sender)
+{
+    if (playback)
+        playback->OnSkipPreviousTouched(sender);
+}
+
+void AppDelegate::OnSeekSliderReleased(const platform::Ref<platform::Object>& sender)
+{
+    if (playback)
+        playback->OnSeekSliderReleased(sender);
+}
+
+void AppDelegate::OnRepeatClicked(const platform::Ref<platform::Object>& sender)
+{
+    if (playback)
+        playback->OnRepeatClicked(sender);
+}
+
+void AppDelegate::OnShuffleClicked(const platform::Ref<platform::Object>& sender)
+{
+    if (playback)
+        playback->OnShuffleClicked(sender);
+}
+
+void AppDelegate::StartTrack(const StartRequest& request)
+{
+    if (playback)
+        playback->StartTrack(request);
+}
+
+void AppDelegate::PlayOrPause(std::int32_t index)
+{
+    if (playback)
+        playback->PlayOrPause(index);
+}
+
+void AppDelegate::StopPlayback(bool stayOnScreen, const std::shared_ptr<StreamingPlayback>& ended)
+{
+    if (playback)
+        playback->StopPlayback(stayOnScreen, ended);
+}
+
+void AppDelegate::PlayPrebufferedTrack(std::int32_t index)
+{
+    if (playback)
+        playback->PlayPrebufferedTrack(index);
+}
+
+std::int32_t AppDelegate::GetNextIndex() { return playback ? playback->GetNextIndex() : -1; }
+
+bool AppDelegate::MakeCacheRoom(std::int64_t bytesNeeded)
+{
+    return playback && playback->MakeCacheRoom(bytesNeeded);
 }
