@@ -1,7 +1,10 @@
-// A 50 MB body read through the pull-based stream in 16 KiB pieces, against a plain libcurl easy
-// transfer of the same URL that discards what it receives, with the receive buffer the curl
-// command-line tool uses. Both run in turns in this binary against the same loopback server,
-// which answers every request with one sendfile of the body, so the clients are what is timed.
+// A 50 MB body read through the pull-based stream in 16 KiB pieces, as the stream worker reads,
+// against a plain libcurl easy transfer of the same URL with the curl tool's receive buffer. The
+// first row's reference copies each piece curl hands it into a 16 KiB buffer, the least a reader
+// that keeps the bytes does (the curl tool writes them out); the second row's discards them
+// untouched, the floor no reader reaches. Both sides run in turns in this binary, each on its
+// own kept-alive connection, against one loopback server thread that answers every request with
+// one sendfile of the body, so the clients are what is timed and both meet the same server.
 
 #include "platform/net/HttpRequest.h"
 #include "platform/net/HttpResponse.h"
@@ -13,8 +16,11 @@
 
 #include <arpa/inet.h>
 #include <chrono>
+#include <cstring>
+#include <map>
 #include <memory>
 #include <netinet/in.h>
+#include <poll.h>
 #include <stdexcept>
 #include <string>
 #include <sys/mman.h>
@@ -22,6 +28,7 @@
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -29,8 +36,8 @@ constexpr std::size_t BodyBytes = 50u * 1000u * 1000u;
 constexpr std::size_t ReadBytes = 16384;
 constexpr long CurlToolBufferBytes = 100 * 1024;
 
-// Serves the body from a memory file on keep-alive connections, one thread per connection, for
-// the life of the program.
+// Serves the body from a memory file on keep-alive connections, all from one thread, for the life
+// of the program; the pairs' requests come one at a time.
 class SendfileServer {
 public:
     SendfileServer()
@@ -52,43 +59,56 @@ public:
             || getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
             throw std::runtime_error("no loopback listener");
         port = ntohs(address.sin_port);
-        std::thread([this] {
-            for (;;) {
-                int fd = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-                if (fd >= 0)
-                    std::thread([this, fd] { Serve(fd); }).detach();
-            }
-        }).detach();
+        std::thread([this] { Serve(); }).detach();
     }
 
     std::string Url() const { return "http://127.0.0.1:" + std::to_string(port) + "/body"; }
 
 private:
-    void Serve(int fd) const
+    void Serve() const
     {
+        std::map<int, std::string> input; // what each connection sent since its last request
+        for (;;) {
+            std::vector<pollfd> watched { pollfd { listener, POLLIN, 0 } };
+            for (const auto& [fd, text] : input)
+                watched.push_back(pollfd { fd, POLLIN, 0 });
+            if (poll(watched.data(), watched.size(), -1) <= 0)
+                continue;
+            if (watched[0].revents & POLLIN) {
+                int fd = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+                if (fd >= 0)
+                    input[fd];
+            }
+            for (std::size_t i = 1; i < watched.size(); ++i)
+                if (watched[i].revents != 0 && !Answer(watched[i].fd, input[watched[i].fd])) {
+                    close(watched[i].fd);
+                    input.erase(watched[i].fd);
+                }
+        }
+    }
+
+    // Reads what the connection sent and answers each whole request; false once it closed.
+    bool Answer(int fd, std::string& input) const
+    {
+        char chunk[4096];
+        ssize_t n = recv(fd, chunk, sizeof chunk, 0);
+        if (n <= 0)
+            return false;
+        input.append(chunk, std::size_t(n));
         const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n"
                                  "Content-Length: "
             + std::to_string(BodyBytes) + "\r\n\r\n";
-        std::string input;
-        char chunk[4096];
-        for (;;) {
-            while (input.find("\r\n\r\n") == std::string::npos) {
-                ssize_t n = recv(fd, chunk, sizeof chunk, 0);
-                if (n <= 0) {
-                    close(fd);
-                    return;
-                }
-                input.append(chunk, std::size_t(n));
-            }
-            input.erase(0, input.find("\r\n\r\n") + 4);
+        for (auto end = input.find("\r\n\r\n"); end != std::string::npos;
+             end = input.find("\r\n\r\n")) {
+            input.erase(0, end + 4);
             if (send(fd, head.data(), head.size(), MSG_NOSIGNAL | MSG_MORE) < 0)
-                break;
+                return false;
             off_t offset = 0;
             while (std::size_t(offset) < BodyBytes)
                 if (sendfile(fd, body, &offset, BodyBytes - std::size_t(offset)) <= 0)
-                    break;
+                    return false;
         }
-        close(fd);
+        return true;
     }
 
     int body = -1;
@@ -103,6 +123,14 @@ const SendfileServer& Server()
 }
 
 std::size_t Discard(char*, std::size_t size, std::size_t count, void*) { return size * count; }
+
+std::size_t CopyToReader(char* data, std::size_t size, std::size_t count, void* reader)
+{
+    std::size_t n = size * count;
+    // curl hands pieces of at most 16 KiB: each fits the reader's buffer.
+    std::memcpy(reader, data, std::min(n, ReadBytes));
+    return n;
+}
 
 double PlainEasyTransfer(CURL* easy)
 {
@@ -126,7 +154,9 @@ double PullStreamIn16KiBReads(const std::string& url, char* buffer)
     return ms;
 }
 
-void BodyOf50MB(benchmark::State& state)
+using WriteFunction = std::size_t (*)(char*, std::size_t, std::size_t, void*);
+
+void BodyOf50MB(benchmark::State& state, WriteFunction reference, const char* referenceName)
 {
     std::string url;
     try {
@@ -135,12 +165,13 @@ void BodyOf50MB(benchmark::State& state)
         state.SkipWithError(failure.what());
         return;
     }
+    auto buffer = std::make_unique<char[]>(ReadBytes);
     CURL* easy = curl_easy_init();
     curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, Discard);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, reference);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, buffer.get());
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, CurlToolBufferBytes);
-    auto buffer = std::make_unique<char[]>(ReadBytes);
     bench::PairedRuns runs;
     try {
         for (auto _ : state)
@@ -151,12 +182,18 @@ void BodyOf50MB(benchmark::State& state)
         state.SkipWithError(failure.what());
     }
     curl_easy_cleanup(easy);
-    runs.Report(
-        state, "ms", "libcurl easy transfer with the curl tool's buffer discarding the body");
+    runs.Report(state, "ms", referenceName);
 }
 
 } // namespace
 
-BENCHMARK(BodyOf50MB)->Iterations(11)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BodyOf50MB, IntoAReader, CopyToReader,
+    "libcurl easy transfer with the curl tool's buffer copying each piece for its reader")
+    ->Iterations(21)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BodyOf50MB, Discarded, Discard,
+    "libcurl easy transfer with the curl tool's buffer discarding the body")
+    ->Iterations(21)
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
