@@ -41,8 +41,8 @@ public:
     // ---- What the screens ask of playback ----
     virtual void StartTrack(const StartRequest& request) = 0;
     virtual void PlayOrPause(std::int32_t index) = 0;
-    virtual void StopPlayback(
-        bool stayOnScreen, const std::shared_ptr<StreamingPlayback>& ended) = 0;
+    virtual void StopPlayback(bool stayOnScreen, const std::shared_ptr<StreamingPlayback>& ended)
+        = 0;
     virtual void PlayPrebufferedTrack(std::int32_t index) = 0;
     virtual std::int32_t GetNextIndex() = 0;
     virtual void SetButtonImage(const platform::Ref<platform::UIBarButtonItem>& button, int number)

@@ -140,7 +140,8 @@ public:
     // Sets the button's image to the image of that number (a TransportImage of
     // playback/TransportImages.h; other numbers change nothing), under the button's lock. Any
     // thread holding no monitor: posts and waits.
-    void SetButtonImage(const platform::Ref<platform::UIBarButtonItem>& button, int number) override;
+    void SetButtonImage(
+        const platform::Ref<platform::UIBarButtonItem>& button, int number) override;
     // The rest run on the main thread; workers post them and wait.
     void DisableTransport(bool prefetch);
     void EnableTransport(bool prefetch);
