@@ -189,7 +189,7 @@ private:
 
     // Decoded audio is announced in batches of about this many frames (and whenever decoding
     // pauses), so an output that runs as fast as it can is not woken for every frame.
-    static constexpr std::uint64_t AnnounceFrames = 8192;
+    static constexpr std::uint64_t AnnounceFrames = 16384;
 
     const AudioQueueOutputCallback callback;
     void* const userData;
@@ -224,8 +224,9 @@ AudioQueue::AudioQueue(AudioQueueOutputCallback callback, void* userData, AudioO
     , channels(std::size_t(output.Format().channels))
     , maxFrameOutput(
           MostSamplesPerFrame * std::size_t(output.Format().sampleRate) / LowestStreamRate + 64)
-    // Room for four of the largest frames keeps the decoder a few frames ahead of the mixer.
-    , ring(std::max<std::size_t>(16384, 4 * maxFrameOutput), channels)
+    // Room for eight of the largest frames keeps the decoder a few frames ahead of the mixer, and
+    // lets it refill in bursts long enough that its wake-ups cost little.
+    , ring(std::max<std::size_t>(16384, 8 * maxFrameOutput), channels)
 {
     static std::once_flag initOnce;
     std::call_once(initOnce, [] { mpg123_init(); });

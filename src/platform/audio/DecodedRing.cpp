@@ -29,16 +29,29 @@ void DecodedRing::Write(const std::int16_t* source, std::size_t frames)
     writePosition += frames;
 }
 
+namespace {
+
+    // Contiguous runs, so the plain sum vectorises.
+    void MixRun(std::int32_t* mix, const std::int16_t* samples, std::size_t count, float gain)
+    {
+        if (gain == 1.0f) {
+            for (std::size_t i = 0; i < count; ++i)
+                mix[i] += samples[i];
+            return;
+        }
+        for (std::size_t i = 0; i < count; ++i)
+            mix[i] += std::int32_t(std::lrint(float(samples[i]) * gain));
+    }
+
+} // namespace
+
 std::size_t DecodedRing::MixInto(std::int32_t* mix, std::size_t frames, float gain)
 {
     std::size_t n = std::min(frames, QueuedFrames());
     std::size_t start = std::size_t(readPosition & (capacityFrames - 1));
-    for (std::size_t i = 0; i < n; ++i) {
-        const std::int16_t* frame = samples.get() + ((start + i) & (capacityFrames - 1)) * channels;
-        std::int32_t* out = mix + i * channels;
-        for (std::size_t c = 0; c < channels; ++c)
-            out[c] += gain == 1.0f ? frame[c] : std::int32_t(std::lrint(float(frame[c]) * gain));
-    }
+    std::size_t first = std::min(n, capacityFrames - start);
+    MixRun(mix, samples.get() + start * channels, first * channels, gain);
+    MixRun(mix + first * channels, samples.get(), (n - first) * channels, gain);
     readPosition += n;
     return n;
 }
