@@ -20,9 +20,11 @@
 #include "screens/DummyUIAlertViewDelegate.h"
 #include "screens/GeneralAlertDelegate.h"
 #include "screens/NavTableDelegate.h"
+#include "screens/NowPlayingScreen.h"
 #include "screens/NowPlayingTableDelegate.h"
 #include "screens/NowPlayingTableViewDataSource.h"
 #include "screens/PlaybackScreens.h"
+#include "screens/QueueScreen.h"
 #include "screens/RandomPlaylistTableDelegate.h"
 #include "screens/SearchResultTableDelegate.h"
 #include "screens/SongQueryScreen.h"
@@ -39,7 +41,11 @@ void RegisterApplicationClasses()
         app.browseLists = std::make_unique<BrowseLists>(app);
         app.searchScreen = std::make_unique<SongQueryScreen>(app, SearchScreenUse());
         app.randomListScreen = std::make_unique<SongQueryScreen>(app, RandomListScreenUse());
-        app.playbackDisplay = std::make_unique<PlaybackScreens>(app);
+        auto queueScreen = std::make_unique<QueueScreen>(app);
+        auto nowPlayingScreen = std::make_unique<NowPlayingScreen>(app);
+        app.playbackDisplay = std::make_unique<PlaybackScreens>(*queueScreen, *nowPlayingScreen);
+        app.queueScreen = std::move(queueScreen);
+        app.nowPlayingScreen = std::move(nowPlayingScreen);
         app.playback = std::make_unique<PlaybackController>(app, *app.playbackDisplay);
     };
     platform::RegisterClasses<AppDelegate, NavContDelegate, GeneralAlertDelegate,

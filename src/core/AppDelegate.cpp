@@ -19,7 +19,6 @@
 #include "platform/ui/UIViewController.h"
 #include "platform/ui/UIWindow.h"
 
-#include <cassert>
 #include <mutex>
 
 const platform::ClassInfo& AppDelegate::StaticClass()
@@ -61,18 +60,6 @@ AppDelegate::AppDelegate()
 }
 
 AppDelegate::~AppDelegate() = default;
-
-std::string AppDelegate::ShownCoverId() const
-{
-    assert(platform::RunLoop::IsMainThread() && "the shown cover id belongs to the main thread");
-    return shownCoverId;
-}
-
-void AppDelegate::SetShownCoverId(std::string coverId)
-{
-    assert(platform::RunLoop::IsMainThread() && "the shown cover id belongs to the main thread");
-    shownCoverId = std::move(coverId);
-}
 
 void AppDelegate::OnSettingsClicked(const platform::Ref<platform::Object>& sender)
 {
@@ -233,4 +220,77 @@ std::int32_t AppDelegate::GetNextIndex() { return playback ? playback->GetNextIn
 bool AppDelegate::MakeCacheRoom(std::int64_t bytesNeeded)
 {
     return playback && playback->MakeCacheRoom(bytesNeeded);
+}
+
+void AppDelegate::ClearQueue(const platform::Ref<platform::Object>& sender)
+{
+    if (queueScreen)
+        queueScreen->ClearQueue(sender);
+}
+
+void AppDelegate::ClearQueueWithoutConfirmation()
+{
+    if (queueScreen)
+        queueScreen->ClearQueueWithoutConfirmation();
+}
+
+void AppDelegate::EmptyQueueTable()
+{
+    if (queueScreen)
+        queueScreen->EmptyQueueTable();
+}
+
+void AppDelegate::OnEditClicked()
+{
+    if (queueScreen)
+        queueScreen->OnEditClicked();
+}
+
+void AppDelegate::OnShowPlaylistClicked()
+{
+    if (queueScreen)
+        queueScreen->OnShowPlaylistClicked();
+}
+
+void AppDelegate::RefreshQueueTable(bool animated)
+{
+    if (queueScreen)
+        queueScreen->RefreshQueueTable(animated);
+}
+
+void AppDelegate::OnNowPlayingCoverTouched(const platform::Ref<platform::Object>& sender)
+{
+    if (nowPlayingScreen)
+        nowPlayingScreen->OnNowPlayingCoverTouched(sender);
+}
+
+void AppDelegate::ToggleSongInfoPanel(const platform::Ref<platform::Object>& sender)
+{
+    if (nowPlayingScreen)
+        nowPlayingScreen->ToggleSongInfoPanel(sender);
+}
+
+void AppDelegate::OnHideSongInfoTouched(const platform::Ref<platform::Object>& sender)
+{
+    if (nowPlayingScreen)
+        nowPlayingScreen->OnHideSongInfoTouched(sender);
+}
+
+void AppDelegate::OnFavoriteTouched(const platform::Ref<platform::Object>& sender)
+{
+    if (nowPlayingScreen)
+        nowPlayingScreen->OnFavoriteTouched(sender);
+}
+
+void AppDelegate::ShowHideInfo2Complete(const std::any& animationId, const std::any& context)
+{
+    if (nowPlayingScreen)
+        nowPlayingScreen->ShowHideInfo2Complete(animationId, context);
+}
+
+void AppDelegate::ShowTrackInfoAnimationStopped(
+    const std::any& animationId, const std::any& finished)
+{
+    if (nowPlayingScreen)
+        nowPlayingScreen->ShowTrackInfoAnimationStopped(animationId, finished);
 }

@@ -5,8 +5,10 @@
 #include "core/BrowseListsEntry.h"
 #include "core/NavItem.h"
 #include "core/NavItemList.h"
+#include "core/NowPlayingEntry.h"
 #include "core/PlaybackDisplay.h"
 #include "core/PlaybackEntry.h"
+#include "core/QueueScreenEntry.h"
 #include "core/ReplyContext.h"
 #include "core/RequestConstant.h"
 #include "core/SettingsEntry.h"
@@ -61,7 +63,6 @@ class UIWindow;
 class StreamingPlayback;
 struct StartRequest;
 class GeneralAlertDelegate;
-struct FetchedCover;
 
 // The outlets the main interface file connects, in their order of declaration: (declared class,
 // name). The class registers them in this order; the header gives each a read accessor.
@@ -154,16 +155,13 @@ struct FetchedCover;
     X(UIView, vwInfo2)                                                                             \
     X(UIImageView, imgReflectionEffect)
 
-// The cover id the controller starts with. Real cover ids arrive in XML, which cannot carry this
-// control character, so the first cover to be shown always differs from it.
-inline constexpr std::string_view NoCoverShownId = "\x01no cover shown";
-
 // The application delegate. The main interface file creates it and connects its outlets; launch
 // loads the saved state into it. It is the shared model (AppModel, what every subject may touch)
-// and holds the subject controllers that have their own class (settings, the song-query screens,
-// the browse lists), made by the composition root; the methods of the other subjects still live
-// in one file per subject, in the folder of its layer (playback, screens), and the declarations
-// below follow that order, a block per subject, and name the file.
+// and holds one controller per subject (playback, the queue screen, the now-playing screens, the
+// song-query screens, the browse lists, settings), made by the composition root and reached
+// through core's interfaces; its own methods are the outlets, launch and exit, and the entry
+// points the controls are wired to and the other subjects call, each handing over to its
+// controller. The blocks below follow the layers and name each controller's header.
 //
 // Threads: everything here belongs to the main thread unless its comment says otherwise.
 class AppDelegate : public platform::UIApplicationDelegate, public AppModel {
@@ -177,7 +175,7 @@ public:
     // controller; a controller made without it has none.
     static inline void (*makeControllers)(AppDelegate& app) = nullptr;
 
-    // ==== Core: outlets, launch, settings, requests, trust ====
+    // ==== Core: outlets, launch, settings ====
 
     // ---- Outlets (AppDelegate.cpp) ----
     // Each read goes to the instance variable again: nothing when unconnected, an invalid-cast
@@ -268,123 +266,36 @@ public:
 
     // ==== Screens ====
 
-    // ---- Alerts (src/screens/AppDelegateAlerts.cpp) ----
+    // ---- Alerts (screens/AppAlerts.h) ----
     // The delegates of the last alerts of their kind, kept for the code that shows and answers
     // them.
     std::shared_ptr<GeneralAlertDelegate> generalAlertDelegate;
     std::shared_ptr<GeneralAlertDelegate> certificateAlertDelegate;
-    // Asks the user whether to trust the certificate refused for the server's host, on the main
-    // thread, and waits until the question is shown (not answered). When no certificate was
-    // refused for that host the question offers nothing to accept. Fails (Format) when
-    // serverAddress is no absolute address, before anything is shown. Any thread but one holding
-    // a monitor.
-    void ShowCertificateAlert(const std::string& serverAddress);
-    // A track could not be fetched: the server's own error text when it sent one in place of
-    // the track, else that the server did not answer. Nothing while the last such alert is still
-    // up, so a new play request never stacks a second one. Main thread.
-    void ShowFetchFailedAlert(const std::string& serverError);
-    // A reply the server refused: its message, with the server's text made safe to show. Main
-    // thread.
-    void ShowServerErrorAlert(const std::string& message);
 
-    // ---- Queue screen (src/screens/AppDelegateQueue.cpp) ----
-    std::shared_ptr<GeneralAlertDelegate> clearQueueAlertDelegate;
-
-    // The queue table's first data source and delegate. At launch.
-    void InstallQueueTable();
-    // The shuffled queue from its first row, and the track number of the shown entry. Main
-    // thread.
-    void ShowShuffledQueue(std::int32_t shownIndex, std::size_t count);
-    // Gives the queue table a new data source, reloads it and scrolls the current entry to the
-    // middle. Failures are dropped. Any thread holding no monitor: the work runs on the main
-    // thread, which the caller waits for.
-    void RefreshQueueTable(bool animated);
-    // Reloads the rows on screen whose playing mark no longer matches the player, and scrolls to
-    // the last of them. Any thread holding no monitor, as above.
-    void ReloadQueueRows(bool animated);
-    // With a sender (the clear button): asks first. Without one: empties the queue at once. An
-    // empty queue does nothing. Any thread holding no monitor, as above.
+    // ---- Queue screen (screens/QueueScreen.h) ----
+    // The queue screen's controller; nothing when the composition root made none.
+    std::unique_ptr<QueueScreenEntry> queueScreen;
+    // The entry points launch wires the buttons to and the other subjects call; each hands over
+    // to queueScreen and does nothing without it.
     void ClearQueue(const platform::Ref<platform::Object>& sender);
     void ClearQueueWithoutConfirmation();
-    // The queue empties and the table shows it. Main thread.
     void EmptyQueueTable();
-    // The edit button: switches the queue table's edit mode and the buttons that must not act
-    // meanwhile. Main thread.
     void OnEditClicked();
-    // Shows or hides the stars and favourite buttons of the queue rows on screen. Main thread.
-    void SetQueueCellsEditMode(bool show);
-    // Back from the second now-playing screen. Main thread.
     void OnShowPlaylistClicked();
+    void RefreshQueueTable(bool animated);
 
-    // ---- Cover art (src/screens/AppDelegateCover.cpp) ----
-    // Cover id of the cover image now on screen; the cover loader skips an equal id. Main thread
-    // only: the loads compare it and set it there when their image arrives.
-    std::string ShownCoverId() const;
-    void SetShownCoverId(std::string coverId);
-    // Shows the current entry's cover on the now-playing views unless it is already shown. The
-    // image is fetched on a pool thread, one request per cover id at a time; the views change on
-    // the main thread when it arrives, and only if the current entry still has that cover and it
-    // was not shown meanwhile. Until then they show the default cover, unless the cover is at
-    // hand in the cache. Returns without waiting for the download; any thread holding no
-    // monitor.
-    void LoadCoverArt();
-    // The image of a cover id through the cover cache of the documents folder, which keeps covers
-    // while the audio cache bound is at least its reserve (the audio cache is asked for that room
-    // on every such call). NoCoverImage (useDefault) or nothing when there is none. Blocks for
-    // the download, so never on the main thread; any thread holding no monitor.
-    platform::Ref<platform::UIImage> FetchCoverImage(
-        std::string_view coverId, bool useDefault = false);
-    // Fetches the cover on a pool thread with the account and cache bound of now, scales it there
-    // to a square of each side, then runs arrived with it on the main thread: with an empty cover
-    // (no image, no squares) when the fetch itself failed. Main thread; returns at once.
-    void LoadCoverAside(std::string coverId, bool useDefault, std::vector<platform::CGFloat> sides,
-        std::function<void(const FetchedCover&)> arrived);
-    // Cover fetches started by LoadCoverAside whose arrival has not run yet. Main thread.
-    int CoverFetchesInFlight() const { return coverFetchesInFlight; }
-    // Shows the cover of queue[currentIndex] again, without animation and even when it is already
-    // shown (the application became active). Fetched like LoadCoverArt's, and shown only if that
-    // queue entry is still the current one when it arrives. Failures are dropped. Main thread.
-    void ReloadCoverArt();
-
-    // ---- Now-playing screens (src/screens/AppDelegateNowPlaying.cpp) ----
-    // Gives the toolbar and screen buttons, the idle cover, the watermark and the reflection's
-    // fade their bundle images. A failure is dropped and leaves the rest as they were. At launch.
-    void ApplyButtonImages();
-    // The small cover of the queue screen: presents the second screen with its panel hidden,
-    // unless nothing is current. Failures are dropped. Main thread.
+    // ---- Now-playing screens and the cover (screens/NowPlayingScreen.h) ----
+    // The now-playing screens' controller; nothing when the composition root made none.
+    std::unique_ptr<NowPlayingEntry> nowPlayingScreen;
+    // The entry points launch wires the controls to, and the did-stop selectors of the screens'
+    // animations, whose delegate is this object; each hands over to nowPlayingScreen and does
+    // nothing without it.
     void OnNowPlayingCoverTouched(const platform::Ref<platform::Object>& sender);
-    // Slides the second screen's information panel in or out. Failures are dropped. Main thread.
     void ToggleSongInfoPanel(const platform::Ref<platform::Object>& sender);
     void OnHideSongInfoTouched(const platform::Ref<platform::Object>& sender);
-    // The did-stop of the panel animation: the header follows the panel. Main thread.
-    void ShowHideInfo2Complete(const std::any& animationId, const std::any& context);
-    // The second screen's navigation-bar header: three lines of the current entry while the
-    // panel is hidden, the caption alone while it is shown. Failures are dropped. Main thread.
-    void BuildInfoHeader();
-    // Refreshes both screens for the current entry, unless there is no player. Failures are
-    // dropped. Any thread holding no monitor: the work runs on the main thread, which the caller
-    // waits for.
-    // With `startedPlayer`, shows nothing once that player was let go (a stop during its start).
-    void PostNowPlayingUpdate(const std::shared_ptr<StreamingPlayback>& startedPlayer = nullptr);
-    // Unless stayOnScreen: empties the track labels, shows the idle covers, slides the queue view
-    // back over the track information and forgets the shown cover. Main thread.
-    void ResetStopDisplay(bool stayOnScreen);
-    // Both screens show currentItem and its player's start position; the first track after an
-    // idle time uncovers the queue screen's track information. Fails (UsedNothing) without a
-    // current entry or player. Main thread.
-    void UpdateNowPlayingInfo();
-    // The did-stop of the reveal: the queue view gives back the height it moved down by and
-    // scrolls to the current row. Main thread.
-    void ShowTrackInfoAnimationStopped(const std::any& animationId, const std::any& finished);
-    void ScrollQueueToCurrent();
-    // A tick of the display: the shown position advances a second while the player plays, and
-    // the times, the seek slider and the buffer labels follow. Main thread.
-    void UpdateProgressDisplay();
-    // Posts UpdateProgressDisplay and waits; a failure is dropped. The progress ticker's thread.
-    void PostProgressUpdate();
-    // Makes the current queue entry a favourite, or no longer one. Failures are dropped. Main
-    // thread.
     void OnFavoriteTouched(const platform::Ref<platform::Object>& sender);
+    void ShowHideInfo2Complete(const std::any& animationId, const std::any& context);
+    void ShowTrackInfoAnimationStopped(const std::any& animationId, const std::any& finished);
 
     // ---- Search and random-list screens (screens/SongQueryScreen.h), main thread ----
     // The two song-query screens; nothing when the composition root made none.
@@ -424,10 +335,4 @@ public:
     void OnSettingsClicked(const platform::Ref<platform::Object>& sender);
     void OnSettingsClosed(const platform::Ref<platform::Object>& sender);
     void ClearCaches();
-
-private:
-    std::weak_ptr<platform::UIAlertView> fetchFailedAlert; // main thread; the last one shown
-    std::string shownCoverId { NoCoverShownId }; // main thread
-    std::set<std::string> coversLoading; // main thread: the now-playing cover ids asked for
-    int coverFetchesInFlight = 0; // main thread
 };

@@ -48,7 +48,8 @@ bool AppDelegate::didFinishLaunchingWithOptions(const Ref<UIApplication>&, const
     ApplySettings(*settings);
 
     WireControl(btnNowPlaying2(), UIControlEventTouchUpInside, &AppDelegate::ToggleSongInfoPanel);
-    ApplyButtonImages();
+    if (nowPlayingScreen)
+        nowPlayingScreen->ApplyButtonImages();
     NoteLaunchStep("button images");
     WireItem(btnShuffle(), &AppDelegate::OnShuffleClicked);
     WireItem(btnRepeat(), &AppDelegate::OnRepeatClicked);
@@ -112,7 +113,8 @@ bool AppDelegate::didFinishLaunchingWithOptions(const Ref<UIApplication>&, const
     }
     NoteLaunchStep("queue restore");
 
-    InstallQueueTable();
+    if (queueScreen)
+        queueScreen->InstallQueueTable();
 
     if (playback)
         playback->SetUpAudioSession();
@@ -189,8 +191,8 @@ void AppDelegate::RunProgressTicker(BackgroundWorker&, BackgroundWorker::DoWorkE
     RunTickerLoop(
         ClockTickerTiming(),
         [this] {
-            if (playState != PlayState::Stopped)
-                PostProgressUpdate();
+            if (playState != PlayState::Stopped && nowPlayingScreen)
+                nowPlayingScreen->PostProgressUpdate();
         },
         [] { return true; });
 }
@@ -221,7 +223,8 @@ void AppDelegate::applicationDidBecomeActive(const Ref<UIApplication>&)
     try {
         AutoreleasePool pool;
         RefreshQueueTable(false);
-        ReloadCoverArt();
+        if (nowPlayingScreen)
+            nowPlayingScreen->ReloadCoverArt();
     } catch (...) {
         // Activation must never fail the run loop.
     }

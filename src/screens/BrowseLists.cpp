@@ -19,6 +19,7 @@
 #include "platform/ui/UIView.h"
 #include "platform/ui/UIViewController.h"
 #include "screens/Alerts.h"
+#include "screens/AppAlerts.h"
 #include "screens/BusyOverlay.h"
 #include "screens/GeneralAlertDelegate.h"
 #include "screens/IndexList.h"
@@ -312,7 +313,7 @@ void BrowseLists::ShowPlaylistsErrorAlert(const ReplyContext& context)
         return;
     if (std::optional<std::string> message
         = ServerErrorText(*context.reply, PlaylistsErrorMessageQuery))
-        app.ShowServerErrorAlert(*message);
+        ShowServerErrorAlert(app, *message);
 }
 
 void BrowseLists::OpenPlaylistsList(const SharedNavItems& items)

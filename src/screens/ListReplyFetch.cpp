@@ -4,6 +4,7 @@
 #include "core/CertificateTrust.h"
 #include "core/XmlReply.h"
 #include "platform/foundation/RunLoop.h"
+#include "screens/AppAlerts.h"
 
 using namespace platform;
 
@@ -26,7 +27,7 @@ XmlReply LoadServerReply(AppDelegate& app, const ServerAccount& account,
         account.serverAddress, requestAddress, std::move(cached),
         [] { return CertificateTrust::Shared().certificateAccepted.load(); }, abandon);
     if (reply.outcome == XmlReplyOutcome::CertificateQuestion)
-        app.ShowCertificateAlert(account.serverAddress);
+        ShowCertificateAlert(app, account.serverAddress);
     return reply;
 }
 

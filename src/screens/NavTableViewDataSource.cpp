@@ -16,6 +16,7 @@
 #include "platform/ui/UITableView.h"
 #include "platform/ui/UITableViewCell.h"
 #include "screens/CoverArt.h"
+#include "screens/NowPlayingScreen.h"
 
 #include <filesystem>
 
@@ -145,7 +146,7 @@ std::shared_ptr<platform::UITableViewCell> NavTableViewDataSource::cellForRowAtI
                     : BlankThumbnail(cell->frame().size.height));
             const std::uint64_t ticket = ++lastThumbnailTicket;
             shown = { cell, entry.coverId, ticket };
-            app->LoadCoverAside(entry.coverId, false, { cell->frame().size.height },
+            NowPlayingOf(*app).LoadCoverAside(entry.coverId, false, { cell->frame().size.height },
                 [source = std::weak_ptr(SharedAs<NavTableViewDataSource>()),
                     target = std::weak_ptr(cell), ticket](const FetchedCover& cover) {
                     const auto self = source.lock();

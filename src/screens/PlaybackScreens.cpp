@@ -1,31 +1,36 @@
 #include "screens/PlaybackScreens.h"
 
-#include "core/AppDelegate.h"
+#include "screens/NowPlayingScreen.h"
+#include "screens/QueueScreen.h"
 
-PlaybackScreens::PlaybackScreens(AppDelegate& app)
-    : app(app)
+PlaybackScreens::PlaybackScreens(QueueScreen& queue, NowPlayingScreen& nowPlaying)
+    : queue(queue)
+    , nowPlaying(nowPlaying)
 {
 }
 
 void PlaybackScreens::PostNowPlayingUpdate(const std::shared_ptr<StreamingPlayback>& startedPlayer)
 {
-    app.PostNowPlayingUpdate(startedPlayer);
+    nowPlaying.PostNowPlayingUpdate(startedPlayer);
 }
 
-void PlaybackScreens::LoadCoverArt() { app.LoadCoverArt(); }
+void PlaybackScreens::LoadCoverArt() { nowPlaying.LoadCoverArt(); }
 
-void PlaybackScreens::RefreshQueueTable(bool animated) { app.RefreshQueueTable(animated); }
+void PlaybackScreens::RefreshQueueTable(bool animated) { queue.RefreshQueueTable(animated); }
 
-void PlaybackScreens::ReloadQueueRows(bool animated) { app.ReloadQueueRows(animated); }
+void PlaybackScreens::ReloadQueueRows(bool animated) { queue.ReloadQueueRows(animated); }
 
 void PlaybackScreens::ShowShuffledQueue(std::int32_t shownIndex, std::size_t count)
 {
-    app.ShowShuffledQueue(shownIndex, count);
+    queue.ShowShuffledQueue(shownIndex, count);
 }
 
-void PlaybackScreens::ResetStopDisplay(bool stayOnScreen) { app.ResetStopDisplay(stayOnScreen); }
+void PlaybackScreens::ResetStopDisplay(bool stayOnScreen)
+{
+    nowPlaying.ResetStopDisplay(stayOnScreen);
+}
 
 void PlaybackScreens::ShowFetchFailedAlert(const std::string& serverError)
 {
-    app.ShowFetchFailedAlert(serverError);
+    nowPlaying.ShowFetchFailedAlert(serverError);
 }

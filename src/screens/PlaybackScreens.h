@@ -2,14 +2,15 @@
 
 #include "core/PlaybackDisplay.h"
 
-class AppDelegate;
+class NowPlayingScreen;
+class QueueScreen;
 
-// The screens' side of what playback shows: the now-playing screens, the cover, the queue table
-// and the fetch-failed alert, each handed to the screen that shows it. Made by the composition
-// root; app outlives it.
+// The screens' side of what playback shows: the queue table's calls go to the queue screen,
+// the rest (the now-playing screens, the cover, the fetch-failed alert) to the now-playing
+// screens. Made by the composition root; the screens outlive it.
 class PlaybackScreens final : public PlaybackDisplay {
 public:
-    explicit PlaybackScreens(AppDelegate& app);
+    PlaybackScreens(QueueScreen& queue, NowPlayingScreen& nowPlaying);
 
     void PostNowPlayingUpdate(const std::shared_ptr<StreamingPlayback>& startedPlayer) override;
     void LoadCoverArt() override;
@@ -20,5 +21,6 @@ public:
     void ShowFetchFailedAlert(const std::string& serverError) override;
 
 private:
-    AppDelegate& app;
+    QueueScreen& queue;
+    NowPlayingScreen& nowPlaying;
 };

@@ -3,6 +3,7 @@
 #include "core/AppDelegate.h"
 #include "core/ServerInterface.h"
 #include "core/XmlReply.h"
+#include "screens/AppAlerts.h"
 #include "screens/ListReplyFetch.h"
 #include "screens/SearchScreen.h"
 
@@ -58,7 +59,7 @@ void FetchSongList(AppDelegate& app, const ServerAccount& account,
     };
     fetch.onNoAnswer = noAnswer;
     fetch.onRefused = [&](const XmlSelection& reply) {
-        app.ShowServerErrorAlert(FailureMessage(*FailedStatusElement(reply)));
+        ShowServerErrorAlert(app, FailureMessage(*FailedStatusElement(reply)));
     };
     fetch.onStopped = [&] { keepRead(std::move(songs)); };
     fetch.onWalked = [&] { show(std::move(songs)); };

@@ -10,6 +10,7 @@
 #include "platform/net/HttpResponse.h"
 #include "platform/ui/testing/UITestDriver.h"
 #include "screens/Alerts.h"
+#include "screens/AppAlerts.h"
 #include "screens/GeneralAlertDelegate.h"
 #include "support/LoopbackServer.h"
 #include "support/NetTestSupport.h"
@@ -99,7 +100,7 @@ protected:
     // Raises the question as a fetch worker does, off the main thread.
     ShownQuestion Ask(const std::string& serverAddress)
     {
-        app->ShowCertificateAlert(serverAddress);
+        ShowCertificateAlert(*app, serverAddress);
         return driver->Run([] {
             Ref<UIAlertView> alert = UIAlertView::VisibleAlert();
             ShownQuestion shown { alert->message().value_or(""), {} };
@@ -277,7 +278,7 @@ TEST_F(CertificateQuestionTest, DecliningChangesNothing)
 TEST_F(CertificateQuestionTest, AddressWithoutHostShowsNothing)
 {
     try {
-        app->ShowCertificateAlert("localhost:4747");
+        ShowCertificateAlert(*app, "localhost:4747");
         ADD_FAILURE() << "an address without a scheme raised the question";
     } catch (const Failure& failure) {
         EXPECT_EQ(failure.Kind(), FailureKind::Format);

@@ -34,6 +34,7 @@
 #include "screens/ListAnswerCache.h"
 #include "screens/NavTableDelegate.h"
 #include "screens/NavTableViewDataSource.h"
+#include "screens/NowPlayingScreen.h"
 #include "screens/ViewControllerForList.h"
 #include "support/LoopbackServer.h"
 
@@ -485,13 +486,13 @@ TEST_F(BrowseListTest, AFolderRowKeepsItsCoversRoomFromTheFirstDraw)
                                      ->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(row, 0))
                                      ->textLabel()
                                      ->frame());
-            return std::pair(frames, app->CoverFetchesInFlight());
+            return std::pair(frames, NowPlayingOf(*app).CoverFetchesInFlight());
         });
     };
     auto [first, waiting] = textFrames();
     ASSERT_EQ(waiting, 2) << "both covers are still on their way";
     server->Release("delay-ms");
-    ASSERT_TRUE(driver->WaitFor([&] { return app->CoverFetchesInFlight() == 0; }));
+    ASSERT_TRUE(driver->WaitFor([&] { return NowPlayingOf(*app).CoverFetchesInFlight() == 0; }));
     EXPECT_TRUE(Cell(0).image);
     EXPECT_EQ(textFrames().first, first);
     EXPECT_GT(first[0].origin.x, Cell(0).height) << "the text starts beside the cover's room";
@@ -510,7 +511,7 @@ TEST_F(BrowseListTest, CellsShowThumbnailsAndTheCachedMark)
         Entry("Blank cover", "f2", true, false, "  "), Entry("Cached", "cached-song", false),
         Entry("Plain", "plain-song", false) });
     // Thumbnails load beside the list.
-    ASSERT_TRUE(driver->WaitFor([&] { return app->CoverFetchesInFlight() == 0; }));
+    ASSERT_TRUE(driver->WaitFor([&] { return NowPlayingOf(*app).CoverFetchesInFlight() == 0; }));
     CellLook covered = Cell(0);
     ASSERT_TRUE(covered.image);
     EXPECT_EQ(covered.imageTag, ThumbnailTag);
@@ -565,7 +566,7 @@ TEST_F(BrowseListTest, AReusedCellShowsItsNewRowsThumbnail)
             NSIndexPath::indexPathForRow(29, 0), UITableViewScrollPositionBottom, false);
     });
     driver->Settle();
-    ASSERT_TRUE(driver->WaitFor([&] { return app->CoverFetchesInFlight() == 0; }));
+    ASSERT_TRUE(driver->WaitFor([&] { return NowPlayingOf(*app).CoverFetchesInFlight() == 0; }));
     int seen = 0;
     for (int row = 0; row < 30; ++row) {
         auto look = driver->Run([&]() -> std::optional<CellLook> {

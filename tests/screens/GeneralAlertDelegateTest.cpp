@@ -8,6 +8,7 @@
 #include "fixtures/LaunchedApp.h"
 #include "platform/ui/testing/UITestDriver.h"
 #include "screens/Alerts.h"
+#include "screens/QueueScreen.h"
 
 #include <gtest/gtest.h>
 
@@ -26,6 +27,8 @@ protected:
         // The trust state is the process's; each case starts with nothing trusted.
         CertificateTrust::Shared().UpdateTrustedCertificates([](auto& list) { list.clear(); });
         CertificateTrust::Shared().certificateAccepted = false;
+        // The queue screen, which the clear question empties, comes from the composition root.
+        RegisterApplicationClasses();
         app = std::make_shared<AppDelegate>();
         std::lock_guard lock(app->queue->monitor);
         for (const char* title : { "One", "Two", "Three" })
@@ -166,9 +169,9 @@ TEST_F(GeneralAlertDelegateTest, FailureInsideTheAnswerIsDropped)
 // The queue question empties the queue under its lock, with no player running.
 TEST_F(GeneralAlertDelegateTest, ConfirmingEmptiesTheQueue)
 {
-    app->clearQueueAlertDelegate
+    QueueScreenOf(*app).clearQueueAlertDelegate
         = std::make_shared<GeneralAlertDelegate>(*app, AlertKind::ClearQueueConfirmation);
-    Show(app->clearQueueAlertDelegate,
+    Show(QueueScreenOf(*app).clearQueueAlertDelegate,
         { std::string(ClearQueueConfirmTitle), std::string(ClearQueueDeclineTitle) });
     ASSERT_TRUE(driver->AnswerAlert(std::string(ClearQueueConfirmTitle)));
     EXPECT_EQ(QueueLength(), 0u);

@@ -27,6 +27,7 @@
 #include "playback/StreamingPlayback.h"
 #include "screens/CoverArt.h"
 #include "screens/NavTableViewDataSource.h"
+#include "screens/NowPlayingScreen.h"
 #include "screens/ViewControllerForList.h"
 
 #include <gtest/gtest.h>
@@ -251,12 +252,12 @@ protected:
     // stayed as they were).
     bool CoversSettled()
     {
-        return driver->WaitFor([&] { return app->CoverFetchesInFlight() == 0; });
+        return driver->WaitFor([&] { return NowPlayingOf(*app).CoverFetchesInFlight() == 0; });
     }
 
     std::string ShownCoverId()
     {
-        return driver->Run([&] { return app->ShownCoverId(); });
+        return driver->Run([&] { return NowPlayingOf(*app).ShownCoverId(); });
     }
 
     int CoverRequests() const { return fixtures::Attempts(*server, "cover"); }
@@ -271,7 +272,7 @@ protected:
 TEST_F(NowPlayingCoverTest, TheCoverIsScaledIntoBothViewsAndMirroredBelow)
 {
     MakeCurrent(Song("a", covers[0]));
-    app->LoadCoverArt();
+    NowPlayingOf(*app).LoadCoverArt();
     ASSERT_TRUE(CoversSettled());
     EXPECT_EQ(ShownCoverId(), covers[0]);
 
@@ -325,7 +326,7 @@ TEST_F(NowPlayingCoverTest, TheCoverIsScaledIntoBothViewsAndMirroredBelow)
 TEST_F(NowPlayingCoverTest, AnEntryWithoutACoverShowsTheNoCoverImageWithoutARequest)
 {
     MakeCurrent(Song("bare", " \t"));
-    app->LoadCoverArt();
+    NowPlayingOf(*app).LoadCoverArt();
     ASSERT_TRUE(CoversSettled());
     EXPECT_EQ(ShownCoverId(), " \t");
     EXPECT_EQ(CoverRequests(), 0);
@@ -348,21 +349,21 @@ TEST_F(NowPlayingCoverTest, AnEntryWithTheCoverAlreadyShownNeitherReloadsNorFlip
     // Without caching every load would be a request.
     driver->Run([&] { app->cacheLimitGb = 0; });
     MakeCurrent(Song("a", covers[0]), 0);
-    app->LoadCoverArt();
+    NowPlayingOf(*app).LoadCoverArt();
     ASSERT_TRUE(CoversSettled());
     ASSERT_EQ(CoverRequests(), 1);
     const Shown first = Views();
     ASSERT_TRUE(first.small && first.flipStart);
 
     MakeCurrent(Song("b", covers[0]), 1);
-    app->LoadCoverArt();
+    NowPlayingOf(*app).LoadCoverArt();
     ASSERT_TRUE(CoversSettled());
     EXPECT_EQ(CoverRequests(), 1);
     EXPECT_EQ(Views(), first);
 
     // A different cover does load.
     MakeCurrent(Song("c", covers[1]), 2);
-    app->LoadCoverArt();
+    NowPlayingOf(*app).LoadCoverArt();
     ASSERT_TRUE(CoversSettled());
     EXPECT_EQ(CoverRequests(), 2);
     EXPECT_EQ(ShownCoverId(), covers[1]);
@@ -375,7 +376,7 @@ TEST_F(NowPlayingCoverTest, AnEntryWithTheCoverAlreadyShownNeitherReloadsNorFlip
 TEST_F(NowPlayingCoverTest, WhileACoverLoadsTheDefaultStandsAndOneRequestServesTheAlbum)
 {
     MakeCurrent(Song("before", covers[1]), 0);
-    app->LoadCoverArt();
+    NowPlayingOf(*app).LoadCoverArt();
     ASSERT_TRUE(CoversSettled());
     const Shown before = Views();
     const std::vector<std::uint32_t> defaultSmall = driver->Run(
@@ -386,15 +387,15 @@ TEST_F(NowPlayingCoverTest, WhileACoverLoadsTheDefaultStandsAndOneRequestServesT
     server->Set("delay-ms=600000");
     const int requests = CoverRequests();
     MakeCurrent(Song("first of the album", covers[0]), 1);
-    app->LoadCoverArt();
+    NowPlayingOf(*app).LoadCoverArt();
     EXPECT_NE(Views().small, before.small);
     EXPECT_EQ(driver->Run([&] { return fixtures::Picture(app->imgNowPlayingCover()->image()); }),
         defaultSmall);
     EXPECT_NE(ShownCoverId(), covers[1]);
 
     MakeCurrent(Song("second of the album", covers[0]), 2);
-    app->LoadCoverArt();
-    EXPECT_EQ(driver->Run([&] { return app->CoverFetchesInFlight(); }), 1);
+    NowPlayingOf(*app).LoadCoverArt();
+    EXPECT_EQ(driver->Run([&] { return NowPlayingOf(*app).CoverFetchesInFlight(); }), 1);
 
     server->Release("delay-ms");
     ASSERT_TRUE(CoversSettled());
@@ -411,7 +412,7 @@ TEST_F(NowPlayingCoverTest, WhileACoverLoadsTheDefaultStandsAndOneRequestServesT
 TEST_F(NowPlayingCoverTest, AFetchThatEndsAfterTheEntryChangedLeavesTheViewsAlone)
 {
     MakeCurrent(Song("shown", covers[1]), 0);
-    app->LoadCoverArt();
+    NowPlayingOf(*app).LoadCoverArt();
     ASSERT_TRUE(CoversSettled());
     ASSERT_EQ(ShownCoverId(), covers[1]);
     const Shown before = Views();
@@ -421,7 +422,7 @@ TEST_F(NowPlayingCoverTest, AFetchThatEndsAfterTheEntryChangedLeavesTheViewsAlon
     server->Set("delay-ms=600000");
     MakeCurrent(Song("left behind", covers[0]), 1);
     // From a worker, as a track start asks for its cover.
-    std::thread loader([&] { app->LoadCoverArt(); });
+    std::thread loader([&] { NowPlayingOf(*app).LoadCoverArt(); });
     const bool asked = driver->WaitFor([&] { return CoverRequests() > requests; });
     // The default cover stands in while the cover loads.
     const Shown waiting = Views();
@@ -440,7 +441,7 @@ TEST_F(NowPlayingCoverTest, AFetchThatEndsAfterTheEntryChangedLeavesTheViewsAlon
 TEST_F(NowPlayingCoverTest, AnEntryChangeWhileTheCoverWaitsForTheMainThreadLeavesTheViewsAlone)
 {
     MakeCurrent(Song("shown", covers[1]), 0);
-    app->LoadCoverArt();
+    NowPlayingOf(*app).LoadCoverArt();
     ASSERT_TRUE(CoversSettled());
     ASSERT_EQ(ShownCoverId(), covers[1]);
     const Shown before = Views();
@@ -448,7 +449,7 @@ TEST_F(NowPlayingCoverTest, AnEntryChangeWhileTheCoverWaitsForTheMainThreadLeave
 
     server->Set("delay-ms=600000");
     MakeCurrent(Song("left behind", covers[0]), 1);
-    app->LoadCoverArt();
+    NowPlayingOf(*app).LoadCoverArt();
     ASSERT_TRUE(driver->WaitFor([&] { return CoverRequests() > requests; }));
     // The default cover stands in while the cover loads.
     const Shown waiting = Views();
@@ -509,7 +510,7 @@ TEST_F(NowPlayingCoverTest, BecomingActiveReloadsTheQueueEntrysCoverWithoutFlipp
     }
 
     MakeCurrent(Song("first", covers[0]), 0);
-    app->LoadCoverArt();
+    NowPlayingOf(*app).LoadCoverArt();
     ASSERT_TRUE(CoversSettled());
     const Shown loaded = Views();
     ASSERT_TRUE(loaded.small && loaded.flipStart);
@@ -574,7 +575,7 @@ TEST_F(NowPlayingCoverTest, FetchesKeepCoversAndMakeAudioRoomOnlyWhileTheBoundAl
         driver->Run([&] { app->cacheLimitGb = c.bound; });
         const int requests = CoverRequests();
 
-        EXPECT_TRUE(app->FetchCoverImage(c.coverId, true));
+        EXPECT_TRUE(NowPlayingOf(*app).FetchCoverImage(c.coverId, true));
         EXPECT_EQ(CoverRequests() - requests, c.requests);
         EXPECT_EQ(!fs::exists(track), c.evicted);
         EXPECT_EQ(fs::exists(coverCache / c.coverId), c.kept);
@@ -597,7 +598,7 @@ TEST_F(NowPlayingCoverTest, AReloadThatLandsAfterTheEntryChangedLeavesTheViewsAl
     }
     driver->Run([&] { app->cacheLimitGb = 0; });
     MakeCurrent(first, 0);
-    app->LoadCoverArt();
+    NowPlayingOf(*app).LoadCoverArt();
     ASSERT_TRUE(CoversSettled());
     const Shown before = Views();
     const int requests = CoverRequests();
@@ -634,7 +635,7 @@ TEST_P(CoverPathTest, TheMainLoopAnswersWhileTheServerHoldsTheCoverBack)
     // Every cover is downloaded: one read from the cache would not wait for the server.
     driver->Run([&] { app->cacheLimitGb = 0; });
     MakeCurrent(Song("shown", covers[0]), -1);
-    app->LoadCoverArt();
+    NowPlayingOf(*app).LoadCoverArt();
     ASSERT_TRUE(CoversSettled());
     const auto next = Song("next", covers[1]);
     {
@@ -682,7 +683,7 @@ TEST_P(CoverPathTest, TheMainLoopAnswersWhileTheServerHoldsTheCoverBack)
     }
 
     server->Release("delay-ms");
-    EXPECT_TRUE(driver->WaitFor([&] { return app->ShownCoverId() == covers[1]; }));
+    EXPECT_TRUE(driver->WaitFor([&] { return NowPlayingOf(*app).ShownCoverId() == covers[1]; }));
     EXPECT_NE(Views().small, before.small);
 }
 

@@ -1,5 +1,6 @@
 // The queue screen of the launched program, with a queue restored from its file.
 
+#include "screens/QueueScreen.h"
 #include "app/AppEntry.h"
 #include "core/AppDelegate.h"
 #include "core/DocumentsLayout.h"
@@ -270,15 +271,15 @@ TEST_F(QueueScreenTest, ReloadingRowsMovesThePlayingMarkToThePlayersEntry)
     EXPECT_EQ(MarkedRows(), std::vector<int> {});
 
     PlayEntry(2);
-    app->ReloadQueueRows(false);
+    QueueScreenOf(*app).ReloadQueueRows(false);
     EXPECT_EQ(MarkedRows(), std::vector<int> { 2 });
 
     PlayEntry(0);
-    app->ReloadQueueRows(true);
+    QueueScreenOf(*app).ReloadQueueRows(true);
     EXPECT_EQ(MarkedRows(), std::vector<int> { 0 });
 
     app->player.store(nullptr);
-    app->ReloadQueueRows(false);
+    QueueScreenOf(*app).ReloadQueueRows(false);
     EXPECT_EQ(MarkedRows(), std::vector<int> {});
     EXPECT_EQ(driver->EscapedFailures(), 0);
 }
@@ -295,11 +296,11 @@ TEST_F(QueueScreenTest, ReloadingRowsTouchesOnlyTheRowsOnScreen)
     driver->Run(
         [&] { table->scrollToRowAtIndexPath(Row(35), UITableViewScrollPositionMiddle, false); });
     PlayEntry(35);
-    app->ReloadQueueRows(false);
+    QueueScreenOf(*app).ReloadQueueRows(false);
     EXPECT_EQ(MarkedRows(), std::vector<int> { 35 });
     // Marked rows off screen are left to the cells made when they come back.
     PlayEntry(0);
-    app->ReloadQueueRows(false);
+    QueueScreenOf(*app).ReloadQueueRows(false);
     EXPECT_EQ(MarkedRows(), std::vector<int> {});
     driver->Run(
         [&] { table->scrollToRowAtIndexPath(Row(0), UITableViewScrollPositionTop, false); });

@@ -28,6 +28,7 @@
 #include "playback/TransportImages.h"
 #include "screens/Alerts.h"
 #include "screens/CoverArt.h"
+#include "screens/NowPlayingScreen.h"
 
 #include <gtest/gtest.h>
 
@@ -246,7 +247,7 @@ protected:
             revealed.size.height -= TrackInfoRevealPoints;
             app->vwQueueAndControls()->setFrame(revealed);
             app->vwTrackInfo()->setAlpha(1);
-            app->SetShownCoverId("cover-1");
+            NowPlayingOf(*app).SetShownCoverId("cover-1");
         });
     }
 
@@ -265,7 +266,7 @@ TEST_F(StopDisplayTest, AStopThatStaysOnScreenLeavesLabelsCoverAndLayout)
     ASSERT_NO_FATAL_FAILURE(Launch(3));
     ShowTrack();
     const CGRect revealed = driver->Run([&] { return app->vwQueueAndControls()->frame(); });
-    driver->Run([&] { app->ResetStopDisplay(true); });
+    driver->Run([&] { NowPlayingOf(*app).ResetStopDisplay(true); });
 
     EXPECT_EQ(Text(app->lblTrackTitle()), "Title");
     EXPECT_EQ(Text(app->lblArtist()), "Artist");
@@ -279,7 +280,7 @@ TEST_F(StopDisplayTest, AStopThatStaysOnScreenLeavesLabelsCoverAndLayout)
         EXPECT_TRUE(SameFrame(app->vwQueueAndControls()->frame(), revealed));
         EXPECT_EQ(app->vwTrackInfo()->alpha(), 1);
     });
-    EXPECT_EQ(driver->Run([&] { return app->ShownCoverId(); }), "cover-1");
+    EXPECT_EQ(driver->Run([&] { return NowPlayingOf(*app).ShownCoverId(); }), "cover-1");
 }
 
 TEST_F(StopDisplayTest, AFullStopEmptiesTheDisplayAndCoversTheTrackInformationAgain)
@@ -287,7 +288,7 @@ TEST_F(StopDisplayTest, AFullStopEmptiesTheDisplayAndCoversTheTrackInformationAg
     ASSERT_NO_FATAL_FAILURE(Launch(3));
     ShowTrack();
     const CGRect revealed = driver->Run([&] { return app->vwQueueAndControls()->frame(); });
-    driver->Run([&] { app->ResetStopDisplay(false); });
+    driver->Run([&] { NowPlayingOf(*app).ResetStopDisplay(false); });
 
     for (const auto& label :
         { app->lblTrackTitle(), app->lblArtist(), app->lblAlbum(), app->lblTrackInfo() })
@@ -319,7 +320,7 @@ TEST_F(StopDisplayTest, AFullStopEmptiesTheDisplayAndCoversTheTrackInformationAg
         EXPECT_EQ(slide->duration, std::chrono::duration_cast<Clock::duration>(1s));
         EXPECT_EQ(app->vwTrackInfo()->alpha(), 0);
     });
-    EXPECT_EQ(driver->Run([&] { return app->ShownCoverId(); }), "");
+    EXPECT_EQ(driver->Run([&] { return NowPlayingOf(*app).ShownCoverId(); }), "");
 }
 
 // A stop before any track was shown has no track information to cover: the queue view keeps its
@@ -329,8 +330,8 @@ TEST_F(StopDisplayTest, StopsWithoutATrackShownKeepTheLayout)
     ASSERT_NO_FATAL_FAILURE(Launch(3));
     const CGRect before = driver->Run([&] { return app->vwQueueAndControls()->frame(); });
     driver->Run([&] {
-        app->ResetStopDisplay(false);
-        app->ResetStopDisplay(false);
+        NowPlayingOf(*app).ResetStopDisplay(false);
+        NowPlayingOf(*app).ResetStopDisplay(false);
     });
     EXPECT_TRUE(SameFrame(driver->Run([&] { return app->vwQueueAndControls()->frame(); }), before));
 }

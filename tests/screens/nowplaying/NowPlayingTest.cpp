@@ -34,6 +34,7 @@
 #include "playback/TransportImages.h"
 #include "screens/Alerts.h"
 #include "screens/CoverArt.h"
+#include "screens/NowPlayingScreen.h"
 #include "screens/NowPlayingTableViewDataSource.h"
 
 #include <gtest/gtest.h>
@@ -380,7 +381,7 @@ TEST_F(NowPlayingTest, ATickAdvancesTheShownPositionAndSetsTheSeekSlider)
             seek->SetTracking(c.dragging);
             app->lblSongTime2()->setText(std::string("untouched"));
             app->lblBuffer()->setText(std::string("untouched"));
-            app->UpdateProgressDisplay();
+            NowPlayingOf(*app).UpdateProgressDisplay();
             seek->SetTracking(false);
 
             EXPECT_EQ(shown->positionSeconds, c.positionAfter);
@@ -435,7 +436,7 @@ TEST_F(NowPlayingTest, TheNextBufferLabelShowsTheTrackFetchedAheadOrThePlacehold
         app->repeatMode = c.repeatMode;
         driver->Run([&] {
             app->lblNextBuffer()->setText(std::string("copied"));
-            app->UpdateProgressDisplay();
+            NowPlayingOf(*app).UpdateProgressDisplay();
             EXPECT_EQ(app->lblNextBuffer()->text(), c.expected);
         });
     }

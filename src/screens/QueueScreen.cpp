@@ -1,9 +1,11 @@
 // The queue screen's operations: its table at launch, after a shuffle and on refresh, clearing
 // the queue, edit mode.
 
-#include "core/AppDelegate.h"
+#include "screens/QueueScreen.h"
 
+#include "core/AppDelegate.h"
 #include "platform/foundation/AutoreleasePool.h"
+#include "platform/foundation/Failure.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/ui/UIAlertView.h"
@@ -23,15 +25,29 @@
 
 using namespace platform;
 
-void AppDelegate::RefreshQueueTable(bool animated)
+QueueScreen::QueueScreen(AppDelegate& app)
+    : app(app)
+{
+}
+
+QueueScreen::~QueueScreen() = default;
+
+QueueScreen& QueueScreenOf(AppDelegate& app)
+{
+    if (!app.queueScreen)
+        throw Failure(FailureKind::UsedNothing, "the application has no queue screen");
+    return dynamic_cast<QueueScreen&>(*app.queueScreen);
+}
+
+void QueueScreen::RefreshQueueTable(bool animated)
 {
     RunLoop::Main().PostAndWait([&] {
         try {
-            auto table = tblQueue();
-            table->setDataSource(std::make_shared<NowPlayingTableViewDataSource>(*this));
+            auto table = app.tblQueue();
+            table->setDataSource(std::make_shared<NowPlayingTableViewDataSource>(app));
             table->reloadData();
             // Read once: a worker may move it meanwhile.
-            int current = currentIndex;
+            int current = app.currentIndex;
             if (current > -1)
                 table->scrollToRowAtIndexPath(NSIndexPath::indexPathForRow(current, 0),
                     UITableViewScrollPositionMiddle, animated);
@@ -41,16 +57,16 @@ void AppDelegate::RefreshQueueTable(bool animated)
     });
 }
 
-void AppDelegate::ReloadQueueRows(bool animated)
+void QueueScreen::ReloadQueueRows(bool animated)
 {
     RunLoop::Main().PostAndWait([&] {
         try {
-            auto table = tblQueue();
+            auto table = app.tblQueue();
             std::vector<NSIndexPath> stale;
             {
-                std::lock_guard lock(queue->monitor);
-                const auto& items = queue->items;
-                auto current = player.load();
+                std::lock_guard lock(app.queue->monitor);
+                const auto& items = app.queue->items;
+                auto current = app.player.load();
                 auto playing = current && current->item ? current->item : nullptr;
                 int rows
                     = std::min(table->numberOfRowsInSection(0), static_cast<int>(items.size()));
@@ -77,14 +93,14 @@ void AppDelegate::ReloadQueueRows(bool animated)
     });
 }
 
-void AppDelegate::ClearQueue(const Ref<Object>& sender)
+void QueueScreen::ClearQueue(const Ref<Object>& sender)
 {
-    if (queue->Count() == 0)
+    if (app.queue->Count() == 0)
         return;
     RunLoop::Main().PostAndWait([&] {
         if (sender) {
             clearQueueAlertDelegate
-                = std::make_shared<GeneralAlertDelegate>(*this, AlertKind::ClearQueueConfirmation);
+                = std::make_shared<GeneralAlertDelegate>(app, AlertKind::ClearQueueConfirmation);
             auto alert = std::make_shared<UIAlertView>(std::string(AlertTitle),
                 std::string(ClearQueueQuestionText), clearQueueAlertDelegate,
                 std::string(ClearQueueConfirmTitle),
@@ -96,34 +112,35 @@ void AppDelegate::ClearQueue(const Ref<Object>& sender)
     });
 }
 
-void AppDelegate::ClearQueueWithoutConfirmation() { ClearQueue(nullptr); }
+void QueueScreen::ClearQueueWithoutConfirmation() { ClearQueue(nullptr); }
 
-void AppDelegate::EmptyQueueTable()
+void QueueScreen::EmptyQueueTable()
 {
-    StopPlayback(false);
+    app.StopPlayback(false);
     {
-        std::lock_guard lock(queue->monitor);
-        queue->items.clear();
+        std::lock_guard lock(app.queue->monitor);
+        app.queue->items.clear();
     }
-    auto table = tblQueue();
-    table->setDataSource(std::make_shared<NowPlayingTableViewDataSource>(*this));
+    auto table = app.tblQueue();
+    table->setDataSource(std::make_shared<NowPlayingTableViewDataSource>(app));
     table->reloadData();
 }
 
-void AppDelegate::OnEditClicked()
+void QueueScreen::OnEditClicked()
 {
     try {
         AutoreleasePool pool;
-        auto table = tblQueue();
+        auto table = app.tblQueue();
         bool wasEditing = table->isEditing();
         SetQueueCellsEditMode(wasEditing);
         table->setEditing(!wasEditing, true);
         bool editing = table->isEditing();
-        btnEdit()->setImage(UIImage::imageNamed(editing ? EditDoneButtonImage : EditButtonImage));
-        for (const auto& item :
-            { btnSearch(), btnArtists(), btnPlaylists(), btnClearQueue(), btnSettings() })
+        app.btnEdit()->setImage(
+            UIImage::imageNamed(editing ? EditDoneButtonImage : EditButtonImage));
+        for (const auto& item : { app.btnSearch(), app.btnArtists(), app.btnPlaylists(),
+                 app.btnClearQueue(), app.btnSettings() })
             item->setEnabled(!editing);
-        int current = currentIndex;
+        int current = app.currentIndex;
         if (current != -1 && !editing)
             table->scrollToRowAtIndexPath(
                 NSIndexPath::indexPathForRow(current, 0), UITableViewScrollPositionMiddle, true);
@@ -132,10 +149,10 @@ void AppDelegate::OnEditClicked()
     }
 }
 
-void AppDelegate::SetQueueCellsEditMode(bool show)
+void QueueScreen::SetQueueCellsEditMode(bool show)
 {
     try {
-        auto table = tblQueue();
+        auto table = app.tblQueue();
         for (int i = 0, rows = table->numberOfRowsInSection(0); i < rows; ++i) {
             auto cell = table->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(i, 0));
             if (!cell)
@@ -151,24 +168,24 @@ void AppDelegate::SetQueueCellsEditMode(bool show)
     }
 }
 
-void AppDelegate::OnShowPlaylistClicked()
+void QueueScreen::OnShowPlaylistClicked()
 {
     RefreshQueueTable(false);
-    ncMain()->dismissModalViewControllerAnimated(true);
+    app.ncMain()->dismissModalViewControllerAnimated(true);
 }
 
-void AppDelegate::InstallQueueTable()
+void QueueScreen::InstallQueueTable()
 {
-    tblQueue()->setDataSource(std::make_shared<NowPlayingTableViewDataSource>(*this));
-    tblQueue()->reloadData();
-    tblQueue()->setDelegate(std::make_shared<NowPlayingTableDelegate>(*this));
+    app.tblQueue()->setDataSource(std::make_shared<NowPlayingTableViewDataSource>(app));
+    app.tblQueue()->reloadData();
+    app.tblQueue()->setDelegate(std::make_shared<NowPlayingTableDelegate>(app));
 }
 
-void AppDelegate::ShowShuffledQueue(std::int32_t shownIndex, std::size_t count)
+void QueueScreen::ShowShuffledQueue(std::int32_t shownIndex, std::size_t count)
 {
-    tblQueue()->setDataSource(std::make_shared<NowPlayingTableViewDataSource>(*this));
-    tblQueue()->reloadData();
-    tblQueue()->scrollToRowAtIndexPath(
+    app.tblQueue()->setDataSource(std::make_shared<NowPlayingTableViewDataSource>(app));
+    app.tblQueue()->reloadData();
+    app.tblQueue()->scrollToRowAtIndexPath(
         NSIndexPath::indexPathForRow(0, 0), UITableViewScrollPositionMiddle, true);
-    lblTrack2()->setText(TrackNumberText(shownIndex, count));
+    app.lblTrack2()->setText(TrackNumberText(shownIndex, count));
 }

@@ -1,8 +1,6 @@
-// The alerts that core and playback raise without a screen of their own: the certificate question
-// and the track that could not be fetched.
+#include "screens/AppAlerts.h"
 
 #include "core/AppDelegate.h"
-
 #include "core/CertificateTrust.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Text.h"
@@ -15,17 +13,16 @@
 
 using namespace platform;
 
-void AppDelegate::ShowCertificateAlert(const std::string& serverAddress)
+void ShowCertificateAlert(AppDelegate& app, const std::string& serverAddress)
 {
     std::string host = HostOf(serverAddress);
     RunLoop::Main().PostAndWait([&] {
         std::optional<std::string> refused
             = CertificateTrust::Shared().refusedCertificates().For(host);
-        auto delegate
-            = std::make_shared<GeneralAlertDelegate>(*this, AlertKind::CertificateQuestion);
+        auto delegate = std::make_shared<GeneralAlertDelegate>(app, AlertKind::CertificateQuestion);
         delegate->certificateHost = host;
         delegate->certificateText = refused.value_or(std::string());
-        certificateAlertDelegate = delegate;
+        app.certificateAlertDelegate = delegate;
         // Without a certificate refused by this very host there is nothing to trust: offering
         // one refused elsewhere would trust it for the wrong server.
         std::string cancelPosition(refused ? CertificateAcceptTitle : CancelButtonTitle);
@@ -40,25 +37,10 @@ void AppDelegate::ShowCertificateAlert(const std::string& serverAddress)
     });
 }
 
-void AppDelegate::ShowFetchFailedAlert(const std::string& serverError)
-{
-    // Shown and waiting alerts are held by the view system alone; once dismissed, this is empty.
-    if (!fetchFailedAlert.expired())
-        return;
-    const bool fromServer = !serverError.empty();
-    auto alert = std::make_shared<UIAlertView>(std::string(AlertTitle),
-        fromServer ? ServerTextForAlert(serverError) : std::string(NoAnswerMessage),
-        std::make_shared<GeneralAlertDelegate>(
-            *this, fromServer ? AlertKind::ServerError : AlertKind::GeneralFailure),
-        std::string(DismissButtonTitle), std::vector<std::string> {});
-    alert->show();
-    fetchFailedAlert = alert;
-}
-
-void AppDelegate::ShowServerErrorAlert(const std::string& message)
+void ShowServerErrorAlert(AppDelegate& app, const std::string& message)
 {
     auto alert = std::make_shared<UIAlertView>(std::string(AlertTitle), ServerTextForAlert(message),
-        std::make_shared<GeneralAlertDelegate>(*this, AlertKind::ServerError),
+        std::make_shared<GeneralAlertDelegate>(app, AlertKind::ServerError),
         std::string(DismissButtonTitle), std::vector<std::string> {});
     alert->show();
 }

@@ -3,8 +3,9 @@
 // header, the favourite mark, the display reset once playback stops, and the bundle images the
 // buttons get at launch.
 
-#include "core/AppDelegate.h"
+#include "screens/NowPlayingScreen.h"
 
+#include "core/AppDelegate.h"
 #include "core/DocumentsLayout.h"
 #include "core/FileNames.h"
 #include "core/StateFiles.h"
@@ -14,6 +15,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/TextMeasure.h"
 #include "platform/graphics/UIImage.h"
+#include "platform/ui/UIAlertView.h"
 #include "platform/ui/UIBarButtonItem.h"
 #include "platform/ui/UIButton.h"
 #include "platform/ui/UIImageView.h"
@@ -30,10 +32,12 @@
 #include "playback/TransportImages.h"
 #include "screens/Alerts.h"
 #include "screens/CoverArt.h"
+#include "screens/GeneralAlertDelegate.h"
 #include "screens/NowPlaying.h"
 #include "screens/NowPlayingTableViewDataSource.h"
 #include "screens/TrackNumberText.h"
 
+#include <cassert>
 #include <filesystem>
 #include <optional>
 
@@ -121,16 +125,16 @@ void FitIntoScrollView(const Ref<UILabel>& label, const Ref<UIScrollView>& scrol
     scroll->setContentSize(size);
 }
 
-std::size_t QueueCount(NavItemList& queue)
-{
-    std::lock_guard lock(queue.monitor);
-    return queue.items.size();
-}
+// The queue's count as the track number text takes it.
+std::size_t QueueSize(const NavItemList& queue) { return static_cast<std::size_t>(queue.Count()); }
 
-std::shared_ptr<NavItem> QueueEntryAt(NavItemList& queue, std::int32_t index)
+// The entry at index; fails (ArgumentOutOfRange) when the queue no longer has it.
+std::shared_ptr<NavItem> QueueEntryAt(const NavItemList& queue, std::int32_t index)
 {
-    std::lock_guard lock(queue.monitor);
-    return queue.items.at(static_cast<std::size_t>(index));
+    auto entry = queue.EntryAt(index);
+    if (!entry)
+        throw Failure(FailureKind::ArgumentOutOfRange, "no queue entry at that index");
+    return entry;
 }
 
 // The header label with the tag, made once: a missing one, or a view with the tag that is no
@@ -157,82 +161,129 @@ Ref<UILabel> HeaderLabel(const Ref<UIView>& titleView, int tag, const UIColor& c
 
 } // namespace
 
-void AppDelegate::ApplyButtonImages()
+NowPlayingScreen::NowPlayingScreen(AppDelegate& app)
+    : app(app)
+{
+}
+
+NowPlayingScreen::~NowPlayingScreen() = default;
+
+NowPlayingScreen& NowPlayingOf(AppDelegate& app)
+{
+    if (!app.nowPlayingScreen)
+        throw Failure(FailureKind::UsedNothing, "the application has no now-playing screens");
+    return dynamic_cast<NowPlayingScreen&>(*app.nowPlayingScreen);
+}
+
+std::string NowPlayingScreen::ShownCoverId() const
+{
+    assert(RunLoop::IsMainThread() && "the shown cover id belongs to the main thread");
+    return shownCoverId;
+}
+
+void NowPlayingScreen::SetShownCoverId(std::string coverId)
+{
+    assert(RunLoop::IsMainThread() && "the shown cover id belongs to the main thread");
+    shownCoverId = std::move(coverId);
+}
+
+void NowPlayingScreen::ShowFetchFailedAlert(const std::string& serverError)
+{
+    // Shown and waiting alerts are held by the view system alone; once dismissed, this is empty.
+    if (!fetchFailedAlert.expired())
+        return;
+    const bool fromServer = !serverError.empty();
+    auto alert = std::make_shared<UIAlertView>(std::string(AlertTitle),
+        fromServer ? ServerTextForAlert(serverError) : std::string(NoAnswerMessage),
+        std::make_shared<GeneralAlertDelegate>(
+            app, fromServer ? AlertKind::ServerError : AlertKind::GeneralFailure),
+        std::string(DismissButtonTitle), std::vector<std::string> {});
+    alert->show();
+    fetchFailedAlert = alert;
+}
+
+void NowPlayingScreen::ApplyButtonImages()
 {
     try {
-        imgNowPlayingCover()->setImage(Bundle(IdleCoverImage));
-        GiveItemImage(btnStop(), StopButtonImage, false);
-        GiveItemImage(btnPlay(), ButtonImage0, false);
+        app.imgNowPlayingCover()->setImage(Bundle(IdleCoverImage));
+        GiveItemImage(app.btnStop(), StopButtonImage, false);
+        GiveItemImage(app.btnPlay(), ButtonImage0, false);
         // Repeat is off at launch.
-        GiveItemImage(btnRepeat(), RepeatOffImage, false);
-        GiveButtonImage(btnRepeat2(), RepeatOffImage, false);
-        GiveItemImage(btnShuffle(), ShuffleButtonImage, false);
-        GiveButtonImage(btnShuffle2(), ShuffleButtonImage, false);
-        imgWatermark()->setImage(Bundle(WatermarkImage));
-        GiveItemImage(btnEdit(), EditButtonImage, true);
-        GiveItemImage(btnArtists(), ArtistsButtonImage, true);
-        GiveItemImage(btnPlaylists(), PlaylistsButtonImage, true);
-        GiveItemImage(btnSearch(), SearchButtonImage, true);
-        GiveItemImage(btnClearQueue(), ClearQueueButtonImage, true);
-        GiveButtonImage(btnSkipNext(), SkipNextButtonImage, true);
-        GiveButtonImage(btnSkipPrevious(), SkipPreviousButtonImage, true);
-        GiveButtonImage(btnPause2(), ButtonImage7, true);
-        GiveItemImage(btnShowPlaylist(), ShowPlaylistButtonImage, true);
-        imgReflectionEffect()->setImage(Bundle(ReflectionOverlayImage));
-        GiveItemImage(btnSettings(), SettingsButtonImage, true);
+        GiveItemImage(app.btnRepeat(), RepeatOffImage, false);
+        GiveButtonImage(app.btnRepeat2(), RepeatOffImage, false);
+        GiveItemImage(app.btnShuffle(), ShuffleButtonImage, false);
+        GiveButtonImage(app.btnShuffle2(), ShuffleButtonImage, false);
+        app.imgWatermark()->setImage(Bundle(WatermarkImage));
+        GiveItemImage(app.btnEdit(), EditButtonImage, true);
+        GiveItemImage(app.btnArtists(), ArtistsButtonImage, true);
+        GiveItemImage(app.btnPlaylists(), PlaylistsButtonImage, true);
+        GiveItemImage(app.btnSearch(), SearchButtonImage, true);
+        GiveItemImage(app.btnClearQueue(), ClearQueueButtonImage, true);
+        GiveButtonImage(app.btnSkipNext(), SkipNextButtonImage, true);
+        GiveButtonImage(app.btnSkipPrevious(), SkipPreviousButtonImage, true);
+        GiveButtonImage(app.btnPause2(), ButtonImage7, true);
+        GiveItemImage(app.btnShowPlaylist(), ShowPlaylistButtonImage, true);
+        app.imgReflectionEffect()->setImage(Bundle(ReflectionOverlayImage));
+        GiveItemImage(app.btnSettings(), SettingsButtonImage, true);
     } catch (...) {
         // The controls left over keep the look of the interface file.
     }
 }
 
-void AppDelegate::OnNowPlayingCoverTouched(const Ref<Object>&)
+void NowPlayingScreen::OnNowPlayingCoverTouched(const Ref<Object>&)
 {
     AutoreleasePool pool;
     try {
-        if (currentIndex == -1)
+        if (app.currentIndex == -1)
             return;
-        const Ref<UIViewController> screen = vcNowPlaying2();
+        const Ref<UIViewController> screen = app.vcNowPlaying2();
         screen->setModalTransitionStyle(UIModalTransitionStyleCrossDissolve);
-        ncMain()->presentModalViewController(screen.Shared(), true);
+        app.ncMain()->presentModalViewController(screen.Shared(), true);
 
         // Every presentation starts with the panel out of sight.
-        CGRect panel = vwInfo2()->frame();
+        CGRect panel = app.vwInfo2()->frame();
         panel.origin = CGPointMake(0, -panel.size.height);
-        vwInfo2()->setFrame(panel);
+        app.vwInfo2()->setFrame(panel);
 
-        btnSkipNext()->setEnabled(true);
-        btnSkipPrevious()->setEnabled(true);
-        btnPause2()->setEnabled(true);
-        lblTrack2()->setText(TrackNumberText(currentIndex, QueueCount(*queue)));
+        app.btnSkipNext()->setEnabled(true);
+        app.btnSkipPrevious()->setEnabled(true);
+        app.btnPause2()->setEnabled(true);
+        app.lblTrack2()->setText(TrackNumberText(app.currentIndex, QueueSize(*app.queue)));
         BuildInfoHeader();
-        ShowFavoriteMark(imgFavorite2(), IsFavorite(currentItem.load().get()));
+        ShowFavoriteMark(app.imgFavorite2(), IsFavorite(app.currentItem.load().get()));
     } catch (...) {
         // The screen shows what it got so far.
     }
 }
 
-void AppDelegate::ToggleSongInfoPanel(const Ref<Object>&)
+void NowPlayingScreen::ToggleSongInfoPanel(const Ref<Object>&)
 {
     try {
-        CGRect target = vwInfo2()->frame();
+        CGRect target = app.vwInfo2()->frame();
         const bool shown = target.origin.y == InfoPanelShownY;
         target.origin = CGPointMake(0, shown ? -target.size.height : InfoPanelShownY);
         AnimationBlock block(shown ? InfoPanelHideAnimation : InfoPanelShowAnimation,
-            InfoPanelSlideSeconds, SharedAs<AppDelegate>(), InfoPanelDidStopSelector);
-        vwInfo2()->setFrame(target);
+            InfoPanelSlideSeconds, app.SharedAs<AppDelegate>(), InfoPanelDidStopSelector);
+        app.vwInfo2()->setFrame(target);
     } catch (...) {
         // The panel stays where it is.
     }
 }
 
-void AppDelegate::OnHideSongInfoTouched(const Ref<Object>& sender) { ToggleSongInfoPanel(sender); }
+void NowPlayingScreen::OnHideSongInfoTouched(const Ref<Object>& sender)
+{
+    ToggleSongInfoPanel(sender);
+}
 
-void AppDelegate::ShowHideInfo2Complete(const std::any&, const std::any&) { BuildInfoHeader(); }
+void NowPlayingScreen::ShowHideInfo2Complete(const std::any&, const std::any&)
+{
+    BuildInfoHeader();
+}
 
-void AppDelegate::BuildInfoHeader()
+void NowPlayingScreen::BuildInfoHeader()
 {
     try {
-        const Ref<UINavigationItem> item = navItemNowPlaying2();
+        const Ref<UINavigationItem> item = app.navItemNowPlaying2();
         if (!item->titleView()) {
             auto made
                 = std::make_shared<UIView>(CGRectMake(0, 0, InfoHeaderWidth, InfoHeaderHeight));
@@ -253,12 +304,12 @@ void AppDelegate::BuildInfoHeader()
         const auto caption = HeaderLabel(header, InfoHeaderCaptionTag, UIColor::whiteColor(), 20,
             CGRectMake(frame.origin.x, -2, w, frame.size.height), std::string(AlertTitle));
 
-        const auto entry = currentItem.load();
+        const auto entry = app.currentItem.load();
         artist->setText(entry ? entry->artist : std::string());
         title->setText(entry ? entry->title : std::string());
         album->setText(entry ? entry->album : std::string());
 
-        const bool panelShown = vwInfo2()->frame().origin.y == InfoPanelShownY;
+        const bool panelShown = app.vwInfo2()->frame().origin.y == InfoPanelShownY;
         caption->setHidden(!panelShown);
         artist->setHidden(panelShown);
         title->setHidden(panelShown);
@@ -269,11 +320,11 @@ void AppDelegate::BuildInfoHeader()
     }
 }
 
-void AppDelegate::PostNowPlayingUpdate(const std::shared_ptr<StreamingPlayback>& startedPlayer)
+void NowPlayingScreen::PostNowPlayingUpdate(const std::shared_ptr<StreamingPlayback>& startedPlayer)
 {
     AutoreleasePool pool;
     try {
-        if (!player.load())
+        if (!app.player.load())
             return;
         // Decided on the main thread, where a stop's display steps run too.
         RunLoop::Main().PostAndWait([&] {
@@ -285,39 +336,39 @@ void AppDelegate::PostNowPlayingUpdate(const std::shared_ptr<StreamingPlayback>&
     }
 }
 
-void AppDelegate::UpdateNowPlayingInfo()
+void NowPlayingScreen::UpdateNowPlayingInfo()
 {
-    const auto entry = currentItem.load();
-    const auto shown = player.load();
+    const auto entry = app.currentItem.load();
+    const auto shown = app.player.load();
     if (!entry || !shown)
         throw Failure(FailureKind::UsedNothing, "no current entry or player to show");
 
-    lblTrackTitle()->setText(entry->title + std::string(TitleSuffix));
-    sldSeek()->setValue(0);
-    sldSeek()->setEnabled(false);
+    app.lblTrackTitle()->setText(entry->title + std::string(TitleSuffix));
+    app.sldSeek()->setValue(0);
+    app.sldSeek()->setEnabled(false);
     BuildInfoHeader();
-    lblTitle2()->setText(entry->title);
-    FitIntoScrollView(lblTitle2(), svTitle2());
+    app.lblTitle2()->setText(entry->title);
+    FitIntoScrollView(app.lblTitle2(), app.svTitle2());
 
     // A long title keeps its font and is scrolled by hand.
-    const Ref<UILabel> title = lblTrackTitle();
+    const Ref<UILabel> title = app.lblTrackTitle();
     title->setAdjustsFontSizeToFitWidth(false);
     CGSize titleSize = sizeWithFont(title->text(), title->font());
     titleSize.width += TitleWidthPadding;
     title->setFrame(CGRectMake(0, 0, titleSize.width, titleSize.height));
-    scrollviewTitleTrack()->setContentSize(titleSize);
+    app.scrollviewTitleTrack()->setContentSize(titleSize);
 
-    lblWatermark()->setText(entry->title);
-    lblArtist()->setText(entry->artist);
-    lblArtist2()->setText(entry->artist);
-    FitIntoScrollView(lblArtist2(), svArtist2());
-    lblAlbum()->setText(entry->album);
-    lblAlbum2()->setText(entry->album);
-    FitIntoScrollView(lblAlbum2(), svAlbum2());
-    lblGenre2()->setText(entry->genre);
-    FitIntoScrollView(lblGenre2(), svGenre2());
-    lblYear2()->setText(entry->year);
-    lblBitrate2()->setText(
+    app.lblWatermark()->setText(entry->title);
+    app.lblArtist()->setText(entry->artist);
+    app.lblArtist2()->setText(entry->artist);
+    FitIntoScrollView(app.lblArtist2(), app.svArtist2());
+    app.lblAlbum()->setText(entry->album);
+    app.lblAlbum2()->setText(entry->album);
+    FitIntoScrollView(app.lblAlbum2(), app.svAlbum2());
+    app.lblGenre2()->setText(entry->genre);
+    FitIntoScrollView(app.lblGenre2(), app.svGenre2());
+    app.lblYear2()->setText(entry->year);
+    app.lblBitrate2()->setText(
         std::to_string(ShownBitRate(entry->bitRate)) + std::string(BitrateSuffix));
 
     shown->durationSeconds = entry->durationSeconds;
@@ -325,52 +376,52 @@ void AppDelegate::UpdateNowPlayingInfo()
         = static_cast<int>(shown->progress.load() * static_cast<double>(entry->durationSeconds));
     const int position = shown->positionSeconds;
     const int duration = shown->durationSeconds;
-    lblTimeLeft()->setText(ElapsedTotalText(position, duration));
-    lblSongTime2()->setText(MinutesSecondsText(position));
-    lblRemainingTime2()->setText(RemainingText(duration - position));
-    lblTotalTime2()->setText(MinutesSecondsText(entry->durationSeconds));
-    lblTimeLabel()->setHidden(false);
+    app.lblTimeLeft()->setText(ElapsedTotalText(position, duration));
+    app.lblSongTime2()->setText(MinutesSecondsText(position));
+    app.lblRemainingTime2()->setText(RemainingText(duration - position));
+    app.lblTotalTime2()->setText(MinutesSecondsText(entry->durationSeconds));
+    app.lblTimeLabel()->setHidden(false);
 
     // Only the first track after an idle time uncovers the track information; later ones find
     // the queue view already moved down.
-    const Ref<UIView> queueView = vwQueueAndControls();
+    const Ref<UIView> queueView = app.vwQueueAndControls();
     CGRect queueFrame = queueView->frame();
     if (queueFrame.origin.y == 0) {
-        AnimationBlock block(TrackInfoAnimation, TrackInfoRevealSeconds, SharedAs<AppDelegate>(),
-            TrackInfoDidStopSelector);
+        AnimationBlock block(TrackInfoAnimation, TrackInfoRevealSeconds,
+            app.SharedAs<AppDelegate>(), TrackInfoDidStopSelector);
         queueFrame.origin = CGPointMake(0, TrackInfoRevealPoints);
         queueView->setFrame(queueFrame);
-        vwTrackInfo()->setAlpha(1);
+        app.vwTrackInfo()->setAlpha(1);
     }
 
-    lblTrackInfo()->setText(TrackInfoText(entry->bitRate, entry->genre));
-    ShowFavoriteMark(imgFavorite2(), IsFavorite(entry.get()));
-    lblTrack2()->setText(TrackNumberText(currentIndex, QueueCount(*queue)));
-    if (playback)
-        playback->SetButtonImage(btnPlay(), TransportImage::PauseWhilePlaying);
+    app.lblTrackInfo()->setText(TrackInfoText(entry->bitRate, entry->genre));
+    ShowFavoriteMark(app.imgFavorite2(), IsFavorite(entry.get()));
+    app.lblTrack2()->setText(TrackNumberText(app.currentIndex, QueueSize(*app.queue)));
+    if (app.playback)
+        app.playback->SetButtonImage(app.btnPlay(), TransportImage::PauseWhilePlaying);
 }
 
-void AppDelegate::ShowTrackInfoAnimationStopped(const std::any&, const std::any&)
+void NowPlayingScreen::ShowTrackInfoAnimationStopped(const std::any&, const std::any&)
 {
     RunLoop::Main().PostAndWait([&] { ScrollQueueToCurrent(); });
 }
 
-void AppDelegate::ScrollQueueToCurrent()
+void NowPlayingScreen::ScrollQueueToCurrent()
 {
     // The view moved down by the reveal; shortening it keeps its lower edge (the toolbars) where
     // it was.
-    const Ref<UIView> queueView = vwQueueAndControls();
+    const Ref<UIView> queueView = app.vwQueueAndControls();
     CGRect frame = queueView->frame();
     frame.size.height -= TrackInfoRevealPoints;
     queueView->setFrame(frame);
-    if (const std::int32_t index = currentIndex; index > -1)
-        tblQueue()->scrollToRowAtIndexPath(
+    if (const std::int32_t index = app.currentIndex; index > -1)
+        app.tblQueue()->scrollToRowAtIndexPath(
             NSIndexPath::indexPathForRow(index, 0), UITableViewScrollPositionMiddle, true);
 }
 
-void AppDelegate::UpdateProgressDisplay()
+void NowPlayingScreen::UpdateProgressDisplay()
 {
-    const auto shown = player.load();
+    const auto shown = app.player.load();
     if (shown && shown->started && !shown->paused && !shown->disposed
         && shown->positionSeconds < shown->durationSeconds)
         ++shown->positionSeconds;
@@ -378,13 +429,13 @@ void AppDelegate::UpdateProgressDisplay()
     if (shown && shown->started && !shown->disposed) {
         const int position = shown->positionSeconds;
         const int duration = shown->durationSeconds;
-        lblTimeLeft()->setText(ElapsedTotalText(position, duration));
-        lblSongTime2()->setText(MinutesSecondsText(position));
-        lblRemainingTime2()->setText(RemainingText(duration - position));
+        app.lblTimeLeft()->setText(ElapsedTotalText(position, duration));
+        app.lblSongTime2()->setText(MinutesSecondsText(position));
+        app.lblRemainingTime2()->setText(RemainingText(duration - position));
 
         // Seeking restarts the track from its cache file, so only a track that is all there
         // can be sought.
-        const Ref<UISlider> seek = sldSeek();
+        const Ref<UISlider> seek = app.sldSeek();
         if (shown->fullyCached) {
             seek->setEnabled(true);
             seek->setUserInteractionEnabled(true);
@@ -397,22 +448,22 @@ void AppDelegate::UpdateProgressDisplay()
         } else if (!seek->isTracking()) {
             seek->setValue(static_cast<float>(double(position) / double(duration)));
         }
-        lblBuffer()->setText(shown->StatusText());
+        app.lblBuffer()->setText(shown->StatusText());
     }
 
-    const auto ahead = nextPlayer.load();
+    const auto ahead = app.nextPlayer.load();
     if (ahead && !ahead->disposed) {
-        lblNextBuffer()->setText(ahead->StatusText());
+        app.lblNextBuffer()->setText(ahead->StatusText());
         return;
     }
     // Repeating one entry, or a whole queue of one, fetches nothing ahead: the label keeps what
     // the stream worker copied into it.
-    const std::int32_t mode = repeatMode;
-    if (mode == 0 || (mode == 2 && QueueCount(*queue) > 1))
-        lblNextBuffer()->setText(std::string(BufferPlaceholder));
+    const std::int32_t mode = app.repeatMode;
+    if (mode == 0 || (mode == 2 && QueueSize(*app.queue) > 1))
+        app.lblNextBuffer()->setText(std::string(BufferPlaceholder));
 }
 
-void AppDelegate::PostProgressUpdate()
+void NowPlayingScreen::PostProgressUpdate()
 {
     try {
         RunLoop::Main().PostAndWait([&] { UpdateProgressDisplay(); });
@@ -421,19 +472,19 @@ void AppDelegate::PostProgressUpdate()
     }
 }
 
-void AppDelegate::OnFavoriteTouched(const Ref<Object>&)
+void NowPlayingScreen::OnFavoriteTouched(const Ref<Object>&)
 {
     AutoreleasePool pool;
-    const Ref<UIButton> button = btnFavorite2();
+    const Ref<UIButton> button = app.btnFavorite2();
     try {
         button->setEnabled(false);
-        const auto entry = QueueEntryAt(*queue, currentIndex);
+        const auto entry = QueueEntryAt(*app.queue, app.currentIndex);
         const auto file = FavoriteFile(entry->id);
         if (file && !std::filesystem::exists(*file)) {
-            ShowFavoriteMark(imgFavorite2(), true);
+            ShowFavoriteMark(app.imgFavorite2(), true);
             SaveNavItem(*entry, *file);
         } else {
-            ShowFavoriteMark(imgFavorite2(), false);
+            ShowFavoriteMark(app.imgFavorite2(), false);
             if (file)
                 std::filesystem::remove(*file);
         }
@@ -448,49 +499,50 @@ void AppDelegate::OnFavoriteTouched(const Ref<Object>&)
     }
 }
 
-void AppDelegate::ResetStopDisplay(bool stayOnScreen)
+void NowPlayingScreen::ResetStopDisplay(bool stayOnScreen)
 {
     if (stayOnScreen)
         return;
 
-    for (const auto& label : { lblTrackTitle(), lblArtist(), lblAlbum(), lblTrackInfo() })
+    for (const auto& label :
+        { app.lblTrackTitle(), app.lblArtist(), app.lblAlbum(), app.lblTrackInfo() })
         label->setText(std::string());
-    lblWatermark()->setText(std::string(AlertTitle));
-    lblTimeLeft()->setText(std::string(StoppedTimeText));
+    app.lblWatermark()->setText(std::string(AlertTitle));
+    app.lblTimeLeft()->setText(std::string(StoppedTimeText));
 
     UIView::beginAnimations(std::string(StopCoverAnimation));
     UIView::setAnimationDuration(0.5);
     UIView::setAnimationCurve(UIViewAnimationCurveEaseInOut);
     UIView::setAnimationTransition(
-        UIViewAnimationTransitionFlipFromRight, imgNowPlayingCover().Shared(), true);
-    imgNowPlayingCover()->setImage(UIImage::imageNamed(IdleCoverImage));
-    lblWatermark()->setText(std::string(AlertTitle));
-    lblWatermark()->setAlpha(0.12);
+        UIViewAnimationTransitionFlipFromRight, app.imgNowPlayingCover().Shared(), true);
+    app.imgNowPlayingCover()->setImage(UIImage::imageNamed(IdleCoverImage));
+    app.lblWatermark()->setText(std::string(AlertTitle));
+    app.lblWatermark()->setAlpha(0.12);
     UIView::commitAnimations();
 
     // Only a revealed track-info area is covered again: a stop before any track was shown would
     // otherwise stretch the queue view past the screen on every stop.
-    CGRect queueFrame = vwQueueAndControls()->frame();
+    CGRect queueFrame = app.vwQueueAndControls()->frame();
     const bool revealed = queueFrame.origin.y != 0;
     if (revealed) {
         queueFrame.size.height += TrackInfoRevealPoints;
-        vwQueueAndControls()->setFrame(queueFrame);
+        app.vwQueueAndControls()->setFrame(queueFrame);
     }
     UIView::beginAnimations(std::string(StopTrackInfoAnimation));
     UIView::setAnimationDuration(1.0);
     UIView::setAnimationCurve(UIViewAnimationCurveEaseInOut);
-    vwTrackInfo()->setAlpha(0.0);
+    app.vwTrackInfo()->setAlpha(0.0);
     if (revealed) {
         queueFrame.origin = CGPointMake(0, 0);
-        vwQueueAndControls()->setFrame(queueFrame);
+        app.vwQueueAndControls()->setFrame(queueFrame);
     }
     UIView::commitAnimations();
 
     // Nothing else shows the cover of the stopped track, so its bitmap goes at once.
-    if (const UIImageRef& shown = imgNowPlaying2()->image())
+    if (const UIImageRef& shown = app.imgNowPlaying2()->image())
         shown->release();
-    imgNowPlaying2()->setImage(nullptr);
-    imgNowPlaying2()->setImage(UIImage::imageNamed(NoCoverImage));
+    app.imgNowPlaying2()->setImage(nullptr);
+    app.imgNowPlaying2()->setImage(UIImage::imageNamed(NoCoverImage));
 
     // The next track's cover loads even when it is the one shown before the stop.
     SetShownCoverId(std::string());

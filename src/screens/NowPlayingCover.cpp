@@ -1,8 +1,9 @@
 // The covers of the now-playing views: fetched on a pool thread, shown on the main thread when
 // they arrive. Nothing here waits for the network on the main thread.
 
-#include "core/AppDelegate.h"
+#include "screens/NowPlayingScreen.h"
 
+#include "core/AppDelegate.h"
 #include "core/DocumentsLayout.h"
 #include "core/FileNames.h"
 #include "platform/foundation/AutoreleasePool.h"
@@ -64,14 +65,6 @@ UIImageRef FetchWith(
     return ::FetchCoverImage(source, coverId, useDefault);
 }
 
-std::shared_ptr<NavItem> EntryAt(NavItemList& queue, std::int32_t index)
-{
-    std::lock_guard lock(queue.monitor);
-    if (index < 0 || static_cast<std::size_t>(index) >= queue.items.size())
-        return nullptr;
-    return queue.items[static_cast<std::size_t>(index)];
-}
-
 void ShowSmallCover(const Ref<UIImageView>& view, UIImageRef scaled, bool animated)
 {
     if (!animated) {
@@ -122,8 +115,8 @@ bool CoverAtHand(const AppDelegate& app, std::string_view coverId)
     }
 }
 
-// The default cover on the three views while the entry's own is on its way; no cover is shown
-// by id meanwhile. Main thread.
+// The default cover on the three views while the entry's own is on its way (no cover is shown
+// by id meanwhile). Main thread.
 void ShowDefaultCovers(AppDelegate& app)
 {
     FetchedCover cover;
@@ -131,66 +124,65 @@ void ShowDefaultCovers(AppDelegate& app)
     for (CGFloat side : NowPlayingSides)
         cover.squares.push_back(ScaleImage(cover.image, side, side));
     ShowCovers(app, cover, false);
-    app.SetShownCoverId(std::string(NoCoverShownId));
 }
 
 } // namespace
 
-UIImageRef AppDelegate::FetchCoverImage(std::string_view coverId, bool useDefault)
+UIImageRef NowPlayingScreen::FetchCoverImage(std::string_view coverId, bool useDefault)
 {
     AutoreleasePool pool;
     CoverSource source;
     try {
-        source = CurrentCoverSource(*this);
+        source = CurrentCoverSource(app);
     } catch (...) {
         return Fallback(useDefault);
     }
-    return FetchWith(*this, source, coverId, useDefault);
+    return FetchWith(app, source, coverId, useDefault);
 }
 
-void AppDelegate::LoadCoverAside(std::string coverId, bool useDefault, std::vector<CGFloat> sides,
-    std::function<void(const FetchedCover&)> arrived)
+void NowPlayingScreen::LoadCoverAside(std::string coverId, bool useDefault,
+    std::vector<CGFloat> sides, std::function<void(const FetchedCover&)> arrived)
 {
     std::optional<CoverSource> source;
     try {
-        source = CurrentCoverSource(*this);
+        source = CurrentCoverSource(app);
     } catch (...) {
         // No documents folder: the fetch gives the fallback like any other failure.
     }
     ++coverFetchesInFlight;
-    ThreadPool::Run(
-        [self = SharedAs<AppDelegate>(), source = std::move(source), coverId = std::move(coverId),
-            useDefault, sides = std::move(sides), arrived = std::move(arrived)]() mutable {
-            std::optional<FetchedCover> cover;
-            try {
-                AutoreleasePool pool;
-                FetchedCover fetched;
-                fetched.image = source ? FetchWith(*self, *source, coverId, useDefault)
-                                       : Fallback(useDefault);
-                for (CGFloat side : sides)
-                    fetched.squares.push_back(ScaleImage(fetched.image, side, side));
-                cover = std::move(fetched);
-            } catch (...) {
-                // Nothing to show: the views keep what they show.
-            }
-            RunLoop::Main().Post([self, cover = std::move(cover), arrived = std::move(arrived)] {
-                --self->coverFetchesInFlight;
-                arrived(cover.value_or(FetchedCover {}));
-            });
+    ThreadPool::Run([self = app.SharedAs<AppDelegate>(), this, source = std::move(source),
+                        coverId = std::move(coverId), useDefault, sides = std::move(sides),
+                        arrived = std::move(arrived)]() mutable {
+        std::optional<FetchedCover> cover;
+        try {
+            AutoreleasePool pool;
+            FetchedCover fetched;
+            fetched.image
+                = source ? FetchWith(*self, *source, coverId, useDefault) : Fallback(useDefault);
+            for (CGFloat side : sides)
+                fetched.squares.push_back(ScaleImage(fetched.image, side, side));
+            cover = std::move(fetched);
+        } catch (...) {
+            // Nothing to show: the views keep what they show.
+        }
+        RunLoop::Main().Post([self, this, cover = std::move(cover), arrived = std::move(arrived)] {
+            --coverFetchesInFlight;
+            arrived(cover.value_or(FetchedCover {}));
         });
+    });
 }
 
-void AppDelegate::LoadCoverArt()
+void NowPlayingScreen::LoadCoverArt()
 {
     try {
         AutoreleasePool pool;
-        const auto item = currentItem.load();
+        const auto item = app.currentItem.load();
         if (!item)
             return;
         const std::string coverId = item->coverId;
         // Looked at on the caller's thread, so a worker's start never has the main thread wait
         // on the disk.
-        const bool atHand = CoverAtHand(*this, coverId);
+        const bool atHand = CoverAtHand(app, coverId);
         // The shown cover id belongs to the main thread; a worker asks there, but never waits
         // for the image.
         RunLoop::Main().PostAndWait([&] {
@@ -198,23 +190,25 @@ void AppDelegate::LoadCoverArt()
                 return;
             // The cover of the entry before must not stand beside the new title for as long as
             // the download may take.
-            if (!atHand)
-                ShowDefaultCovers(*this);
+            if (!atHand) {
+                ShowDefaultCovers(app);
+                SetShownCoverId(std::string(NoCoverShownId));
+            }
             // One request per cover: a skip within an album while its cover loads waits for the
             // request already out, whose arrival shows it.
             if (!coversLoading.insert(coverId).second)
                 return;
             LoadCoverAside(coverId, true, NowPlayingSides,
-                [self = SharedAs<AppDelegate>(), coverId](const FetchedCover& cover) {
-                    self->coversLoading.erase(coverId);
+                [self = app.SharedAs<AppDelegate>(), this, coverId](const FetchedCover& cover) {
+                    coversLoading.erase(coverId);
                     try {
                         const auto now = self->currentItem.load();
                         // The user or the player moved on to another cover meanwhile, or another
                         // load has shown this one already.
-                        if (!now || now->coverId != coverId || coverId == self->shownCoverId
+                        if (!now || now->coverId != coverId || coverId == shownCoverId
                             || cover.squares.empty())
                             return;
-                        self->shownCoverId = coverId;
+                        shownCoverId = coverId;
                         ShowCovers(*self, cover, true);
                     } catch (...) {
                         // The views keep the cover they show.
@@ -226,26 +220,26 @@ void AppDelegate::LoadCoverArt()
     }
 }
 
-void AppDelegate::ReloadCoverArt()
+void NowPlayingScreen::ReloadCoverArt()
 {
     try {
         AutoreleasePool pool;
-        const std::int32_t index = currentIndex;
+        const std::int32_t index = app.currentIndex;
         if (index == -1)
             return;
-        std::shared_ptr<NavItem> entry = queue->EntryAt(index);
+        std::shared_ptr<NavItem> entry = app.queue->EntryAt(index);
         if (!entry)
             return;
         LoadCoverAside(entry->coverId, true, NowPlayingSides,
-            [self = SharedAs<AppDelegate>(), entry](const FetchedCover& cover) {
+            [self = app.SharedAs<AppDelegate>(), this, entry](const FetchedCover& cover) {
                 try {
                     // A reload that lands after a skip would show the cover of a track left
                     // behind.
-                    const auto now = EntryAt(*self->queue, self->currentIndex);
+                    const auto now = self->queue->EntryAt(self->currentIndex);
                     if (!now || now->entryId != entry->entryId || cover.squares.empty())
                         return;
                     ShowCovers(*self, cover, false);
-                    self->shownCoverId = entry->coverId;
+                    shownCoverId = entry->coverId;
                 } catch (...) {
                     // The views keep the cover they show.
                 }
