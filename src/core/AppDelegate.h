@@ -9,30 +9,16 @@
 #include "core/PlaybackDisplay.h"
 #include "core/PlaybackEntry.h"
 #include "core/QueueScreenEntry.h"
-#include "core/ReplyContext.h"
-#include "core/RequestConstant.h"
 #include "core/SettingsEntry.h"
 #include "core/SongQueryEntry.h"
 #include "platform/foundation/BackgroundWorker.h"
 #include "platform/foundation/Ref.h"
-#include "platform/foundation/Timer.h"
-#include "platform/graphics/CGGeometry.h"
-#include "platform/net/HttpConnectionManager.h"
-#include "platform/net/HttpRequest.h"
 #include "platform/ui/UIApplication.h"
 
 #include <any>
-#include <atomic>
-#include <chrono>
 #include <cstdint>
-#include <functional>
 #include <memory>
-#include <mutex>
-#include <optional>
-#include <set>
-#include <span>
 #include <string>
-#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -237,10 +223,6 @@ public:
     void ApplySettings(const AppSettings& applied);
     // Restore the queue at launch and save it at exit.
     bool restoreQueue = true;
-
-    // ---- Server requests ----
-    // The constant second value of every request; never changes.
-    const std::string requestConstant { RequestConstant };
 
     // ==== Playback (playback/PlaybackController.h) ====
     // What playback shows on the screens; made before playback, which holds it.
