@@ -14,6 +14,7 @@
 #include "platform/runtime/Runtime.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/xml/XmlLibrary.h"
+#include "playback/PlaybackController.h"
 #include "screens/AccessoryClickMenu.h"
 #include "screens/BrowseLists.h"
 #include "screens/DummyUIAlertViewDelegate.h"
@@ -21,6 +22,7 @@
 #include "screens/NavTableDelegate.h"
 #include "screens/NowPlayingTableDelegate.h"
 #include "screens/NowPlayingTableViewDataSource.h"
+#include "screens/PlaybackScreens.h"
 #include "screens/RandomPlaylistTableDelegate.h"
 #include "screens/SearchResultTableDelegate.h"
 #include "screens/SongQueryScreen.h"
@@ -37,6 +39,8 @@ void RegisterApplicationClasses()
         app.browseLists = std::make_unique<BrowseLists>(app);
         app.searchScreen = std::make_unique<SongQueryScreen>(app, SearchScreenUse());
         app.randomListScreen = std::make_unique<SongQueryScreen>(app, RandomListScreenUse());
+        app.playbackDisplay = std::make_unique<PlaybackScreens>(app);
+        app.playback = std::make_unique<PlaybackController>(app, *app.playbackDisplay);
     };
     platform::RegisterClasses<AppDelegate, NavContDelegate, GeneralAlertDelegate,
         DummyUIAlertViewDelegate, NowPlayingTableViewDataSource, NowPlayingTableDelegate,

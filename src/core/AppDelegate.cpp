@@ -161,3 +161,76 @@ void AppDelegate::OnCancelActivityTouched()
     if (browseLists)
         browseLists->OnCancelActivityTouched();
 }
+
+void AppDelegate::OnPlayPauseClicked(const platform::Ref<platform::Object>& sender)
+{
+    if (playback)
+        playback->OnPlayPauseClicked(sender);
+}
+
+void AppDelegate::OnStopClicked(const platform::Ref<platform::Object>& sender)
+{
+    if (playback)
+        playback->OnStopClicked(sender);
+}
+
+void AppDelegate::OnSkipNextTouched(const platform::Ref<platform::Object>& sender)
+{
+    if (playback)
+        playback->OnSkipNextTouched(sender);
+}
+
+void AppDelegate::OnSkipPreviousTouched(const platform::Ref<platform::Object>& sender)
+{
+    if (playback)
+        playback->OnSkipPreviousTouched(sender);
+}
+
+void AppDelegate::OnSeekSliderReleased(const platform::Ref<platform::Object>& sender)
+{
+    if (playback)
+        playback->OnSeekSliderReleased(sender);
+}
+
+void AppDelegate::OnRepeatClicked(const platform::Ref<platform::Object>& sender)
+{
+    if (playback)
+        playback->OnRepeatClicked(sender);
+}
+
+void AppDelegate::OnShuffleClicked(const platform::Ref<platform::Object>& sender)
+{
+    if (playback)
+        playback->OnShuffleClicked(sender);
+}
+
+void AppDelegate::StartTrack(const StartRequest& request)
+{
+    if (playback)
+        playback->StartTrack(request);
+}
+
+void AppDelegate::PlayOrPause(std::int32_t index)
+{
+    if (playback)
+        playback->PlayOrPause(index);
+}
+
+void AppDelegate::StopPlayback(bool stayOnScreen, const std::shared_ptr<StreamingPlayback>& ended)
+{
+    if (playback)
+        playback->StopPlayback(stayOnScreen, ended);
+}
+
+void AppDelegate::PlayPrebufferedTrack(std::int32_t index)
+{
+    if (playback)
+        playback->PlayPrebufferedTrack(index);
+}
+
+std::int32_t AppDelegate::GetNextIndex() { return playback ? playback->GetNextIndex() : -1; }
+
+bool AppDelegate::MakeCacheRoom(std::int64_t bytesNeeded)
+{
+    return playback && playback->MakeCacheRoom(bytesNeeded);
+}

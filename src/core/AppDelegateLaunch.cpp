@@ -27,13 +27,8 @@ using namespace platform;
 
 bool AppDelegate::didFinishLaunchingWithOptions(const Ref<UIApplication>&, const Ref<Object>&)
 {
-    // The delay after a skip fires once per restart.
-    startDelayTimer.SetAutoReset(false);
-    startDelayTimer.AddElapsed([weakSelf = std::weak_ptr(SharedAs<AppDelegate>())] {
-        if (auto self = weakSelf.lock())
-            self->OnStartDelayElapsed();
-    });
-    startDelayTimer.Stop();
+    if (playback)
+        playback->PrepareStartDelay();
 
     // No save runs yet, so what one killed midway left is garbage.
     RemoveLeftoverSaveFiles();
@@ -119,9 +114,11 @@ bool AppDelegate::didFinishLaunchingWithOptions(const Ref<UIApplication>&, const
 
     InstallQueueTable();
 
-    SetUpAudioSession();
+    if (playback)
+        playback->SetUpAudioSession();
     NoteLaunchStep("audio session");
-    AddVolumeViews();
+    if (playback)
+        playback->AddVolumeViews();
     NoteLaunchStep("volume views");
     WireItem(btnShowPlaylist(), &AppDelegate::OnShowPlaylistClicked);
     CertificateTrust::Shared().InstallCertificateValidation();
@@ -242,5 +239,6 @@ void AppDelegate::ApplySettings(const AppSettings& applied)
     restoreQueue = applied.restoreQueue;
     cacheLimitGb = CacheLimitGbFromSetting(applied.cacheLimitGb);
     markCachedTracks = applied.markCachedTracks;
-    pauseOnRouteChange = applied.pauseOnRouteChange;
+    if (playback)
+        playback->SetPauseOnRouteChange(applied.pauseOnRouteChange);
 }

@@ -60,7 +60,7 @@ struct AppModel {
 
     // The player of the current track and the one that fetches the next entry ahead. Any thread
     // reads them: read a slot once into a local per step. Playback alone replaces them, under its
-    // lock of the slots (AppDelegate::playerSlotsMutex).
+    // lock of the slots (PlaybackController::playerSlotsMutex).
     SharedSlot<StreamingPlayback> player;
     SharedSlot<StreamingPlayback> nextPlayer;
     // A PlayState value. Written by playback; the progress ticker reads it from its own thread.

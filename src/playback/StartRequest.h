@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-// The argument of a start worker (AppDelegate::RunStartTrack).
+// The argument of a start worker (PlaybackController::RunStartTrack).
 struct StartRequest {
     std::int32_t index = -1; // the queue entry to start
     bool toggle = false; // a play/pause toggle: pauses or resumes what plays, else starts

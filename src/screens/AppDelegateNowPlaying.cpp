@@ -346,7 +346,8 @@ void AppDelegate::UpdateNowPlayingInfo()
     lblTrackInfo()->setText(TrackInfoText(entry->bitRate, entry->genre));
     ShowFavoriteMark(imgFavorite2(), IsFavorite(entry.get()));
     lblTrack2()->setText(TrackNumberText(currentIndex, QueueCount(*queue)));
-    SetButtonImage(btnPlay(), TransportImage::PauseWhilePlaying);
+    if (playback)
+        playback->SetButtonImage(btnPlay(), TransportImage::PauseWhilePlaying);
 }
 
 void AppDelegate::ShowTrackInfoAnimationStopped(const std::any&, const std::any&)

@@ -30,6 +30,7 @@
 #include "platform/ui/UIViewController.h"
 #include "platform/ui/UIWindow.h"
 #include "platform/ui/testing/UITestDriver.h"
+#include "playback/PlaybackController.h"
 
 #include <gtest/gtest.h>
 
@@ -126,8 +127,8 @@ TEST_F(LaunchTest, FirstStartUsesTheDefaultsAndShowsAnEmptyQueueWithNothingToPla
         auto& c = *controller;
         return Seen { c.Account().serverAddress, c.Account().userName, c.Account().encodedPassword,
             c.maxQueueLength, c.cacheLimitGb.load(), c.restoreQueue, c.markCachedTracks,
-            c.pauseOnRouteChange, c.currentIndex.load(), c.playState.load(),
-            c.startDelayTimer.Enabled(), c.startDelayTimer.AutoReset() };
+            PlaybackOf(c).pauseOnRouteChange, c.currentIndex.load(), c.playState.load(),
+            PlaybackOf(c).startDelayTimer.Enabled(), PlaybackOf(c).startDelayTimer.AutoReset() };
     });
     EXPECT_EQ(seen.serverAddress, DefaultServerAddress);
     EXPECT_EQ(seen.userName, DefaultServerUserName);
@@ -203,7 +204,7 @@ TEST_F(LaunchTest, SavedStateIsLoadedAndTheSelectedProfileCopied)
     Seen seen = driver->Run([&] {
         auto& c = *controller;
         return Seen { c.Account().serverAddress, c.Account().userName, c.Account().encodedPassword,
-            c.markCachedTracks, c.pauseOnRouteChange };
+            c.markCachedTracks, PlaybackOf(c).pauseOnRouteChange };
     });
     EXPECT_EQ(seen.serverAddress, "http://music.example:8080");
     EXPECT_EQ(seen.userName, "anna");

@@ -27,6 +27,7 @@
 #include "platform/ui/UITextField.h"
 #include "platform/ui/UIViewController.h"
 #include "platform/ui/testing/UITestDriver.h"
+#include "playback/PlaybackController.h"
 
 #include <gtest/gtest.h>
 
@@ -211,7 +212,7 @@ TEST_F(SettingsScreen, ClosingAppliesTheEditsAndSavesThemWithoutThePassword)
         EXPECT_EQ(app->maxQueueLength, 42);
         EXPECT_EQ(app->cacheLimitGb, 2); // 2.5 rounds to the even neighbour
         EXPECT_FALSE(app->markCachedTracks);
-        EXPECT_FALSE(app->pauseOnRouteChange);
+        EXPECT_FALSE(PlaybackOf(*app).pauseOnRouteChange);
         EXPECT_FALSE(app->restoreQueue);
         EXPECT_FALSE(app->settings);
         EXPECT_FALSE(Settings().settingsBinding);

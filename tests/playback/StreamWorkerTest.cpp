@@ -23,6 +23,7 @@
 #include "platform/xml/XmlDocument.h"
 #include "platform/xml/XmlSelection.h"
 #include "playback/AudioCache.h"
+#include "playback/PlaybackController.h"
 #include "playback/StartRequest.h"
 #include "playback/StreamWorkerRules.h"
 #include "screens/Alerts.h"
@@ -834,7 +835,7 @@ TEST_F(StreamWorkerTest, ADownloadLetGoLeavesThePartialFileOfTheOneThatReplacedI
     letGo->item = songs[0];
     letGo->Shutdown();
     auto worker = platform::BackgroundWorker::Create();
-    app->DownloadAndStream(*worker, letGo);
+    PlaybackOf(*app).DownloadAndStream(*worker, letGo);
     server->Release("stall-after");
 
     // The feed ends once the download has kept or deleted its file.

@@ -19,6 +19,7 @@
 #include "platform/ui/UISlider.h"
 #include "platform/ui/UITableView.h"
 #include "platform/ui/testing/UITestDriver.h"
+#include "playback/PlaybackController.h"
 #include "playback/StartRequest.h"
 #include "playback/StreamingPlayback.h"
 #include "playback/TransportImages.h"
@@ -263,8 +264,8 @@ TEST_F(PlaybackControlTest, AnEmptyQueueNeitherPlaysNorHasAnEntryToGoTo)
     });
     EXPECT_FALSE(Current());
     EXPECT_EQ(app->playState, 0);
-    EXPECT_EQ(app->GetAdjacentIndex(false), -1);
-    EXPECT_EQ(app->GetAdjacentIndex(true), -1);
+    EXPECT_EQ(PlaybackOf(*app).GetAdjacentIndex(false), -1);
+    EXPECT_EQ(PlaybackOf(*app).GetAdjacentIndex(true), -1);
     EXPECT_EQ(StreamRequests(), 0);
 }
 
@@ -303,7 +304,7 @@ TEST_F(PlaybackControlTest, TheNextTrackRuleReadsTheQueueAndTheCurrentPlayer)
         app->player.store(shown);
         app->currentIndex = c.currentIndex;
         app->repeatMode = c.repeatMode;
-        EXPECT_EQ(app->GetAdjacentIndex(c.previous), c.expected);
+        EXPECT_EQ(PlaybackOf(*app).GetAdjacentIndex(c.previous), c.expected);
         if (!c.previous) {
             EXPECT_EQ(app->GetNextIndex(), c.expected);
         }
@@ -651,7 +652,7 @@ TEST_F(PlaybackControlTest, ATrackEndAndAUserStartAtOnceLeaveOnePlayer)
         // Every start worker is set off within one turn of the main thread, so they reach the
         // slots about together; each start that loses must let go of its stalled stream.
         driver->Run([&] {
-            app->OnPlayerFinished(ended);
+            PlaybackOf(*app).OnPlayerFinished(ended);
             for (int start = 0; start < UserStarts; ++start)
                 app->StartTrack({ .index = (round + start) % 3 });
         });
@@ -679,7 +680,7 @@ TEST_F(PlaybackControlTest, AFetchedPlayerWithNothingPlayableLeavesTheCurrentTra
     // Every attempt of the fetch failed.
     ASSERT_TRUE(Eventually([&] { return StreamRequests() == 4; }));
     // As the stream worker's rules for a track with nothing playable report it.
-    app->OnPlayerFinished(failed);
+    PlaybackOf(*app).OnPlayerFinished(failed);
 
     EXPECT_EQ(Current(), playing);
     EXPECT_FALSE(playing->disposed);

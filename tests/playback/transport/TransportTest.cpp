@@ -21,6 +21,7 @@
 #include "platform/ui/UIView.h"
 #include "platform/ui/UIViewController.h"
 #include "platform/ui/testing/UITestDriver.h"
+#include "playback/PlaybackController.h"
 #include "playback/PlayerTestSupport.h"
 #include "playback/StopDisplay.h"
 #include "playback/StreamingPlayback.h"
@@ -99,12 +100,12 @@ TEST_F(TransportTest, EachButtonImageNumberHasItsOwnPictureAndOtherNumbersChange
     std::set<std::vector<std::uint32_t>> seen;
     for (int number : { 0, 1, 6, 7, 8 }) {
         SCOPED_TRACE(number);
-        app->SetButtonImage(app->btnPlay(), number);
+        PlaybackOf(*app).SetButtonImage(app->btnPlay(), number);
         auto shown = Picture(driver->Run([&] { return app->btnPlay()->image(); }));
         EXPECT_EQ(shown, BundlePicture(*ButtonImageName(number)));
         EXPECT_TRUE(seen.insert(shown).second) << "two numbers show the same picture";
 
-        app->SetPauseButtonImage(number);
+        PlaybackOf(*app).SetPauseButtonImage(number);
         EXPECT_EQ(Picture(driver->Run(
                       [&] { return app->btnPause2()->imageForState(UIControlStateNormal); })),
             shown);
@@ -115,8 +116,8 @@ TEST_F(TransportTest, EachButtonImageNumberHasItsOwnPictureAndOtherNumbersChange
         = driver->Run([&] { return app->btnPause2()->imageForState(UIControlStateNormal); });
     for (int number : { 3, -1, 2, 5, 9 }) {
         SCOPED_TRACE(number);
-        app->SetButtonImage(app->btnPlay(), number);
-        app->SetPauseButtonImage(number);
+        PlaybackOf(*app).SetButtonImage(app->btnPlay(), number);
+        PlaybackOf(*app).SetPauseButtonImage(number);
         EXPECT_EQ(driver->Run([&] { return app->btnPlay()->image(); }), playBefore);
         EXPECT_EQ(
             driver->Run([&] { return app->btnPause2()->imageForState(UIControlStateNormal); }),
@@ -161,9 +162,9 @@ TEST_F(TransportTest, StartsDisableAndEnableTheTransportUnlessTheyFetchAhead)
             app->btnPause2()->setImage(marker, UIControlStateNormal);
             app->playState = c.playState;
             if (c.enable)
-                app->EnableTransport(c.prefetch);
+                PlaybackOf(*app).EnableTransport(c.prefetch);
             else
-                app->DisableTransport(c.prefetch);
+                PlaybackOf(*app).DisableTransport(c.prefetch);
         });
         EXPECT_EQ(driver->IsEnabled(app->btnStop()), c.stopEnabledAfter);
         EXPECT_EQ(driver->IsEnabled(app->btnPlay()), c.playEnabledAfter);
@@ -407,7 +408,7 @@ TEST_P(ShuffleTest, ShufflesTheQueueAndFollowsTheCurrentEntry)
         driver->Tap(app->btnShuffle2());
         break;
     case ShuffleBy::KeepingNoEntryFirst:
-        driver->Run([&] { app->ShuffleQueue(false); });
+        driver->Run([&] { PlaybackOf(*app).ShuffleQueue(false); });
         break;
     }
 
@@ -595,7 +596,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, InterruptionTest,
             false },
         InterruptionCase { "WhileStalledForData",
             [](AppDelegate& app, StreamingPlayback& player) {
-                app.MarkBufferStalled(player.shared_from_this());
+                PlaybackOf(app).MarkBufferStalled(player.shared_from_this());
             },
             false }),
     [](const testing::TestParamInfo<InterruptionCase>& p) { return std::string(p.param.name); });
@@ -604,15 +605,15 @@ INSTANTIATE_TEST_SUITE_P(Cases, InterruptionTest,
 TEST_F(PlayingTest, AStallDisablesPlayAndPauseUntilDataComesAgain)
 {
     ASSERT_NO_FATAL_FAILURE(LaunchPlaying());
-    driver->Run([&] { app->MarkBufferStalled(playing); });
-    EXPECT_TRUE(app->bufferStalled);
+    driver->Run([&] { PlaybackOf(*app).MarkBufferStalled(playing); });
+    EXPECT_TRUE(PlaybackOf(*app).bufferStalled);
     EXPECT_FALSE(driver->IsEnabled(app->btnPlay()));
     EXPECT_FALSE(driver->IsEnabled(app->btnPause2()));
     EXPECT_TRUE(BecomesQuiet());
     EXPECT_EQ(app->playState, 1) << "a stall is not a pause";
 
-    driver->Run([&] { app->ClearBufferStall(playing); });
-    EXPECT_FALSE(app->bufferStalled);
+    driver->Run([&] { PlaybackOf(*app).ClearBufferStall(playing); });
+    EXPECT_FALSE(PlaybackOf(*app).bufferStalled);
     EXPECT_TRUE(driver->IsEnabled(app->btnPlay()));
     EXPECT_TRUE(driver->IsEnabled(app->btnPause2()));
     EXPECT_TRUE(Plays());
@@ -637,7 +638,7 @@ TEST_P(RouteChangeTest, TheRoutePausesOrResumesOnlyWhenAskedTo)
     const RouteCase& c = GetParam();
     ASSERT_NO_FATAL_FAILURE(LaunchPlaying());
     driver->Run([&] {
-        app->pauseOnRouteChange = c.pauseOnRouteChange;
+        PlaybackOf(*app).pauseOnRouteChange = c.pauseOnRouteChange;
         if (c.pausedBefore) {
             playing->Pause();
             app->playState = 2;
@@ -673,7 +674,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, RouteChangeTest,
 TEST_F(PlayingTest, OutputDevicesComingAndGoingPauseAndResume)
 {
     ASSERT_NO_FATAL_FAILURE(LaunchPlaying());
-    driver->Run([&] { app->pauseOnRouteChange = true; });
+    driver->Run([&] { PlaybackOf(*app).pauseOnRouteChange = true; });
     OutputDeviceAdded();
     Settle();
     OutputDeviceRemoved();

@@ -16,6 +16,7 @@
 #include "platform/ui/testing/UITestDriver.h"
 #include "platform/xml/XmlDocument.h"
 #include "platform/xml/XmlSelection.h"
+#include "playback/PlaybackController.h"
 #include "playback/StartRequest.h"
 #include "playback/StreamingPlayback.h"
 
@@ -99,14 +100,15 @@ TEST_F(UnderrunTest, AnUnderrunDisablesPlayAndPauseUntilDataComesAgain)
     // The start marks playback playing only once it has shown the track, and under load the
     // track may run dry before that.
     ASSERT_TRUE(driver->WaitFor([&] {
-        return app->bufferStalled && !app->btnPlay()->isEnabled() && !app->btnPause2()->isEnabled()
-            && app->playState == 1;
+        return PlaybackOf(*app).bufferStalled && !app->btnPlay()->isEnabled()
+            && !app->btnPause2()->isEnabled() && app->playState == 1;
     })) << "an underrun is not a pause";
     const auto stalled = app->player.load();
 
     server->Release("stall-after");
     EXPECT_TRUE(driver->WaitFor([&] {
-        return !app->bufferStalled && app->btnPlay()->isEnabled() && app->btnPause2()->isEnabled();
+        return !PlaybackOf(*app).bufferStalled && app->btnPlay()->isEnabled()
+            && app->btnPause2()->isEnabled();
     }));
     EXPECT_EQ(app->player.load(), stalled) << "the same track goes on";
     EXPECT_EQ(app->playState, 1);

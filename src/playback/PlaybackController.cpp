@@ -2,9 +2,11 @@
 // fetches the next entry ahead and its take-over, the next-track rule over the queue, the skip
 // buttons with their start delay, and seeking.
 
-#include "core/AppDelegate.h"
+#include "playback/PlaybackController.h"
 
+#include "core/AppDelegate.h"
 #include "platform/foundation/AutoreleasePool.h"
+#include "platform/foundation/Failure.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/UIBarButtonItem.h"
 #include "platform/ui/UIButton.h"
@@ -22,27 +24,6 @@
 using namespace platform;
 
 namespace {
-
-// The entry at index, or nothing when the queue no longer has it.
-std::shared_ptr<NavItem> QueueEntry(NavItemList& queue, std::int32_t index)
-{
-    std::lock_guard lock(queue.monitor);
-    if (index < 0 || static_cast<std::size_t>(index) >= queue.items.size())
-        return nullptr;
-    return queue.items[static_cast<std::size_t>(index)];
-}
-
-bool QueueIsEmpty(NavItemList& queue)
-{
-    std::lock_guard lock(queue.monitor);
-    return queue.items.empty();
-}
-
-std::int32_t QueueCount(NavItemList& queue)
-{
-    std::lock_guard lock(queue.monitor);
-    return static_cast<std::int32_t>(queue.items.size());
-}
 
 // Whether the player fetched ahead can become the current player for entry: it must still be
 // held (a shut-down or already taken player would give silence under a playing display).
@@ -74,26 +55,31 @@ void LetGoLocked(const std::shared_ptr<StreamingPlayback>& player)
     ShutDownUnlessDisposed(player);
 }
 
-// The handlers hold the controller weakly: a player may outlive it by a moment.
-void SubscribeEvents(AppDelegate& app, StreamingPlayback& player)
+// The handlers hold the application weakly, and through it its playback: a player may outlive
+// them by a moment.
+void SubscribeEvents(PlaybackController& playback, StreamingPlayback& player)
 {
-    std::weak_ptr<AppDelegate> weakApp = app.SharedAs<AppDelegate>();
-    player.Finished.AddHandler([weakApp](const std::shared_ptr<StreamingPlayback>& sender) {
-        if (auto self = weakApp.lock())
-            self->OnPlayerFinished(sender);
-    });
-    player.Started.AddHandler([weakApp](const std::shared_ptr<StreamingPlayback>& sender) {
-        if (auto self = weakApp.lock())
-            self->OnPlayerStarted(sender);
-    });
-    player.PacketsDecoded.AddHandler([weakApp](const std::shared_ptr<StreamingPlayback>& sender) {
-        if (auto self = weakApp.lock())
-            self->OnPlayerPacketsDecoded(sender);
-    });
-    player.BuffersDrained.AddHandler([weakApp](const std::shared_ptr<StreamingPlayback>& sender) {
-        if (auto self = weakApp.lock())
-            self->OnPlayerBuffersDrained(sender);
-    });
+    std::weak_ptr<AppDelegate> weakApp = playback.app.SharedAs<AppDelegate>();
+    player.Finished.AddHandler(
+        [weakApp, &playback](const std::shared_ptr<StreamingPlayback>& sender) {
+            if (auto owner = weakApp.lock())
+                playback.OnPlayerFinished(sender);
+        });
+    player.Started.AddHandler(
+        [weakApp, &playback](const std::shared_ptr<StreamingPlayback>& sender) {
+            if (auto owner = weakApp.lock())
+                playback.OnPlayerStarted(sender);
+        });
+    player.PacketsDecoded.AddHandler(
+        [weakApp, &playback](const std::shared_ptr<StreamingPlayback>& sender) {
+            if (auto owner = weakApp.lock())
+                playback.OnPlayerPacketsDecoded(sender);
+        });
+    player.BuffersDrained.AddHandler(
+        [weakApp, &playback](const std::shared_ptr<StreamingPlayback>& sender) {
+            if (auto owner = weakApp.lock())
+                playback.OnPlayerBuffersDrained(sender);
+        });
 }
 
 std::shared_ptr<StreamingPlayback> MakePlayer(
@@ -119,66 +105,94 @@ void ShowBufferPlaceholders(AppDelegate& app)
 
 } // namespace
 
-void AppDelegate::StartTrack(const StartRequest& request)
+PlaybackController::PlaybackController(AppDelegate& app, PlaybackDisplay& display)
+    : app(app)
+    , display(display)
 {
-    if (!QueueEntry(*queue, request.index))
+}
+
+PlaybackController::~PlaybackController() = default;
+
+PlaybackController& PlaybackOf(AppDelegate& app)
+{
+    if (!app.playback)
+        throw Failure(FailureKind::UsedNothing, "the application has no playback controller");
+    return dynamic_cast<PlaybackController&>(*app.playback);
+}
+
+void PlaybackController::PrepareStartDelay()
+{
+    // The delay after a skip fires once per restart.
+    startDelayTimer.SetAutoReset(false);
+    startDelayTimer.AddElapsed([weakApp = std::weak_ptr(app.SharedAs<AppDelegate>()), this] {
+        if (auto owner = weakApp.lock())
+            OnStartDelayElapsed();
+    });
+    startDelayTimer.Stop();
+}
+
+void PlaybackController::StartTrack(const StartRequest& request)
+{
+    if (!app.queue->EntryAt(request.index))
         return;
     auto worker = BackgroundWorker::Create();
     worker->AddDoWork(
-        [self = SharedAs<AppDelegate>()](BackgroundWorker& running,
-            BackgroundWorker::DoWorkEventArgs& args) { self->RunStartTrack(running, args); });
+        [owner = app.SharedAs<AppDelegate>(), this](BackgroundWorker& running,
+            BackgroundWorker::DoWorkEventArgs& args) { RunStartTrack(running, args); });
     worker->RunWorkerAsync(request);
 }
 
-void AppDelegate::PlayOrPause(std::int32_t index)
+void PlaybackController::PlayOrPause(std::int32_t index)
 {
     StartTrack({ .index = index, .toggle = true });
 }
 
-void AppDelegate::OnPlayPauseClicked(const Ref<Object>&)
+void PlaybackController::OnPlayPauseClicked(const Ref<Object>&)
 {
-    if (!QueueIsEmpty(*queue))
+    if (app.queue->Count() != 0)
         PlayOrPause(0);
 }
 
-void AppDelegate::OnStopClicked(const Ref<Object>&) { StopPlayback(false); }
+void PlaybackController::OnStopClicked(const Ref<Object>&) { StopPlayback(false); }
 
-void AppDelegate::StopAtQueueEnd(const std::shared_ptr<StreamingPlayback>& ended)
+void PlaybackController::StopAtQueueEnd(const std::shared_ptr<StreamingPlayback>& ended)
 {
     StopPlayback(false, ended);
 }
 
-void AppDelegate::RunStartTrack(BackgroundWorker&, BackgroundWorker::DoWorkEventArgs& args)
+void PlaybackController::RunStartTrack(BackgroundWorker&, BackgroundWorker::DoWorkEventArgs& args)
 {
     AutoreleasePool pool;
     try {
         const auto request = std::any_cast<StartRequest>(args.Argument);
-        if (!QueueEntry(*queue, request.index))
+        if (!app.queue->EntryAt(request.index))
             return;
         // Not waited for: the track's request must not wait for the main thread's next frame.
         // The enabling below is posted after it, so the two keep their order.
-        RunLoop::Main().Post([self = SharedAs<AppDelegate>(), prefetch = request.prefetch] {
-            try {
-                self->DisableTransport(prefetch);
-            } catch (...) {
-                // The buttons keep their state; the start goes on.
-            }
-        });
+        RunLoop::Main().Post(
+            [owner = app.SharedAs<AppDelegate>(), this, prefetch = request.prefetch] {
+                try {
+                    DisableTransport(prefetch);
+                } catch (...) {
+                    // The buttons keep their state; the start goes on.
+                }
+            });
         std::shared_ptr<StreamingPlayback> started; // the player this start made current
 
-        if (request.toggle && !request.prefetch && playState == PlayState::Playing) {
-            if (auto current = player.load(); current && !current->disposed)
+        if (request.toggle && !request.prefetch && app.playState == PlayState::Playing) {
+            if (auto current = app.player.load(); current && !current->disposed)
                 current->Pause();
             // The state first: a start fetching ahead that ends meanwhile then either sees the
             // pause and leaves the images alone, or shows playing before these images come.
-            playState = PlayState::Paused;
-            SetButtonImage(btnPlay(), TransportImage::PlayWhilePaused);
+            app.playState = PlayState::Paused;
+            SetButtonImage(app.btnPlay(), TransportImage::PlayWhilePaused);
             SetPauseButtonImage(TransportImage::LargePlayWhilePaused);
-        } else if (request.toggle && !request.prefetch && playState == PlayState::Paused) {
-            if (auto current = player.load(); current && !current->disposed && !current->holdPaused)
+        } else if (request.toggle && !request.prefetch && app.playState == PlayState::Paused) {
+            if (auto current = app.player.load();
+                current && !current->disposed && !current->holdPaused)
                 current->Resume();
-            playState = PlayState::Playing;
-            SetButtonImage(btnPlay(), TransportImage::PauseWhilePlaying);
+            app.playState = PlayState::Playing;
+            SetButtonImage(app.btnPlay(), TransportImage::PauseWhilePlaying);
             SetPauseButtonImage(TransportImage::LargePauseWhilePlaying);
         } else {
             if (request.stopFirst)
@@ -186,25 +200,26 @@ void AppDelegate::RunStartTrack(BackgroundWorker&, BackgroundWorker::DoWorkEvent
             if (!request.prefetch && !request.continuing)
                 fetchFailedAlertShown = false;
             // Read again: the stop or another thread may have changed the queue meanwhile.
-            auto entry = QueueEntry(*queue, request.index);
+            auto entry = app.queue->EntryAt(request.index);
             if (!entry)
                 return;
             auto made = MakePlayer(entry, request.startFraction, request.prefetch);
             SubscribeEvents(*this, *made);
             auto streamWorker = BackgroundWorker::Create();
             streamWorker->SetWorkerSupportsCancellation(true);
-            streamWorker->AddDoWork([self = SharedAs<AppDelegate>()](BackgroundWorker& running,
-                                        BackgroundWorker::DoWorkEventArgs& streamArgs) {
-                self->RunStreamTrack(running, streamArgs);
-            });
+            streamWorker->AddDoWork(
+                [owner = app.SharedAs<AppDelegate>(), this](
+                    BackgroundWorker& running, BackgroundWorker::DoWorkEventArgs& streamArgs) {
+                    RunStreamTrack(running, streamArgs);
+                });
             {
                 std::lock_guard slots(playerSlotsMutex);
                 if (request.prefetch) {
-                    LetGoLocked(nextPlayer.exchange(made));
+                    LetGoLocked(app.nextPlayer.exchange(made));
                 } else {
-                    LetGoLocked(player.exchange(made));
-                    currentIndex = request.index;
-                    currentItem.store(entry);
+                    LetGoLocked(app.player.exchange(made));
+                    app.currentIndex = request.index;
+                    app.currentItem.store(entry);
                     started = made;
                 }
                 // Started inside, so a start that replaces this player waits until its worker
@@ -214,56 +229,57 @@ void AppDelegate::RunStartTrack(BackgroundWorker&, BackgroundWorker::DoWorkEvent
             if (!request.prefetch) {
                 if (request.startFraction == 0.0f) {
                     // Once the server has taken the track's request, and never before it.
-                    made->WhenSourceAnswered([self = SharedAs<AppDelegate>()] {
-                        RunLoop::Main().Post([self] { self->LoadCoverArt(); });
+                    made->WhenSourceAnswered([owner = app.SharedAs<AppDelegate>(), this] {
+                        RunLoop::Main().Post([owner, this] { display.LoadCoverArt(); });
                     });
                     // The cover can take seconds: a stop meanwhile ends this start's display too.
                     if (!made->disposed) {
-                        PostNowPlayingUpdate(made);
-                        ReloadQueueRows(true);
+                        display.PostNowPlayingUpdate(made);
+                        display.ReloadQueueRows(true);
                     }
                 }
                 // Only while its player is still current: a stop that came meanwhile shut it
                 // down, and the display must not show that stopped track as playing.
                 std::lock_guard slots(playerSlotsMutex);
-                if (player.load() == made && !made->dismissed && !made->disposed)
-                    playState = PlayState::Playing;
+                if (app.player.load() == made && !made->dismissed && !made->disposed)
+                    app.playState = PlayState::Playing;
             }
         }
 
         RunLoop::Main().PostAndWait([&] {
             EnableTransport(request.prefetch);
             // A stop during this start has let its player go: nothing is left to stop.
-            if (started && started->dismissed && player.load() == started)
-                btnStop()->setEnabled(false);
+            if (started && started->dismissed && app.player.load() == started)
+                app.btnStop()->setEnabled(false);
         });
     } catch (...) {
         // The transport stays disabled until a later start completes.
     }
 }
 
-std::int32_t AppDelegate::GetAdjacentIndex(bool previous, bool restartIfPlayed)
+std::int32_t PlaybackController::GetAdjacentIndex(bool previous, bool restartIfPlayed)
 {
     QueuePosition at;
     {
-        std::lock_guard lock(queue->monitor);
-        at.queueCount = static_cast<int>(queue->items.size());
-        at.currentIndex = currentIndex;
-        auto current = player.load();
+        std::lock_guard lock(app.queue->monitor);
+        at.queueCount = static_cast<int>(app.queue->items.size());
+        at.currentIndex = app.currentIndex;
+        auto current = app.player.load();
         at.hasPlayer = current != nullptr;
         at.positionSeconds = current ? current->positionSeconds.load() : 0;
-        at.repeatMode = repeatMode;
+        at.repeatMode = app.repeatMode;
     }
     return ::GetAdjacentIndex(at, previous, restartIfPlayed);
 }
 
-std::int32_t AppDelegate::GetNextIndex() { return GetAdjacentIndex(false, true); }
+std::int32_t PlaybackController::GetNextIndex() { return GetAdjacentIndex(false, true); }
 
-void AppDelegate::StopPlayback(bool stayOnScreen, const std::shared_ptr<StreamingPlayback>& ended)
+void PlaybackController::StopPlayback(
+    bool stayOnScreen, const std::shared_ptr<StreamingPlayback>& ended)
 {
-    playState = PlayState::Stopped;
+    app.playState = PlayState::Stopped;
     unfetchedInARow = 0;
-    auto showStopped = [self = SharedAs<AppDelegate>()] {
+    auto showStopped = [self = app.SharedAs<AppDelegate>()] {
         try {
             self->lblSongTime2()->setText(std::string(StoppedTimeText));
             self->lblRemainingTime2()->setText(std::string(StoppedTimeText));
@@ -289,8 +305,8 @@ void AppDelegate::StopPlayback(bool stayOnScreen, const std::shared_ptr<Streamin
     bool endsCurrent = false;
     try {
         std::lock_guard slots(playerSlotsMutex);
-        current = player.load();
-        ahead = nextPlayer.load();
+        current = app.player.load();
+        ahead = app.nextPlayer.load();
         endsCurrent = current && (!current->dismissed || current == ended);
         LetGoLocked(current);
         DismissLocked(ahead);
@@ -298,7 +314,7 @@ void AppDelegate::StopPlayback(bool stayOnScreen, const std::shared_ptr<Streamin
             ahead->Shutdown();
         // Again under the slot lock, so a start that marked its player playing just before this
         // stop shut it down doesn't leave the state at playing.
-        playState = PlayState::Stopped;
+        app.playState = PlayState::Stopped;
     } catch (...) {
         // Whatever could not be shut down plays on until its track ends.
     }
@@ -306,7 +322,7 @@ void AppDelegate::StopPlayback(bool stayOnScreen, const std::shared_ptr<Streamin
     try {
         if (!stayOnScreen)
             RunLoop::Main().PostAndWait(
-                [&] { ncMain()->dismissModalViewControllerAnimated(true); });
+                [&] { app.ncMain()->dismissModalViewControllerAnimated(true); });
     } catch (...) {
         // The now-playing screen stays up; the stop goes on.
     }
@@ -314,21 +330,21 @@ void AppDelegate::StopPlayback(bool stayOnScreen, const std::shared_ptr<Streamin
     try {
         // Nothing was shown as playing, whatever the buttons say: the display has nothing to
         // undo, and the main thread need not be asked.
-        if (currentIndex == -1)
+        if (app.currentIndex == -1)
             return;
         // Decided on the main thread, where the buttons change: a second stop finds the stop
         // button disabled and leaves the display alone.
         bool wasPlaying = false;
         RunLoop::Main().PostAndWait([&] {
-            wasPlaying = currentIndex != -1 && (btnStop()->isEnabled() || endsCurrent);
+            wasPlaying = app.currentIndex != -1 && (app.btnStop()->isEnabled() || endsCurrent);
             if (!wasPlaying)
                 return;
-            btnStop()->setEnabled(false);
-            btnPlay()->setEnabled(false);
-            btnShuffle()->setEnabled(false);
-            btnSkipNext()->setEnabled(false);
-            btnPause2()->setEnabled(false);
-            btnSkipPrevious()->setEnabled(false);
+            app.btnStop()->setEnabled(false);
+            app.btnPlay()->setEnabled(false);
+            app.btnShuffle()->setEnabled(false);
+            app.btnSkipNext()->setEnabled(false);
+            app.btnPause2()->setEnabled(false);
+            app.btnSkipPrevious()->setEnabled(false);
         });
         if (!wasPlaying)
             return;
@@ -338,25 +354,25 @@ void AppDelegate::StopPlayback(bool stayOnScreen, const std::shared_ptr<Streamin
             stopped->durationSeconds = 0;
             stopped->positionSeconds = 0;
         }
-        SetButtonImage(btnPlay(), TransportImage::PlayWhileStopped);
-        currentItem.store(nullptr);
-        currentIndex = -1;
-        RefreshQueueTable(false);
+        SetButtonImage(app.btnPlay(), TransportImage::PlayWhileStopped);
+        app.currentItem.store(nullptr);
+        app.currentIndex = -1;
+        display.RefreshQueueTable(false);
         AutoreleasePool pool;
-        RunLoop::Main().PostAndWait([&] { ResetStopDisplay(stayOnScreen); });
+        RunLoop::Main().PostAndWait([&] { display.ResetStopDisplay(stayOnScreen); });
     } catch (...) {
         // The display keeps what it showed.
     }
 }
 
-void AppDelegate::OnPlayerFinished(const std::shared_ptr<StreamingPlayback>& sender)
+void PlaybackController::OnPlayerFinished(const std::shared_ptr<StreamingPlayback>& sender)
 {
     try {
         {
             // Only the current player's end moves the queue on, and only once: a pre-fetch
             // player, and one the user stopped, skipped away from or replaced, end quietly.
             std::lock_guard slots(playerSlotsMutex);
-            if (!sender || sender != player.load() || sender->dismissed)
+            if (!sender || sender != app.player.load() || sender->dismissed)
                 return;
             sender->dismissed = true;
         }
@@ -365,13 +381,13 @@ void AppDelegate::OnPlayerFinished(const std::shared_ptr<StreamingPlayback>& sen
         std::int32_t next = GetNextIndex();
         // Repeating, a whole round in which no track could be fetched ends it too: the whole
         // queue when it repeats, its one entry when that repeats.
-        const std::int32_t round = repeatMode == RepeatOne ? 1 : QueueCount(*queue);
-        bool passFailed = unfetched && repeatMode != RepeatOff && failedInARow >= round;
+        const std::int32_t round = app.repeatMode == RepeatOne ? 1 : app.queue->Count();
+        bool passFailed = unfetched && app.repeatMode != RepeatOff && failedInARow >= round;
         // Said at the first entry that can't be fetched, while the queue goes on past it: a
         // walk past many such entries would otherwise leave the user in silence for minutes.
         if (unfetched && !fetchFailedAlertShown.exchange(true)) {
             const std::string serverError = sender->ServerError();
-            RunLoop::Main().PostAndWait([&] { ShowFetchFailedAlert(serverError); });
+            RunLoop::Main().PostAndWait([&] { display.ShowFetchFailedAlert(serverError); });
         }
         if (next == -1 || passFailed) {
             RunLoop::Main().PostAndWait([&] { StopAtQueueEnd(sender); });
@@ -380,41 +396,41 @@ void AppDelegate::OnPlayerFinished(const std::shared_ptr<StreamingPlayback>& sen
         ShutDownUnlessDisposed(sender);
         if (TakeOverPrefetched(next, sender) != TakeOver::NotReady)
             return;
-        ShowBufferPlaceholders(*this);
+        ShowBufferPlaceholders(app);
         StartTrack({ .index = next, .continuing = true });
     } catch (...) {
         // Dropped: the next start comes from the user.
     }
 }
 
-AppDelegate::TakeOver AppDelegate::TakeOverPrefetched(
+PlaybackController::TakeOver PlaybackController::TakeOverPrefetched(
     std::int32_t index, const std::shared_ptr<StreamingPlayback>& replacing)
 {
-    auto entry = QueueEntry(*queue, index);
+    auto entry = app.queue->EntryAt(index);
     std::shared_ptr<StreamingPlayback> taken;
     {
         std::lock_guard slots(playerSlotsMutex);
-        if (replacing && player.load() != replacing)
+        if (replacing && app.player.load() != replacing)
             return TakeOver::Superseded;
-        auto ahead = nextPlayer.load();
+        auto ahead = app.nextPlayer.load();
         if (!CanTakeOver(ahead, entry))
             return TakeOver::NotReady;
-        LetGoLocked(player.exchange(ahead));
-        currentIndex = index;
-        currentItem.store(entry);
+        LetGoLocked(app.player.exchange(ahead));
+        app.currentIndex = index;
+        app.currentItem.store(entry);
         // The slot never stays empty after a take-over: nothing is fetched ahead of this entry
         // yet, and the placeholder says so.
-        nextPlayer.store(std::make_shared<StreamingPlayback>(true));
+        app.nextPlayer.store(std::make_shared<StreamingPlayback>(true));
         taken = ahead;
     }
 
     RunLoop::Main().PostAndWait([&] { PromoteNextBufferLabel(); });
-    PostNowPlayingUpdate();
-    LoadCoverArt();
-    ReloadQueueRows(true);
+    display.PostNowPlayingUpdate(nullptr);
+    display.LoadCoverArt();
+    display.ReloadQueueRows(true);
     // The taken player plays at once, so a paused display must show playing.
-    if (playState.exchange(PlayState::Playing) == PlayState::Paused) {
-        SetButtonImage(btnPlay(), TransportImage::PauseWhilePlaying);
+    if (app.playState.exchange(PlayState::Playing) == PlayState::Paused) {
+        SetButtonImage(app.btnPlay(), TransportImage::PauseWhilePlaying);
         SetPauseButtonImage(TransportImage::LargePauseWhilePlaying);
     }
     taken->holdPaused = false;
@@ -425,7 +441,7 @@ AppDelegate::TakeOver AppDelegate::TakeOverPrefetched(
     return TakeOver::TookOver;
 }
 
-void AppDelegate::PlayPrebufferedTrack(std::int32_t index)
+void PlaybackController::PlayPrebufferedTrack(std::int32_t index)
 {
     AutoreleasePool pool;
     try {
@@ -434,7 +450,7 @@ void AppDelegate::PlayPrebufferedTrack(std::int32_t index)
         // Nothing usable was fetched ahead for this entry: it starts with a stream of its own.
         {
             std::lock_guard slots(playerSlotsMutex);
-            ShutDownUnlessDisposed(nextPlayer.load());
+            ShutDownUnlessDisposed(app.nextPlayer.load());
         }
         StartTrack({ .index = index, .stopFirst = true });
     } catch (...) {
@@ -442,69 +458,69 @@ void AppDelegate::PlayPrebufferedTrack(std::int32_t index)
     }
 }
 
-bool AppDelegate::IsCurrentOrNextPlayer(const std::shared_ptr<StreamingPlayback>& candidate)
+bool PlaybackController::IsCurrentOrNextPlayer(const std::shared_ptr<StreamingPlayback>& candidate)
 {
     // Both slots at one moment: a take-over moves a player from one to the other.
     std::lock_guard slots(playerSlotsMutex);
-    return candidate && (player.load() == candidate || nextPlayer.load() == candidate);
+    return candidate && (app.player.load() == candidate || app.nextPlayer.load() == candidate);
 }
 
-void AppDelegate::OnPlayerStarted(const std::shared_ptr<StreamingPlayback>&) { }
+void PlaybackController::OnPlayerStarted(const std::shared_ptr<StreamingPlayback>&) { }
 
-void AppDelegate::OnPlayerBuffersDrained(const std::shared_ptr<StreamingPlayback>& sender)
+void PlaybackController::OnPlayerBuffersDrained(const std::shared_ptr<StreamingPlayback>& sender)
 {
     if (sender && sender->outputQueue && sender->started)
         RunLoop::Main().PostAndWait([&] { MarkBufferStalled(sender); });
 }
 
-void AppDelegate::OnPlayerPacketsDecoded(const std::shared_ptr<StreamingPlayback>& sender)
+void PlaybackController::OnPlayerPacketsDecoded(const std::shared_ptr<StreamingPlayback>& sender)
 {
     if (sender && sender->started && bufferStalled)
         RunLoop::Main().PostAndWait([&] { ClearBufferStall(sender); });
 }
 
-void AppDelegate::OnSkipNextTouched(const Ref<Object>&)
+void PlaybackController::OnSkipNextTouched(const Ref<Object>&)
 {
     AutoreleasePool pool;
     try {
         std::int32_t index = GetAdjacentIndex(false, true);
         if (index == -1)
             return;
-        auto entry = QueueEntry(*queue, index);
+        auto entry = app.queue->EntryAt(index);
         if (!entry)
             return;
         if (startDelayTimer.Enabled())
             startDelayTimer.Stop();
-        btnSkipNext()->setEnabled(false);
+        app.btnSkipNext()->setEnabled(false);
         {
             std::lock_guard slots(playerSlotsMutex);
-            LetGoLocked(player.load());
+            LetGoLocked(app.player.load());
         }
-        currentIndex = index;
-        currentItem.store(entry);
-        PostNowPlayingUpdate();
-        LoadCoverArt();
+        app.currentIndex = index;
+        app.currentItem.store(entry);
+        display.PostNowPlayingUpdate(nullptr);
+        display.LoadCoverArt();
         startDelayTimer.Start();
-        btnSkipNext()->setEnabled(true);
+        app.btnSkipNext()->setEnabled(true);
     } catch (...) {
         // Dropped: the shown entry stays where it was.
     }
 }
 
-void AppDelegate::OnSkipPreviousTouched(const Ref<Object>&)
+void PlaybackController::OnSkipPreviousTouched(const Ref<Object>&)
 {
     AutoreleasePool pool;
     try {
         std::int32_t index = GetAdjacentIndex(true, true);
         if (index == -1)
             return;
-        auto entry = QueueEntry(*queue, index);
+        auto entry = app.queue->EntryAt(index);
         if (!entry)
             return;
-        btnSkipPrevious()->setEnabled(false);
-        if (index == currentIndex) {
+        app.btnSkipPrevious()->setEnabled(false);
+        if (index == app.currentIndex) {
             // The start worker enables the button again.
-            sldSeek()->setValue(0.0f);
+            app.sldSeek()->setValue(0.0f);
             StartTrack({ .index = index, .stopFirst = true });
             return;
         }
@@ -512,42 +528,42 @@ void AppDelegate::OnSkipPreviousTouched(const Ref<Object>&)
             startDelayTimer.Stop();
         {
             std::lock_guard slots(playerSlotsMutex);
-            LetGoLocked(player.load());
+            LetGoLocked(app.player.load());
         }
-        currentIndex = index;
-        currentItem.store(entry);
-        PostNowPlayingUpdate();
-        LoadCoverArt();
+        app.currentIndex = index;
+        app.currentItem.store(entry);
+        display.PostNowPlayingUpdate(nullptr);
+        display.LoadCoverArt();
         startDelayTimer.Start();
-        btnSkipPrevious()->setEnabled(true);
+        app.btnSkipPrevious()->setEnabled(true);
     } catch (...) {
         // Dropped: the shown entry stays where it was.
     }
 }
 
-void AppDelegate::OnStartDelayElapsed()
+void PlaybackController::OnStartDelayElapsed()
 {
     AutoreleasePool pool;
     try {
         if (startDelayTimer.Enabled())
             startDelayTimer.Stop();
         RunLoop::Main().PostAndWait(
-            [&] { lblNextBuffer()->setText(std::string(BufferPlaceholder)); });
-        PlayPrebufferedTrack(currentIndex);
+            [&] { app.lblNextBuffer()->setText(std::string(BufferPlaceholder)); });
+        PlayPrebufferedTrack(app.currentIndex);
     } catch (...) {
         // Dropped: the shown entry does not start.
     }
 }
 
-void AppDelegate::OnSeekSliderReleased(const Ref<Object>&)
+void PlaybackController::OnSeekSliderReleased(const Ref<Object>&)
 {
     try {
-        float value = sldSeek()->value();
+        float value = app.sldSeek()->value();
         if (value == seekPosition)
             return;
         seekPosition = value;
-        StartTrack({ .index = currentIndex, .startFraction = value });
-        sldSeek()->setValue(value);
+        StartTrack({ .index = app.currentIndex, .startFraction = value });
+        app.sldSeek()->setValue(value);
     } catch (...) {
         // Dropped: the track plays on where it was.
     }

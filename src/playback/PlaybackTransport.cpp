@@ -1,8 +1,9 @@
 // The transport buttons while tracks start, play, pause, stall and stop; the repeat and shuffle
 // buttons; the audio session's interruptions; the volume sliders.
 
-#include "core/AppDelegate.h"
+#include "playback/PlaybackController.h"
 
+#include "core/AppDelegate.h"
 #include "platform/foundation/AutoreleasePool.h"
 #include "platform/foundation/Failure.h"
 #include "platform/foundation/RunLoop.h"
@@ -32,7 +33,7 @@ std::shared_ptr<StreamingPlayback> InterruptiblePlayer(const std::shared_ptr<Str
 
 } // namespace
 
-void AppDelegate::SetButtonImage(const Ref<UIBarButtonItem>& button, int number)
+void PlaybackController::SetButtonImage(const Ref<UIBarButtonItem>& button, int number)
 {
     AutoreleasePool pool;
     RunLoop::Main().PostAndWait([&] {
@@ -44,122 +45,124 @@ void AppDelegate::SetButtonImage(const Ref<UIBarButtonItem>& button, int number)
     });
 }
 
-void AppDelegate::SetPauseButtonImage(int number)
+void PlaybackController::SetPauseButtonImage(int number)
 {
     AutoreleasePool pool;
     RunLoop::Main().PostAndWait([&] {
         if (const auto name = ButtonImageName(number))
-            btnPause2()->setImage(UIImage::imageNamed(*name), UIControlStateNormal);
+            app.btnPause2()->setImage(UIImage::imageNamed(*name), UIControlStateNormal);
     });
 }
 
-void AppDelegate::DisableTransport(bool prefetch)
+void PlaybackController::DisableTransport(bool prefetch)
 {
     // A track fetched ahead starts behind the current one, which the user may go on controlling.
     if (prefetch)
         return;
-    btnPlay()->setEnabled(false);
-    btnShuffle()->setEnabled(false);
-    btnSkipNext()->setEnabled(false);
-    btnPause2()->setEnabled(false);
-    btnSkipPrevious()->setEnabled(false);
+    app.btnPlay()->setEnabled(false);
+    app.btnShuffle()->setEnabled(false);
+    app.btnSkipNext()->setEnabled(false);
+    app.btnPause2()->setEnabled(false);
+    app.btnSkipPrevious()->setEnabled(false);
 }
 
-void AppDelegate::EnableTransport(bool prefetch)
+void PlaybackController::EnableTransport(bool prefetch)
 {
     // Nor does a start that fetches ahead touch the images: it may end while the user's pause is
     // under way, and would then show a paused track as playing.
     if (prefetch)
         return;
-    btnStop()->setEnabled(true);
-    btnPlay()->setEnabled(true);
-    btnShuffle()->setEnabled(true);
-    btnSkipNext()->setEnabled(true);
-    btnPause2()->setEnabled(true);
-    btnSkipPrevious()->setEnabled(true);
-    if (playState == PlayState::Playing) {
-        SetButtonImage(btnPlay(), TransportImage::PauseWhilePlaying);
+    app.btnStop()->setEnabled(true);
+    app.btnPlay()->setEnabled(true);
+    app.btnShuffle()->setEnabled(true);
+    app.btnSkipNext()->setEnabled(true);
+    app.btnPause2()->setEnabled(true);
+    app.btnSkipPrevious()->setEnabled(true);
+    if (app.playState == PlayState::Playing) {
+        SetButtonImage(app.btnPlay(), TransportImage::PauseWhilePlaying);
         SetPauseButtonImage(TransportImage::LargePauseWhilePlaying);
     }
-    vwInfo2()->setNeedsDisplay();
-    toolbarQueue()->setNeedsDisplay();
+    app.vwInfo2()->setNeedsDisplay();
+    app.toolbarQueue()->setNeedsDisplay();
 }
 
-void AppDelegate::MarkBufferStalled(const std::shared_ptr<StreamingPlayback>& stalled)
+void PlaybackController::MarkBufferStalled(const std::shared_ptr<StreamingPlayback>& stalled)
 {
     bufferStalled = true;
-    btnPlay()->setEnabled(false);
-    btnPause2()->setEnabled(false);
+    app.btnPlay()->setEnabled(false);
+    app.btnPause2()->setEnabled(false);
     if (stalled)
         stalled->PauseOutputQueue();
 }
 
-void AppDelegate::ClearBufferStall(const std::shared_ptr<StreamingPlayback>& stalled)
+void PlaybackController::ClearBufferStall(const std::shared_ptr<StreamingPlayback>& stalled)
 {
     if (stalled)
         stalled->StartOutputQueue();
-    btnPlay()->setEnabled(true);
-    btnPause2()->setEnabled(true);
+    app.btnPlay()->setEnabled(true);
+    app.btnPause2()->setEnabled(true);
     bufferStalled = false;
 }
 
-void AppDelegate::OnRepeatClicked(const Ref<Object>&)
+void PlaybackController::OnRepeatClicked(const Ref<Object>&)
 {
     AutoreleasePool pool;
     std::string_view image;
-    switch (repeatMode.load()) {
+    switch (app.repeatMode.load()) {
     case 0:
-        repeatMode = 1;
+        app.repeatMode = 1;
         image = RepeatOneImage;
         break;
     case 1:
-        repeatMode = 2;
+        app.repeatMode = 2;
         image = RepeatAllImage;
         break;
     case 2:
-        repeatMode = 0;
+        app.repeatMode = 0;
         image = RepeatOffImage;
         break;
     default:
         return;
     }
-    btnRepeat()->setImage(UIImage::imageNamed(image));
-    btnRepeat2()->setImage(UIImage::imageNamed(image), UIControlStateNormal);
+    app.btnRepeat()->setImage(UIImage::imageNamed(image));
+    app.btnRepeat2()->setImage(UIImage::imageNamed(image), UIControlStateNormal);
 }
 
-void AppDelegate::OnShuffleClicked(const Ref<Object>&) { ShuffleQueue(true); }
+void PlaybackController::SetPauseOnRouteChange(bool pause) { pauseOnRouteChange = pause; }
 
-void AppDelegate::OnAudioSessionInterrupted()
+void PlaybackController::OnShuffleClicked(const Ref<Object>&) { ShuffleQueue(true); }
+
+void PlaybackController::OnAudioSessionInterrupted()
 {
     try {
-        if (auto p = InterruptiblePlayer(player.load()))
+        if (auto p = InterruptiblePlayer(app.player.load()))
             p->PauseOutputQueue();
     } catch (const Failure&) {
         // The audio session's handlers never fail the run loop.
     }
 }
 
-void AppDelegate::OnAudioSessionResumed()
+void PlaybackController::OnAudioSessionResumed()
 {
     try {
         // A player the user paused, or one waiting for data, stays quiet after the interruption.
-        auto p = InterruptiblePlayer(player.load());
-        if (p && playState == PlayState::Playing && !p->paused && !bufferStalled)
+        auto p = InterruptiblePlayer(app.player.load());
+        if (p && app.playState == PlayState::Playing && !p->paused && !bufferStalled)
             p->StartOutputQueue();
     } catch (const Failure&) {
         // As above.
     }
 }
 
-void AppDelegate::AddVolumeViews()
+void PlaybackController::AddVolumeViews()
 {
     auto toolbarVolume = std::make_shared<MPVolumeView>();
-    toolbarVolume->setFrame(CGRectMake(210, 9, 100, tbPlaybackControl()->frame().size.height));
-    tbPlaybackControl()->addSubview(toolbarVolume);
+    toolbarVolume->setFrame(CGRectMake(210, 9, 100, app.tbPlaybackControl()->frame().size.height));
+    app.tbPlaybackControl()->addSubview(toolbarVolume);
 
     auto screenVolume = std::make_shared<MPVolumeView>();
     screenVolume->setFrame(CGRectMake(20, 420, 280, 40));
-    const Ref<UIView> screen = vcNowPlaying2()->view();
+    const Ref<UIView> screen = app.vcNowPlaying2()->view();
     screen->addSubview(screenVolume);
     screen->bringSubviewToFront(screenVolume);
 }

@@ -1,8 +1,9 @@
 // The stream worker: one per started player, feeding it from the audio cache or the server, and
 // fetching the next entry ahead while it plays.
 
-#include "core/AppDelegate.h"
+#include "playback/PlaybackController.h"
 
+#include "core/AppDelegate.h"
 #include "core/RequestScheme.h"
 #include "core/ServerInterface.h"
 #include "core/SettingsConversions.h"
@@ -48,17 +49,27 @@ namespace {
 using Player = std::shared_ptr<StreamingPlayback>;
 
 // The screens belong to the main thread; once its loop is gone there is nothing left to show.
+// A failure of the action itself is dropped too, but said, as by every catch-all.
 void OnMainThread(const std::function<void()>& action)
 {
     try {
-        platform::RunLoop::Main().PostAndWait(action);
-    } catch (const Failure&) {
+        platform::RunLoop::Main().PostAndWait([&] {
+            try {
+                action();
+            } catch (const Failure&) {
+                platform::DroppedFailure("a stream worker's display update");
+            }
+        });
+    } catch (const Failure& failure) {
+        // The post's own failure: the loop has stopped before the action ran.
+        if (failure.Kind() != FailureKind::InvalidOperation)
+            throw;
     }
 }
 
-bool IsCurrentOrNext(AppDelegate& app, const Player& streamed)
+bool IsCurrentOrNext(PlaybackController& playback, const Player& streamed)
 {
-    return app.IsCurrentOrNextPlayer(streamed);
+    return playback.IsCurrentOrNextPlayer(streamed);
 }
 
 // Shown when the main thread comes to it: the stream's request must not wait for a frame.
@@ -260,10 +271,10 @@ std::size_t ReadChunk(platform::HttpResponse& response, std::uint8_t* chunk, std
 class Download {
 public:
     // roomMade: the bytes the cache file may grow to within the bound, as room was made for it.
-    Download(
-        AppDelegate& app, const Player& streamed, PartialFile& cacheFile, std::int64_t roomMade)
-        : app(app)
-        , account(app.Account())
+    Download(PlaybackController& playback, const Player& streamed, PartialFile& cacheFile,
+        std::int64_t roomMade)
+        : playback(playback)
+        , account(playback.app.Account())
         , streamed(streamed)
         , cacheFile(cacheFile)
         , roomUntil(roomMade)
@@ -376,7 +387,7 @@ private:
         Keep(n);
         bool bodyEnded = n == 0;
         while (n > 0 && !streamed->cleanedUp && !streamed->disposed
-            && IsCurrentOrNext(app, streamed)) {
+            && IsCurrentOrNext(playback, streamed)) {
             Feed(at, n);
             at = received;
             n = ReadChunk(response, chunk.data(), skip);
@@ -397,7 +408,7 @@ private:
             if (!streamed->holdPaused && !streamed->disposed) {
                 Clock::Sleep(ShortTrackDelay);
                 if (!streamed->disposed)
-                    app.OnPlayerFinished(streamed);
+                    playback.OnPlayerFinished(streamed);
             }
         }
         // An answer that ends before the track does was cut: the rest is asked for again.
@@ -423,7 +434,7 @@ private:
         if (Delivered() == 0) {
             MarkUnfetched(failure);
             if (!streamed->holdPaused)
-                app.OnPlayerFinished(streamed);
+                playback.OnPlayerFinished(streamed);
             return;
         }
         if (Delivered() < ShortTrackBytes)
@@ -448,7 +459,7 @@ private:
         received += std::int64_t(n);
         // Without an announced length the room is made as the file grows, one reserve at a time.
         if (n > 0 && cacheFile.Written() + std::int64_t(n) > roomUntil)
-            MakeRoomToGrow(std::max(std::int64_t(n), std::int64_t(app.cacheReserveBytes)));
+            MakeRoomToGrow(std::max(std::int64_t(n), std::int64_t(playback.app.cacheReserveBytes)));
         cacheFile.Append(chunk.data(), n);
         if (textReply && textBody.size() < ShortTrackBytes)
             textBody.append(reinterpret_cast<const char*>(chunk.data()),
@@ -484,7 +495,7 @@ private:
     {
         if (!cacheFile.Writing() || cacheFile.Written() + bytes <= roomUntil)
             return;
-        if (app.MakeCacheRoom(bytes))
+        if (playback.MakeCacheRoom(bytes))
             roomUntil = cacheFile.Written() + bytes;
         else
             cacheFile.Discard();
@@ -524,7 +535,7 @@ private:
         return { response.EntityTag(), response.LastModified(), response.TotalSize().value_or(-1) };
     }
 
-    AppDelegate& app;
+    PlaybackController& playback;
     // Taken once, so every attempt asks the server the download began with.
     const ServerAccount account;
     const Player& streamed;
@@ -544,14 +555,15 @@ private:
 };
 
 // Whether the next entry should be fetched ahead now, and then the fetch started.
-void ConsiderPrefetch(AppDelegate& app)
+void ConsiderPrefetch(PlaybackController& playback)
 {
-    std::int32_t next = app.GetNextIndex();
+    AppDelegate& app = playback.app;
+    std::int32_t next = playback.GetNextIndex();
     if (next < 0)
         return;
     std::int32_t current = app.currentIndex.load();
     if (next == current) {
-        OnMainThread([&] { app.CopyBufferLabelToNext(); });
+        OnMainThread([&] { playback.CopyBufferLabelToNext(); });
         return;
     }
     std::shared_ptr<NavItem> atNext;
@@ -567,7 +579,7 @@ void ConsiderPrefetch(AppDelegate& app)
     if (!atNext)
         return;
     if (atCurrent && atNext->IsSameEntry(*atCurrent)) {
-        OnMainThread([&] { app.CopyBufferLabelToNext(); });
+        OnMainThread([&] { playback.CopyBufferLabelToNext(); });
         return;
     }
     if (app.cacheLimitGb.load() <= 0)
@@ -575,12 +587,13 @@ void ConsiderPrefetch(AppDelegate& app)
     Player held = app.nextPlayer.load();
     if (held && held->item && held->item->IsSameEntry(*atNext))
         return;
-    app.StartTrack({ .index = next, .prefetch = true });
+    playback.StartTrack({ .index = next, .prefetch = true });
 }
 
 } // namespace
 
-void AppDelegate::RunStreamTrack(BackgroundWorker& worker, BackgroundWorker::DoWorkEventArgs& args)
+void PlaybackController::RunStreamTrack(
+    BackgroundWorker& worker, BackgroundWorker::DoWorkEventArgs& args)
 {
     platform::AutoreleasePool pool;
     const Player* argument = std::any_cast<Player>(&args.Argument);
@@ -594,7 +607,7 @@ void AppDelegate::RunStreamTrack(BackgroundWorker& worker, BackgroundWorker::DoW
     }
 }
 
-void AppDelegate::StreamTrack(BackgroundWorker& worker, const Player& streamed)
+void PlaybackController::StreamTrack(BackgroundWorker& worker, const Player& streamed)
 {
     if (!streamed || streamed->disposed)
         return;
@@ -612,7 +625,7 @@ void AppDelegate::StreamTrack(BackgroundWorker& worker, const Player& streamed)
         cached = AudioCacheFile(*folder, streamed->item->id);
     std::error_code error;
     bool fromCache = cached && fs::is_regular_file(*cached, error);
-    OnMainThreadLater([self = SharedAs<AppDelegate>(), fromCache] {
+    OnMainThreadLater([self = app.SharedAs<AppDelegate>(), fromCache] {
         if (auto slider = self->sldSeek())
             slider->setEnabled(fromCache);
     });
@@ -642,13 +655,13 @@ void AppDelegate::StreamTrack(BackgroundWorker& worker, const Player& streamed)
         Clock::Sleep(FedCompletelyDelay);
 
     while (!streamed->disposed && streamed->started && IsCurrentOrNext(*this, streamed)) {
-        if (player.load() == streamed && !startDelayTimer.Enabled())
+        if (app.player.load() == streamed && !startDelayTimer.Enabled())
             ConsiderPrefetch(*this);
         Clock::Sleep(PrefetchCheckInterval);
     }
 }
 
-void AppDelegate::PlayFromCacheFile(BackgroundWorker&, const Player& streamed)
+void PlaybackController::PlayFromCacheFile(BackgroundWorker&, const Player& streamed)
 {
     std::optional<fs::path> path = AudioCacheFile(AudioCacheFolderPath(), streamed->item->id);
     if (!path)
@@ -680,10 +693,10 @@ void AppDelegate::PlayFromCacheFile(BackgroundWorker&, const Player& streamed)
     streamed->fullyCached = true;
 }
 
-void AppDelegate::DownloadAndStream(BackgroundWorker&, const Player& streamed)
+void PlaybackController::DownloadAndStream(BackgroundWorker&, const Player& streamed)
 {
     OnMainThreadLater(
-        [self = SharedAs<AppDelegate>(), streamed] { self->ResetBufferLabel(streamed); });
+        [owner = app.SharedAs<AppDelegate>(), this, streamed] { ResetBufferLabel(streamed); });
 
     std::optional<fs::path> partialPath;
     std::optional<fs::path> finalPath;
@@ -692,10 +705,10 @@ void AppDelegate::DownloadAndStream(BackgroundWorker&, const Player& streamed)
         finalPath = AudioCacheFile(*folder, streamed->item->id);
     }
     PartialFile cacheFile;
-    std::int64_t limit = std::min(cacheLimitGb.load(), MaxCacheLimitGb) * CacheLimitUnitBytes;
+    std::int64_t limit = std::min(app.cacheLimitGb.load(), MaxCacheLimitGb) * CacheLimitUnitBytes;
     // Without room the track streams uncached rather than push out a file in use.
-    if (partialPath && finalPath && limit >= cacheReserveBytes
-        && MakeCacheRoom(cacheReserveBytes)) {
+    if (partialPath && finalPath && limit >= app.cacheReserveBytes
+        && MakeCacheRoom(app.cacheReserveBytes)) {
         std::lock_guard lock(partialFilesMutex);
         if (!streamed->disposed) {
             std::error_code error;
@@ -704,7 +717,7 @@ void AppDelegate::DownloadAndStream(BackgroundWorker&, const Player& streamed)
         }
     }
 
-    Download download(*this, streamed, cacheFile, cacheReserveBytes);
+    Download download(*this, streamed, cacheFile, app.cacheReserveBytes);
     download.Run();
 
     // The bound may have been lowered while the track came.
@@ -726,27 +739,40 @@ void AppDelegate::DownloadAndStream(BackgroundWorker&, const Player& streamed)
     fs::remove(*partialPath, error);
 }
 
-void AppDelegate::ResetBufferLabel(const Player& streamed)
+void PlaybackController::ResetBufferLabel(const Player& streamed)
 {
-    auto label = player.load() == streamed ? lblBuffer() : lblNextBuffer();
+    auto label = app.player.load() == streamed ? app.lblBuffer() : app.lblNextBuffer();
     if (label)
         label->setText(std::string(BufferPlaceholder));
 }
 
-void AppDelegate::CopyBufferLabelToNext()
+void PlaybackController::CopyBufferLabelToNext()
 {
-    auto from = lblBuffer();
-    auto to = lblNextBuffer();
+    auto from = app.lblBuffer();
+    auto to = app.lblNextBuffer();
     if (from && to)
         to->setText(from->text());
 }
 
-void AppDelegate::PromoteNextBufferLabel()
+void PlaybackController::PromoteNextBufferLabel()
 {
-    auto current = lblBuffer();
-    auto next = lblNextBuffer();
+    auto current = app.lblBuffer();
+    auto next = app.lblNextBuffer();
     if (current && next)
         current->setText(next->text());
     if (next)
         next->setText(std::string(BufferPlaceholder));
+}
+bool PlaybackController::MakeCacheRoom(std::int64_t bytesNeeded)
+{
+    // The tracks of both players stay: one plays, and may be read again by a seek, the other is
+    // about to.
+    KeptCacheFiles kept;
+    for (const auto& slot : { app.player.load(), app.nextPlayer.load() }) {
+        if (!slot || !slot->item)
+            continue;
+        kept.push_back(slot->item->id);
+        kept.push_back(slot->item->id + std::string(PartialFileSuffix));
+    }
+    return ::MakeCacheRoom(AudioCacheFolderPath(), app.cacheLimitGb.load(), bytesNeeded, kept).made;
 }

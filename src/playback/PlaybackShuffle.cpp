@@ -1,7 +1,8 @@
 // Shuffling the play queue.
 
-#include "core/AppDelegate.h"
+#include "playback/PlaybackController.h"
 
+#include "core/AppDelegate.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Failure.h"
 #include "platform/foundation/Random.h"
@@ -21,44 +22,44 @@ constexpr std::int32_t ShuffleKeyEnd = 9'999'999;
 
 } // namespace
 
-void AppDelegate::ShuffleQueue(bool keepCurrentFirst)
+void PlaybackController::ShuffleQueue(bool keepCurrentFirst)
 {
     try {
         Random random(Clock::LocalSecondOfMinute());
         std::int32_t shownIndex = 0;
         std::size_t count = 0;
         {
-            std::lock_guard lock(queue->monitor);
+            std::lock_guard lock(app.queue->monitor);
             std::map<std::int32_t, std::shared_ptr<NavItem>> byKey;
-            for (auto& entry : queue->items) {
+            for (auto& entry : app.queue->items) {
                 std::int32_t key = random.Next(ShuffleKeyMin, ShuffleKeyEnd);
                 while (byKey.contains(key))
                     key = random.Next(ShuffleKeyMin, ShuffleKeyEnd);
                 byKey.emplace(key, std::move(entry));
             }
-            queue->items.clear();
+            app.queue->items.clear();
             for (auto& [key, entry] : byKey)
-                queue->items.push_back(std::move(entry));
+                app.queue->items.push_back(std::move(entry));
 
-            auto& items = queue->items;
-            const auto current = currentItem.load();
+            auto& items = app.queue->items;
+            const auto current = app.currentItem.load();
             if (keepCurrentFirst && current) {
                 auto at = std::find(items.begin(), items.end(), current);
                 // An entry that has left the queue is not put back into it.
                 if (at != items.end())
                     std::rotate(items.begin(), at, at + 1);
             }
-            if (current && currentIndex > -1) {
+            if (current && app.currentIndex > -1) {
                 auto at = std::find(items.begin(), items.end(), current);
-                currentIndex = at == items.end() ? -1 : std::int32_t(at - items.begin());
+                app.currentIndex = at == items.end() ? -1 : std::int32_t(at - items.begin());
             }
-            shownIndex = currentIndex;
+            shownIndex = app.currentIndex;
             count = items.size();
         }
 
         // The table is renewed without the queue lock: its data source waits for the main thread
         // and reads the queue under the lock itself.
-        ShowShuffledQueue(shownIndex, count);
+        display.ShowShuffledQueue(shownIndex, count);
     } catch (const Failure&) {
         // An empty queue has no first row to scroll to; the shuffle itself is done.
     }

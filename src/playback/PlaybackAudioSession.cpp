@@ -1,8 +1,9 @@
 // The audio session: its set-up at launch and the route-change handler, which pauses and resumes
 // playback as headphones come and go.
 
-#include "core/AppDelegate.h"
+#include "playback/PlaybackController.h"
 
+#include "core/AppDelegate.h"
 #include "platform/audio/AudioSession.h"
 #include "platform/foundation/Failure.h"
 #include "platform/ui/UIBarButtonItem.h"
@@ -45,16 +46,16 @@ void OnInterruption(void* clientData, std::uint32_t state)
     if (!app)
         return;
     if (state == AudioSessionBeginInterruption)
-        app->OnAudioSessionInterrupted();
+        PlaybackOf(*app).OnAudioSessionInterrupted();
     else
-        app->OnAudioSessionResumed();
+        PlaybackOf(*app).OnAudioSessionResumed();
 }
 
 void OnPropertyChanged(
     void* clientData, AudioPropertyId property, std::uint32_t dataSize, const void* data)
 {
     if (auto app = TargetOf(clientData))
-        app->OnAudioRouteChanged(property, dataSize, data);
+        PlaybackOf(*app).OnAudioRouteChanged(property, dataSize, data);
 }
 
 // The name of the output route now, lower-cased; empty when it can't be read.
@@ -75,12 +76,12 @@ std::string CurrentRouteName()
 
 } // namespace
 
-void AppDelegate::SetUpAudioSession()
+void PlaybackController::SetUpAudioSession()
 {
     SessionTarget& target = TheSessionTarget();
     {
         std::lock_guard lock(target.mutex);
-        target.app = SharedAs<AppDelegate>();
+        target.app = app.SharedAs<AppDelegate>();
     }
     // The session's settings change nothing on this system, and playback goes on without them:
     // their statuses are not a reason to fail the launch.
@@ -97,21 +98,21 @@ void AppDelegate::SetUpAudioSession()
             AudioSessionPropertyAudioRouteChange, &OnPropertyChanged, &target);
 }
 
-void AppDelegate::OnAudioRouteChanged(std::uint32_t, std::uint32_t, const void*)
+void PlaybackController::OnAudioRouteChanged(std::uint32_t, std::uint32_t, const void*)
 {
     try {
         if (!pauseOnRouteChange)
             return;
         // Both checks look at the player as it was when the route changed: the toggle of the
         // first runs on a worker and has not taken effect by the second.
-        const auto p = player.load();
+        const auto p = app.player.load();
         if (!p || !p->started)
             return;
         const bool wasPaused = p->paused;
         if (!wasPaused && CurrentRouteName() == RoutePauseName)
-            OnPlayPauseClicked(btnPlay());
+            OnPlayPauseClicked(app.btnPlay());
         if (wasPaused && CurrentRouteName() == RouteResumeName)
-            OnPlayPauseClicked(btnPlay());
+            OnPlayPauseClicked(app.btnPlay());
     } catch (const Failure&) {
         // A route change never fails the run loop.
     }
