@@ -2,9 +2,11 @@
 // against a plain libcurl easy transfer of the same URL with the curl tool's receive buffer. The
 // first row's reference copies each piece curl hands it into a 16 KiB buffer, the least a reader
 // that keeps the bytes does (the curl tool writes them out); the second row's discards them
-// untouched, the floor no reader reaches. Both sides run in turns in this binary, each on its
-// own kept-alive connection, against one loopback server thread that answers every request with
-// one sendfile of the body, so the clients are what is timed and both meet the same server.
+// untouched, the floor no reader reaches. Both sides run in turns in this binary against one
+// loopback server thread that answers every request with one sendfile of the body, so the
+// clients are what is timed. Each transfer, on both sides, has a connection of its own: a
+// kept-alive one keeps its flow's handling in the kernel for the whole run, which favoured one
+// side or the other by up to a third from run to run; the connection's set-up is timed on both.
 
 #include "platform/net/HttpRequest.h"
 #include "platform/net/HttpResponse.h"
@@ -36,8 +38,8 @@ constexpr std::size_t BodyBytes = 50u * 1000u * 1000u;
 constexpr std::size_t ReadBytes = 16384;
 constexpr long CurlToolBufferBytes = 100 * 1024;
 
-// Serves the body from a memory file on keep-alive connections, all from one thread, for the life
-// of the program; the pairs' requests come one at a time.
+// Serves the body from a memory file on any number of connections, all from one thread, for the
+// life of the program; the pairs' requests come one at a time.
 class SendfileServer {
 public:
     SendfileServer()
@@ -143,7 +145,9 @@ double PlainEasyTransfer(CURL* easy)
 double PullStreamIn16KiBReads(const std::string& url, char* buffer)
 {
     auto start = bench::BenchClock::now();
-    platform::HttpResponse response = platform::HttpRequest(url).GetResponse();
+    platform::HttpRequest request(url);
+    request.SetKeepAlive(false);
+    platform::HttpResponse response = request.GetResponse();
     std::size_t total = 0;
     while (std::size_t n = response.Read(buffer, ReadBytes))
         total += n;
@@ -172,8 +176,13 @@ void BodyOf50MB(benchmark::State& state, WriteFunction reference, const char* re
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, buffer.get());
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, CurlToolBufferBytes);
+    curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
+    curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
     bench::PairedRuns runs;
     try {
+        // One pair unmeasured, so the server's and curl's first-use costs fall outside.
+        PullStreamIn16KiBReads(url, buffer.get());
+        PlainEasyTransfer(easy);
         for (auto _ : state)
             bench::MeasurePair(
                 runs, [&] { return PullStreamIn16KiBReads(url, buffer.get()); },
@@ -189,11 +198,11 @@ void BodyOf50MB(benchmark::State& state, WriteFunction reference, const char* re
 
 BENCHMARK_CAPTURE(BodyOf50MB, IntoAReader, CopyToReader,
     "libcurl easy transfer with the curl tool's buffer copying each piece for its reader")
-    ->Iterations(21)
+    ->Iterations(31)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BodyOf50MB, Discarded, Discard,
     "libcurl easy transfer with the curl tool's buffer discarding the body")
-    ->Iterations(21)
+    ->Iterations(31)
     ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

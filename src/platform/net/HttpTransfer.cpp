@@ -19,9 +19,9 @@ namespace {
     // More hops than any server setup needs; a loop ends as a failure.
     constexpr long MaxRedirects = 10;
     // What curl reads from the socket at once: a fast body arrives in few blocks, and small
-    // reads are served from what is held. Larger blocks measured slower: curl's block and the
-    // bytes waiting for the reader then no longer stay in the processor's cache.
-    constexpr long ReceiveBlockBytes = 64 * 1024;
+    // reads are served from what is held. Twice this measured slower: curl's block and the bytes
+    // waiting for the reader then no longer stay in the processor's cache.
+    constexpr long ReceiveBlockBytes = 128 * 1024;
     constexpr std::size_t PendingLimitBytes = 2 * ReceiveBlockBytes;
 
     long RealMilliseconds(Clock::duration d)
