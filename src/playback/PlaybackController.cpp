@@ -479,6 +479,22 @@ void PlaybackController::OnPlayerPacketsDecoded(const std::shared_ptr<StreamingP
         RunLoop::Main().PostAndWait([&] { ClearBufferStall(sender); });
 }
 
+void PlaybackController::ShowEntryAndStartAfterDelay(
+    std::int32_t index, const std::shared_ptr<NavItem>& entry)
+{
+    if (startDelayTimer.Enabled())
+        startDelayTimer.Stop();
+    {
+        std::lock_guard slots(playerSlotsMutex);
+        LetGoLocked(app.player.load());
+    }
+    app.currentIndex = index;
+    app.currentItem.store(entry);
+    display.PostNowPlayingUpdate(nullptr);
+    display.LoadCoverArt();
+    startDelayTimer.Start();
+}
+
 void PlaybackController::OnSkipNextTouched(const Ref<Object>&)
 {
     AutoreleasePool pool;
@@ -489,18 +505,8 @@ void PlaybackController::OnSkipNextTouched(const Ref<Object>&)
         auto entry = app.queue->EntryAt(index);
         if (!entry)
             return;
-        if (startDelayTimer.Enabled())
-            startDelayTimer.Stop();
         app.btnSkipNext()->setEnabled(false);
-        {
-            std::lock_guard slots(playerSlotsMutex);
-            LetGoLocked(app.player.load());
-        }
-        app.currentIndex = index;
-        app.currentItem.store(entry);
-        display.PostNowPlayingUpdate(nullptr);
-        display.LoadCoverArt();
-        startDelayTimer.Start();
+        ShowEntryAndStartAfterDelay(index, entry);
         app.btnSkipNext()->setEnabled(true);
     } catch (...) {
         // Dropped: the shown entry stays where it was.
@@ -524,17 +530,7 @@ void PlaybackController::OnSkipPreviousTouched(const Ref<Object>&)
             StartTrack({ .index = index, .stopFirst = true });
             return;
         }
-        if (startDelayTimer.Enabled())
-            startDelayTimer.Stop();
-        {
-            std::lock_guard slots(playerSlotsMutex);
-            LetGoLocked(app.player.load());
-        }
-        app.currentIndex = index;
-        app.currentItem.store(entry);
-        display.PostNowPlayingUpdate(nullptr);
-        display.LoadCoverArt();
-        startDelayTimer.Start();
+        ShowEntryAndStartAfterDelay(index, entry);
         app.btnSkipPrevious()->setEnabled(true);
     } catch (...) {
         // Dropped: the shown entry stays where it was.

@@ -14,6 +14,7 @@
 class AppDelegate;
 class PlaybackDisplay;
 class StreamingPlayback;
+struct NavItem;
 struct StartRequest;
 
 namespace platform {
@@ -176,6 +177,10 @@ public:
     PlaybackDisplay& display;
 
 private:
+    // A skip: the current player goes, the screens show the entry at index at once, and it starts
+    // once the start delay passes without another skip.
+    void ShowEntryAndStartAfterDelay(std::int32_t index, const std::shared_ptr<NavItem>& entry);
+
     // Serialises every change of the player and nextPlayer slots with the shutdown of what they
     // held, so overlapping starts and take-overs never leave a player running unreferenced.
     // Held only for short sections: never across a post to the main thread, nor while a player
