@@ -128,7 +128,7 @@ void Hand(const render::Screen& screen)
                 + std::to_string(
                     std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
         } else if (command == "stop") {
-            auto stopped = app->player.load();
+            auto stopped = app->model.player.load();
             app->StopPlayback(false);
             Await([&] { return !stopped || stopped->cleanedUp; });
             Await([] { return AudioQueueOutputIdleForTests(); });

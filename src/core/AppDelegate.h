@@ -142,15 +142,15 @@ class GeneralAlertDelegate;
     X(UIImageView, imgReflectionEffect)
 
 // The application delegate. The main interface file creates it and connects its outlets; launch
-// loads the saved state into it. It is the shared model (AppModel, what every subject may touch)
-// and holds one controller per subject (playback, the queue screen, the now-playing screens, the
+// loads the saved state into it. It owns the shared model (model, what every subject may touch)
+// and one controller per subject (playback, the queue screen, the now-playing screens, the
 // song-query screens, the browse lists, settings), made by the composition root and reached
 // through core's interfaces; its own methods are the outlets, launch and exit, and the entry
 // points the controls are wired to and the other subjects call, each handing over to its
 // controller. The blocks below follow the layers and name each controller's header.
 //
 // Threads: everything here belongs to the main thread unless its comment says otherwise.
-class AppDelegate : public platform::UIApplicationDelegate, public AppModel {
+class AppDelegate : public platform::UIApplicationDelegate {
     CALYXO_OBJECT
 public:
     AppDelegate();
@@ -160,6 +160,11 @@ public:
     // (src/app), which alone knows their classes, before an interface file creates the
     // controller; a controller made without it has none.
     static inline void (*makeControllers)(AppDelegate& app) = nullptr;
+
+    // What the subjects share: the queue and its position, the account, the cache bounds, the
+    // player slots and the play state. Each controller keeps a reference to it; each field says
+    // which thread owns it or what guards it.
+    AppModel model;
 
     // ==== Core: outlets, launch, settings ====
 

@@ -107,8 +107,8 @@ bool AppDelegate::didFinishLaunchingWithOptions(const Ref<UIApplication>&, const
 
     if (restoreQueue) {
         if (auto restored = LoadQueue(QueueFile)) {
-            std::lock_guard lock(queue->monitor);
-            queue->items = std::move(*restored);
+            std::lock_guard lock(model.queue->monitor);
+            model.queue->items = std::move(*restored);
         }
     }
     NoteLaunchStep("queue restore");
@@ -191,7 +191,7 @@ void AppDelegate::RunProgressTicker(BackgroundWorker&, BackgroundWorker::DoWorkE
     RunTickerLoop(
         ClockTickerTiming(),
         [this] {
-            if (playState != PlayState::Stopped && nowPlayingScreen)
+            if (model.playState != PlayState::Stopped && nowPlayingScreen)
                 nowPlayingScreen->PostProgressUpdate();
         },
         [] { return true; });
@@ -208,8 +208,8 @@ void AppDelegate::applicationWillTerminate(const Ref<UIApplication>&)
         if (restoreQueue) {
             // Written beside the old file and renamed over it, so a failed save keeps the old
             // queue.
-            std::lock_guard lock(queue->monitor);
-            SaveQueue(queue->items, QueueFile);
+            std::lock_guard lock(model.queue->monitor);
+            SaveQueue(model.queue->items, QueueFile);
         } else {
             DeleteStateFile(QueueFile);
         }
@@ -237,11 +237,11 @@ void AppDelegate::applicationDidReceiveMemoryWarning(const Ref<UIApplication>&)
 
 void AppDelegate::ApplySettings(const AppSettings& applied)
 {
-    SetAccount(AccountOfProfile(SelectedProfile(applied)));
-    maxQueueLength = QueueLengthFromSetting(applied.maxQueueLength);
+    model.SetAccount(AccountOfProfile(SelectedProfile(applied)));
+    model.maxQueueLength = QueueLengthFromSetting(applied.maxQueueLength);
     restoreQueue = applied.restoreQueue;
-    cacheLimitGb = CacheLimitGbFromSetting(applied.cacheLimitGb);
-    markCachedTracks = applied.markCachedTracks;
+    model.cacheLimitGb = CacheLimitGbFromSetting(applied.cacheLimitGb);
+    model.markCachedTracks = applied.markCachedTracks;
     if (playback)
         playback->SetPauseOnRouteChange(applied.pauseOnRouteChange);
 }

@@ -110,6 +110,7 @@ std::string CacheUsageText(std::int64_t audioFileCount, double totalBytes)
 
 SettingsController::SettingsController(AppDelegate& app)
     : app(app)
+    , model(app.model)
 {
 }
 
@@ -170,7 +171,7 @@ void SettingsController::OnSettingsClosed(const Ref<Object>&)
         app.ApplySettings(*settings);
         const ServerProfile profile = SelectedProfile(*settings);
 
-        if (app.cacheLimitGb == 0)
+        if (model.cacheLimitGb == 0)
             ClearCaches();
         // The passwords go to the protected store, never into the file.
         SaveSettingsProfiles({ *settings }, SettingsFile);

@@ -5,13 +5,14 @@
 #include <memory>
 
 class AppDelegate;
+struct AppModel;
 class DialogViewController;
 class FormBinding;
 
 // The settings screen: a form generated from the settings record, applied to the controller
 // (AppDelegate::ApplySettings, as launch applies the file) and saved when the user goes back to
 // the queue screen. Touches the controller's settings record, ncMain and vcNowPlaying, the
-// queue table and the cache folders. Main thread.
+// queue table, the cache folders and the model's cache bound. Main thread.
 class SettingsController : public SettingsEntry {
 public:
     explicit SettingsController(AppDelegate& app);
@@ -34,4 +35,5 @@ public:
 
 private:
     AppDelegate& app; // owns this controller
+    AppModel& model; // app's shared model
 };

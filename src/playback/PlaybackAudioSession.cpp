@@ -105,7 +105,7 @@ void PlaybackController::OnAudioRouteChanged(std::uint32_t, std::uint32_t, const
             return;
         // Both checks look at the player as it was when the route changed: the toggle of the
         // first runs on a worker and has not taken effect by the second.
-        const auto p = app.player.load();
+        const auto p = model.player.load();
         if (!p || !p->started)
             return;
         const bool wasPaused = p->paused;

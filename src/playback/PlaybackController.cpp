@@ -107,6 +107,7 @@ void ShowBufferPlaceholders(AppDelegate& app)
 
 PlaybackController::PlaybackController(AppDelegate& app, PlaybackDisplay& display)
     : app(app)
+    , model(app.model)
     , display(display)
 {
 }
@@ -133,7 +134,7 @@ void PlaybackController::PrepareStartDelay()
 
 void PlaybackController::StartTrack(const StartRequest& request)
 {
-    if (!app.queue->EntryAt(request.index))
+    if (!model.queue->EntryAt(request.index))
         return;
     auto worker = BackgroundWorker::Create();
     worker->AddDoWork(
@@ -149,7 +150,7 @@ void PlaybackController::PlayOrPause(std::int32_t index)
 
 void PlaybackController::OnPlayPauseClicked(const Ref<Object>&)
 {
-    if (app.queue->Count() != 0)
+    if (model.queue->Count() != 0)
         PlayOrPause(0);
 }
 
@@ -165,7 +166,7 @@ void PlaybackController::RunStartTrack(BackgroundWorker&, BackgroundWorker::DoWo
     AutoreleasePool pool;
     try {
         const auto request = std::any_cast<StartRequest>(args.Argument);
-        if (!app.queue->EntryAt(request.index))
+        if (!model.queue->EntryAt(request.index))
             return;
         // Not waited for: the track's request must not wait for the main thread's next frame.
         // The enabling below is posted after it, so the two keep their order.
@@ -179,19 +180,19 @@ void PlaybackController::RunStartTrack(BackgroundWorker&, BackgroundWorker::DoWo
             });
         std::shared_ptr<StreamingPlayback> started; // the player this start made current
 
-        if (request.toggle && !request.prefetch && app.playState == PlayState::Playing) {
-            if (auto current = app.player.load(); current && !current->disposed)
+        if (request.toggle && !request.prefetch && model.playState == PlayState::Playing) {
+            if (auto current = model.player.load(); current && !current->disposed)
                 current->Pause();
             // The state first: a start fetching ahead that ends meanwhile then either sees the
             // pause and leaves the images alone, or shows playing before these images come.
-            app.playState = PlayState::Paused;
+            model.playState = PlayState::Paused;
             SetButtonImage(app.btnPlay(), TransportImage::PlayWhilePaused);
             SetPauseButtonImage(TransportImage::LargePlayWhilePaused);
-        } else if (request.toggle && !request.prefetch && app.playState == PlayState::Paused) {
-            if (auto current = app.player.load();
+        } else if (request.toggle && !request.prefetch && model.playState == PlayState::Paused) {
+            if (auto current = model.player.load();
                 current && !current->disposed && !current->holdPaused)
                 current->Resume();
-            app.playState = PlayState::Playing;
+            model.playState = PlayState::Playing;
             SetButtonImage(app.btnPlay(), TransportImage::PauseWhilePlaying);
             SetPauseButtonImage(TransportImage::LargePauseWhilePlaying);
         } else {
@@ -200,7 +201,7 @@ void PlaybackController::RunStartTrack(BackgroundWorker&, BackgroundWorker::DoWo
             if (!request.prefetch && !request.continuing)
                 fetchFailedAlertShown = false;
             // Read again: the stop or another thread may have changed the queue meanwhile.
-            auto entry = app.queue->EntryAt(request.index);
+            auto entry = model.queue->EntryAt(request.index);
             if (!entry)
                 return;
             auto made = MakePlayer(entry, request.startFraction, request.prefetch);
@@ -215,11 +216,11 @@ void PlaybackController::RunStartTrack(BackgroundWorker&, BackgroundWorker::DoWo
             {
                 std::lock_guard slots(playerSlotsMutex);
                 if (request.prefetch) {
-                    LetGoLocked(app.nextPlayer.exchange(made));
+                    LetGoLocked(model.nextPlayer.exchange(made));
                 } else {
-                    LetGoLocked(app.player.exchange(made));
-                    app.currentIndex = request.index;
-                    app.currentItem.store(entry);
+                    LetGoLocked(model.player.exchange(made));
+                    model.currentIndex = request.index;
+                    model.currentItem.store(entry);
                     started = made;
                 }
                 // Started inside, so a start that replaces this player waits until its worker
@@ -241,15 +242,15 @@ void PlaybackController::RunStartTrack(BackgroundWorker&, BackgroundWorker::DoWo
                 // Only while its player is still current: a stop that came meanwhile shut it
                 // down, and the display must not show that stopped track as playing.
                 std::lock_guard slots(playerSlotsMutex);
-                if (app.player.load() == made && !made->dismissed && !made->disposed)
-                    app.playState = PlayState::Playing;
+                if (model.player.load() == made && !made->dismissed && !made->disposed)
+                    model.playState = PlayState::Playing;
             }
         }
 
         RunLoop::Main().PostAndWait([&] {
             EnableTransport(request.prefetch);
             // A stop during this start has let its player go: nothing is left to stop.
-            if (started && started->dismissed && app.player.load() == started)
+            if (started && started->dismissed && model.player.load() == started)
                 app.btnStop()->setEnabled(false);
         });
     } catch (...) {
@@ -261,13 +262,13 @@ std::int32_t PlaybackController::GetAdjacentIndex(bool previous, bool restartIfP
 {
     QueuePosition at;
     {
-        std::lock_guard lock(app.queue->monitor);
-        at.queueCount = static_cast<int>(app.queue->items.size());
-        at.currentIndex = app.currentIndex;
-        auto current = app.player.load();
+        std::lock_guard lock(model.queue->monitor);
+        at.queueCount = static_cast<int>(model.queue->items.size());
+        at.currentIndex = model.currentIndex;
+        auto current = model.player.load();
         at.hasPlayer = current != nullptr;
         at.positionSeconds = current ? current->positionSeconds.load() : 0;
-        at.repeatMode = app.repeatMode;
+        at.repeatMode = model.repeatMode;
     }
     return ::GetAdjacentIndex(at, previous, restartIfPlayed);
 }
@@ -277,7 +278,7 @@ std::int32_t PlaybackController::GetNextIndex() { return GetAdjacentIndex(false,
 void PlaybackController::StopPlayback(
     bool stayOnScreen, const std::shared_ptr<StreamingPlayback>& ended)
 {
-    app.playState = PlayState::Stopped;
+    model.playState = PlayState::Stopped;
     unfetchedInARow = 0;
     auto showStopped = [self = app.SharedAs<AppDelegate>()] {
         try {
@@ -305,8 +306,8 @@ void PlaybackController::StopPlayback(
     bool endsCurrent = false;
     try {
         std::lock_guard slots(playerSlotsMutex);
-        current = app.player.load();
-        ahead = app.nextPlayer.load();
+        current = model.player.load();
+        ahead = model.nextPlayer.load();
         endsCurrent = current && (!current->dismissed || current == ended);
         LetGoLocked(current);
         DismissLocked(ahead);
@@ -314,7 +315,7 @@ void PlaybackController::StopPlayback(
             ahead->Shutdown();
         // Again under the slot lock, so a start that marked its player playing just before this
         // stop shut it down doesn't leave the state at playing.
-        app.playState = PlayState::Stopped;
+        model.playState = PlayState::Stopped;
     } catch (...) {
         // Whatever could not be shut down plays on until its track ends.
     }
@@ -330,13 +331,13 @@ void PlaybackController::StopPlayback(
     try {
         // Nothing was shown as playing, whatever the buttons say: the display has nothing to
         // undo, and the main thread need not be asked.
-        if (app.currentIndex == -1)
+        if (model.currentIndex == -1)
             return;
         // Decided on the main thread, where the buttons change: a second stop finds the stop
         // button disabled and leaves the display alone.
         bool wasPlaying = false;
         RunLoop::Main().PostAndWait([&] {
-            wasPlaying = app.currentIndex != -1 && (app.btnStop()->isEnabled() || endsCurrent);
+            wasPlaying = model.currentIndex != -1 && (app.btnStop()->isEnabled() || endsCurrent);
             if (!wasPlaying)
                 return;
             app.btnStop()->setEnabled(false);
@@ -355,8 +356,8 @@ void PlaybackController::StopPlayback(
             stopped->positionSeconds = 0;
         }
         SetButtonImage(app.btnPlay(), TransportImage::PlayWhileStopped);
-        app.currentItem.store(nullptr);
-        app.currentIndex = -1;
+        model.currentItem.store(nullptr);
+        model.currentIndex = -1;
         display.RefreshQueueTable(false);
         AutoreleasePool pool;
         RunLoop::Main().PostAndWait([&] { display.ResetStopDisplay(stayOnScreen); });
@@ -372,7 +373,7 @@ void PlaybackController::OnPlayerFinished(const std::shared_ptr<StreamingPlaybac
             // Only the current player's end moves the queue on, and only once: a pre-fetch
             // player, and one the user stopped, skipped away from or replaced, end quietly.
             std::lock_guard slots(playerSlotsMutex);
-            if (!sender || sender != app.player.load() || sender->dismissed)
+            if (!sender || sender != model.player.load() || sender->dismissed)
                 return;
             sender->dismissed = true;
         }
@@ -381,8 +382,8 @@ void PlaybackController::OnPlayerFinished(const std::shared_ptr<StreamingPlaybac
         std::int32_t next = GetNextIndex();
         // Repeating, a whole round in which no track could be fetched ends it too: the whole
         // queue when it repeats, its one entry when that repeats.
-        const std::int32_t round = app.repeatMode == RepeatOne ? 1 : app.queue->Count();
-        bool passFailed = unfetched && app.repeatMode != RepeatOff && failedInARow >= round;
+        const std::int32_t round = model.repeatMode == RepeatOne ? 1 : model.queue->Count();
+        bool passFailed = unfetched && model.repeatMode != RepeatOff && failedInARow >= round;
         // Said at the first entry that can't be fetched, while the queue goes on past it: a
         // walk past many such entries would otherwise leave the user in silence for minutes.
         if (unfetched && !fetchFailedAlertShown.exchange(true)) {
@@ -406,21 +407,21 @@ void PlaybackController::OnPlayerFinished(const std::shared_ptr<StreamingPlaybac
 PlaybackController::TakeOver PlaybackController::TakeOverPrefetched(
     std::int32_t index, const std::shared_ptr<StreamingPlayback>& replacing)
 {
-    auto entry = app.queue->EntryAt(index);
+    auto entry = model.queue->EntryAt(index);
     std::shared_ptr<StreamingPlayback> taken;
     {
         std::lock_guard slots(playerSlotsMutex);
-        if (replacing && app.player.load() != replacing)
+        if (replacing && model.player.load() != replacing)
             return TakeOver::Superseded;
-        auto ahead = app.nextPlayer.load();
+        auto ahead = model.nextPlayer.load();
         if (!CanTakeOver(ahead, entry))
             return TakeOver::NotReady;
-        LetGoLocked(app.player.exchange(ahead));
-        app.currentIndex = index;
-        app.currentItem.store(entry);
+        LetGoLocked(model.player.exchange(ahead));
+        model.currentIndex = index;
+        model.currentItem.store(entry);
         // The slot never stays empty after a take-over: nothing is fetched ahead of this entry
         // yet, and the placeholder says so.
-        app.nextPlayer.store(std::make_shared<StreamingPlayback>(true));
+        model.nextPlayer.store(std::make_shared<StreamingPlayback>(true));
         taken = ahead;
     }
 
@@ -429,7 +430,7 @@ PlaybackController::TakeOver PlaybackController::TakeOverPrefetched(
     display.LoadCoverArt();
     display.ReloadQueueRows(true);
     // The taken player plays at once, so a paused display must show playing.
-    if (app.playState.exchange(PlayState::Playing) == PlayState::Paused) {
+    if (model.playState.exchange(PlayState::Playing) == PlayState::Paused) {
         SetButtonImage(app.btnPlay(), TransportImage::PauseWhilePlaying);
         SetPauseButtonImage(TransportImage::LargePauseWhilePlaying);
     }
@@ -450,7 +451,7 @@ void PlaybackController::PlayPrebufferedTrack(std::int32_t index)
         // Nothing usable was fetched ahead for this entry: it starts with a stream of its own.
         {
             std::lock_guard slots(playerSlotsMutex);
-            ShutDownUnlessDisposed(app.nextPlayer.load());
+            ShutDownUnlessDisposed(model.nextPlayer.load());
         }
         StartTrack({ .index = index, .stopFirst = true });
     } catch (...) {
@@ -462,7 +463,7 @@ bool PlaybackController::IsCurrentOrNextPlayer(const std::shared_ptr<StreamingPl
 {
     // Both slots at one moment: a take-over moves a player from one to the other.
     std::lock_guard slots(playerSlotsMutex);
-    return candidate && (app.player.load() == candidate || app.nextPlayer.load() == candidate);
+    return candidate && (model.player.load() == candidate || model.nextPlayer.load() == candidate);
 }
 
 void PlaybackController::OnPlayerStarted(const std::shared_ptr<StreamingPlayback>&) { }
@@ -486,10 +487,10 @@ void PlaybackController::ShowEntryAndStartAfterDelay(
         startDelayTimer.Stop();
     {
         std::lock_guard slots(playerSlotsMutex);
-        LetGoLocked(app.player.load());
+        LetGoLocked(model.player.load());
     }
-    app.currentIndex = index;
-    app.currentItem.store(entry);
+    model.currentIndex = index;
+    model.currentItem.store(entry);
     display.PostNowPlayingUpdate(nullptr);
     display.LoadCoverArt();
     startDelayTimer.Start();
@@ -502,7 +503,7 @@ void PlaybackController::OnSkipNextTouched(const Ref<Object>&)
         std::int32_t index = GetAdjacentIndex(false, true);
         if (index == -1)
             return;
-        auto entry = app.queue->EntryAt(index);
+        auto entry = model.queue->EntryAt(index);
         if (!entry)
             return;
         app.btnSkipNext()->setEnabled(false);
@@ -520,11 +521,11 @@ void PlaybackController::OnSkipPreviousTouched(const Ref<Object>&)
         std::int32_t index = GetAdjacentIndex(true, true);
         if (index == -1)
             return;
-        auto entry = app.queue->EntryAt(index);
+        auto entry = model.queue->EntryAt(index);
         if (!entry)
             return;
         app.btnSkipPrevious()->setEnabled(false);
-        if (index == app.currentIndex) {
+        if (index == model.currentIndex) {
             // The start worker enables the button again.
             app.sldSeek()->setValue(0.0f);
             StartTrack({ .index = index, .stopFirst = true });
@@ -545,7 +546,7 @@ void PlaybackController::OnStartDelayElapsed()
             startDelayTimer.Stop();
         RunLoop::Main().PostAndWait(
             [&] { app.lblNextBuffer()->setText(std::string(BufferPlaceholder)); });
-        PlayPrebufferedTrack(app.currentIndex);
+        PlayPrebufferedTrack(model.currentIndex);
     } catch (...) {
         // Dropped: the shown entry does not start.
     }
@@ -558,7 +559,7 @@ void PlaybackController::OnSeekSliderReleased(const Ref<Object>&)
         if (value == seekPosition)
             return;
         seekPosition = value;
-        StartTrack({ .index = app.currentIndex, .startFraction = value });
+        StartTrack({ .index = model.currentIndex, .startFraction = value });
         app.sldSeek()->setValue(value);
     } catch (...) {
         // Dropped: the track plays on where it was.

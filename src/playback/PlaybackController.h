@@ -12,6 +12,7 @@
 #include <mutex>
 
 class AppDelegate;
+struct AppModel;
 class PlaybackDisplay;
 class StreamingPlayback;
 struct NavItem;
@@ -172,7 +173,10 @@ public:
     // now-playing screen. At launch.
     void AddVolumeViews() override;
 
+    // The transport outlets and the other subjects' entry points.
     AppDelegate& app;
+    // app's shared model: every field of it playback reads or writes goes through this.
+    AppModel& model;
     // What playback shows on the screens; it reaches them through nothing else.
     PlaybackDisplay& display;
 

@@ -29,31 +29,31 @@ void PlaybackController::ShuffleQueue(bool keepCurrentFirst)
         std::int32_t shownIndex = 0;
         std::size_t count = 0;
         {
-            std::lock_guard lock(app.queue->monitor);
+            std::lock_guard lock(model.queue->monitor);
             std::map<std::int32_t, std::shared_ptr<NavItem>> byKey;
-            for (auto& entry : app.queue->items) {
+            for (auto& entry : model.queue->items) {
                 std::int32_t key = random.Next(ShuffleKeyMin, ShuffleKeyEnd);
                 while (byKey.contains(key))
                     key = random.Next(ShuffleKeyMin, ShuffleKeyEnd);
                 byKey.emplace(key, std::move(entry));
             }
-            app.queue->items.clear();
+            model.queue->items.clear();
             for (auto& [key, entry] : byKey)
-                app.queue->items.push_back(std::move(entry));
+                model.queue->items.push_back(std::move(entry));
 
-            auto& items = app.queue->items;
-            const auto current = app.currentItem.load();
+            auto& items = model.queue->items;
+            const auto current = model.currentItem.load();
             if (keepCurrentFirst && current) {
                 auto at = std::find(items.begin(), items.end(), current);
                 // An entry that has left the queue is not put back into it.
                 if (at != items.end())
                     std::rotate(items.begin(), at, at + 1);
             }
-            if (current && app.currentIndex > -1) {
+            if (current && model.currentIndex > -1) {
                 auto at = std::find(items.begin(), items.end(), current);
-                app.currentIndex = at == items.end() ? -1 : std::int32_t(at - items.begin());
+                model.currentIndex = at == items.end() ? -1 : std::int32_t(at - items.begin());
             }
-            shownIndex = app.currentIndex;
+            shownIndex = model.currentIndex;
             count = items.size();
         }
 

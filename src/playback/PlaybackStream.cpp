@@ -274,7 +274,7 @@ public:
     Download(PlaybackController& playback, const Player& streamed, PartialFile& cacheFile,
         std::int64_t roomMade)
         : playback(playback)
-        , account(playback.app.Account())
+        , account(playback.model.Account())
         , streamed(streamed)
         , cacheFile(cacheFile)
         , roomUntil(roomMade)
@@ -459,7 +459,8 @@ private:
         received += std::int64_t(n);
         // Without an announced length the room is made as the file grows, one reserve at a time.
         if (n > 0 && cacheFile.Written() + std::int64_t(n) > roomUntil)
-            MakeRoomToGrow(std::max(std::int64_t(n), std::int64_t(playback.app.cacheReserveBytes)));
+            MakeRoomToGrow(
+                std::max(std::int64_t(n), std::int64_t(playback.model.cacheReserveBytes)));
         cacheFile.Append(chunk.data(), n);
         if (textReply && textBody.size() < ShortTrackBytes)
             textBody.append(reinterpret_cast<const char*>(chunk.data()),
@@ -557,11 +558,11 @@ private:
 // Whether the next entry should be fetched ahead now, and then the fetch started.
 void ConsiderPrefetch(PlaybackController& playback)
 {
-    AppDelegate& app = playback.app;
+    AppModel& model = playback.model;
     std::int32_t next = playback.GetNextIndex();
     if (next < 0)
         return;
-    std::int32_t current = app.currentIndex.load();
+    std::int32_t current = model.currentIndex.load();
     if (next == current) {
         OnMainThread([&] { playback.CopyBufferLabelToNext(); });
         return;
@@ -569,8 +570,8 @@ void ConsiderPrefetch(PlaybackController& playback)
     std::shared_ptr<NavItem> atNext;
     std::shared_ptr<NavItem> atCurrent;
     {
-        std::lock_guard lock(app.queue->monitor);
-        const auto& items = app.queue->items;
+        std::lock_guard lock(model.queue->monitor);
+        const auto& items = model.queue->items;
         if (next < std::int32_t(items.size()))
             atNext = items[std::size_t(next)];
         if (current >= 0 && current < std::int32_t(items.size()))
@@ -582,9 +583,9 @@ void ConsiderPrefetch(PlaybackController& playback)
         OnMainThread([&] { playback.CopyBufferLabelToNext(); });
         return;
     }
-    if (app.cacheLimitGb.load() <= 0)
+    if (model.cacheLimitGb.load() <= 0)
         return;
-    Player held = app.nextPlayer.load();
+    Player held = model.nextPlayer.load();
     if (held && held->item && held->item->IsSameEntry(*atNext))
         return;
     playback.StartTrack({ .index = next, .prefetch = true });
@@ -655,7 +656,7 @@ void PlaybackController::StreamTrack(BackgroundWorker& worker, const Player& str
         Clock::Sleep(FedCompletelyDelay);
 
     while (!streamed->disposed && streamed->started && IsCurrentOrNext(*this, streamed)) {
-        if (app.player.load() == streamed && !startDelayTimer.Enabled())
+        if (model.player.load() == streamed && !startDelayTimer.Enabled())
             ConsiderPrefetch(*this);
         Clock::Sleep(PrefetchCheckInterval);
     }
@@ -705,10 +706,10 @@ void PlaybackController::DownloadAndStream(BackgroundWorker&, const Player& stre
         finalPath = AudioCacheFile(*folder, streamed->item->id);
     }
     PartialFile cacheFile;
-    std::int64_t limit = std::min(app.cacheLimitGb.load(), MaxCacheLimitGb) * CacheLimitUnitBytes;
+    std::int64_t limit = std::min(model.cacheLimitGb.load(), MaxCacheLimitGb) * CacheLimitUnitBytes;
     // Without room the track streams uncached rather than push out a file in use.
-    if (partialPath && finalPath && limit >= app.cacheReserveBytes
-        && MakeCacheRoom(app.cacheReserveBytes)) {
+    if (partialPath && finalPath && limit >= model.cacheReserveBytes
+        && MakeCacheRoom(model.cacheReserveBytes)) {
         std::lock_guard lock(partialFilesMutex);
         if (!streamed->disposed) {
             std::error_code error;
@@ -717,7 +718,7 @@ void PlaybackController::DownloadAndStream(BackgroundWorker&, const Player& stre
         }
     }
 
-    Download download(*this, streamed, cacheFile, app.cacheReserveBytes);
+    Download download(*this, streamed, cacheFile, model.cacheReserveBytes);
     download.Run();
 
     // The bound may have been lowered while the track came.
@@ -741,7 +742,7 @@ void PlaybackController::DownloadAndStream(BackgroundWorker&, const Player& stre
 
 void PlaybackController::ResetBufferLabel(const Player& streamed)
 {
-    auto label = app.player.load() == streamed ? app.lblBuffer() : app.lblNextBuffer();
+    auto label = model.player.load() == streamed ? app.lblBuffer() : app.lblNextBuffer();
     if (label)
         label->setText(std::string(BufferPlaceholder));
 }
@@ -768,11 +769,12 @@ bool PlaybackController::MakeCacheRoom(std::int64_t bytesNeeded)
     // The tracks of both players stay: one plays, and may be read again by a seek, the other is
     // about to.
     KeptCacheFiles kept;
-    for (const auto& slot : { app.player.load(), app.nextPlayer.load() }) {
+    for (const auto& slot : { model.player.load(), model.nextPlayer.load() }) {
         if (!slot || !slot->item)
             continue;
         kept.push_back(slot->item->id);
         kept.push_back(slot->item->id + std::string(PartialFileSuffix));
     }
-    return ::MakeCacheRoom(AudioCacheFolderPath(), app.cacheLimitGb.load(), bytesNeeded, kept).made;
+    return ::MakeCacheRoom(AudioCacheFolderPath(), model.cacheLimitGb.load(), bytesNeeded, kept)
+        .made;
 }

@@ -78,7 +78,7 @@ void PlaybackController::EnableTransport(bool prefetch)
     app.btnSkipNext()->setEnabled(true);
     app.btnPause2()->setEnabled(true);
     app.btnSkipPrevious()->setEnabled(true);
-    if (app.playState == PlayState::Playing) {
+    if (model.playState == PlayState::Playing) {
         SetButtonImage(app.btnPlay(), TransportImage::PauseWhilePlaying);
         SetPauseButtonImage(TransportImage::LargePauseWhilePlaying);
     }
@@ -108,17 +108,17 @@ void PlaybackController::OnRepeatClicked(const Ref<Object>&)
 {
     AutoreleasePool pool;
     std::string_view image;
-    switch (app.repeatMode.load()) {
+    switch (model.repeatMode.load()) {
     case 0:
-        app.repeatMode = 1;
+        model.repeatMode = 1;
         image = RepeatOneImage;
         break;
     case 1:
-        app.repeatMode = 2;
+        model.repeatMode = 2;
         image = RepeatAllImage;
         break;
     case 2:
-        app.repeatMode = 0;
+        model.repeatMode = 0;
         image = RepeatOffImage;
         break;
     default:
@@ -135,7 +135,7 @@ void PlaybackController::OnShuffleClicked(const Ref<Object>&) { ShuffleQueue(tru
 void PlaybackController::OnAudioSessionInterrupted()
 {
     try {
-        if (auto p = InterruptiblePlayer(app.player.load()))
+        if (auto p = InterruptiblePlayer(model.player.load()))
             p->PauseOutputQueue();
     } catch (const Failure&) {
         // The audio session's handlers never fail the run loop.
@@ -146,8 +146,8 @@ void PlaybackController::OnAudioSessionResumed()
 {
     try {
         // A player the user paused, or one waiting for data, stays quiet after the interruption.
-        auto p = InterruptiblePlayer(app.player.load());
-        if (p && app.playState == PlayState::Playing && !p->paused && !bufferStalled)
+        auto p = InterruptiblePlayer(model.player.load());
+        if (p && model.playState == PlayState::Playing && !p->paused && !bufferStalled)
             p->StartOutputQueue();
     } catch (const Failure&) {
         // As above.

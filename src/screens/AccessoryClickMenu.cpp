@@ -167,16 +167,19 @@ void AccessoryClickMenu::RunMenuAction(BackgroundWorker&, BackgroundWorker::DoWo
     AutoreleasePool pool;
     args.Result = args.Argument;
     walkedFolders.clear();
-    account = app->Account();
+    account = app->model.Account();
     AddChosenItem();
 }
 
-bool AccessoryClickMenu::QueueIsFull() const { return app->queue->Count() >= app->maxQueueLength; }
+bool AccessoryClickMenu::QueueIsFull() const
+{
+    return app->model.queue->Count() >= app->model.maxQueueLength;
+}
 
 void AccessoryClickMenu::Append(const std::shared_ptr<NavItem>& entry)
 {
-    std::lock_guard lock(app->queue->monitor);
-    app->queue->items.push_back(entry);
+    std::lock_guard lock(app->model.queue->monitor);
+    app->model.queue->items.push_back(entry);
 }
 
 void AccessoryClickMenu::PostQueueFullAlert(bool setReported)
@@ -327,7 +330,7 @@ void AccessoryClickMenu::ShowQueueFullAlert(bool setReported)
     if (setReported)
         queueFullReported = true;
     auto alert = std::make_shared<UIAlertView>(std::string(AlertTitle),
-        std::string(QueueFullMessageStart) + std::to_string(app->maxQueueLength)
+        std::string(QueueFullMessageStart) + std::to_string(app->model.maxQueueLength)
             + std::string(QueueFullMessageEnd),
         std::make_shared<DummyUIAlertViewDelegate>(), std::string(DismissButtonTitle),
         std::vector<std::string> {});

@@ -63,6 +63,7 @@ void ShowNoAnswerAlert(AppDelegate& app)
 
 BrowseLists::BrowseLists(AppDelegate& app)
     : app(app)
+    , model(app.model)
 {
 }
 
@@ -153,7 +154,7 @@ void BrowseLists::FetchArtistIndex(
         };
         RunLoop::Main().PostAndWait([&] { handOver(false); });
 
-        const ServerAccount account = app.Account();
+        const ServerAccount account = model.Account();
         std::filesystem::path folder = DocumentsFolder() / AnswerCacheFolder;
         ListReplyFetch fetch;
         fetch.account = account;
@@ -262,7 +263,7 @@ void BrowseLists::FetchPlaylists(BackgroundWorker& worker, BackgroundWorker::DoW
         items->push_back(
             PlaylistEntry(std::string(RandomListEntryTitle), std::string(RandomListEntryId)));
 
-        const ServerAccount account = app.Account();
+        const ServerAccount account = model.Account();
         std::optional<std::filesystem::path> file
             = ListAnswerFile(PlaylistsCacheFileFormat, account.serverAddress, {});
         ListReplyFetch fetch;

@@ -9,12 +9,13 @@
 #include <vector>
 
 class AppDelegate;
+struct AppModel;
 struct NavItem;
 
 // The first level of each browse list: the index and the server's playlists, each fetched on a
 // cancellable worker under the queue screen's busy overlay, then opened as a list level
-// (screens/ViewControllerForList.h). Touches the controller's account, navigation, queue table
-// and the queue screen's views. Main thread unless a comment says otherwise.
+// (screens/ViewControllerForList.h). Touches the model's account, the controller's navigation,
+// the queue table and the queue screen's views. Main thread unless a comment says otherwise.
 class BrowseLists : public BrowseListsEntry {
 public:
     // app owns the lists and outlives them.
@@ -69,5 +70,6 @@ private:
     void ShowPlaylistsErrorAlert(const ReplyContext& context);
     void OpenPlaylistsList(const SharedNavItems& items);
 
-    AppDelegate& app;
+    AppDelegate& app; // the outlets and the other subjects' entry points
+    AppModel& model; // app's shared model
 };

@@ -133,7 +133,7 @@ void NavTableDelegate::FetchFolder(BackgroundWorker&, BackgroundWorker::DoWorkEv
         // A list of its own per fetch: the level the last one went to may still be alive.
         auto found = std::make_shared<std::vector<std::shared_ptr<NavItem>>>();
 
-        const ServerAccount account = app->Account();
+        const ServerAccount account = app->model.Account();
         std::optional<std::filesystem::path> file;
         ListReplyFetch fetch;
         fetch.account = account;

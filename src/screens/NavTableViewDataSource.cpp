@@ -117,7 +117,7 @@ std::shared_ptr<platform::UITableViewCell> NavTableViewDataSource::cellForRowAtI
         cell->imageView()->setImage(UIImage::imageNamed(SongIconImage));
         if (IsInAudioCache(entry.id)) {
             cell->setTag(CachedSongTag);
-            if (app->markCachedTracks) {
+            if (app->model.markCachedTracks) {
                 cell->textLabel()->setTextColor(CachedSongTextColor);
                 cell->imageView()->setImage(UIImage::imageNamed(CachedSongIconImage));
             }

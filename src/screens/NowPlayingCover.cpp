@@ -45,8 +45,8 @@ UIImageRef Fallback(bool useDefault)
 CoverSource CurrentCoverSource(const AppDelegate& app)
 {
     CoverSource source;
-    source.caching = CachingCovers(app.cacheLimitGb.load(), app.cacheReserveBytes);
-    source.account = app.Account();
+    source.caching = CachingCovers(app.model.cacheLimitGb.load(), app.model.cacheReserveBytes);
+    source.account = app.model.Account();
     source.cacheFolder = DocumentsFolder() / CoverCacheFolder;
     return source;
 }
@@ -58,7 +58,7 @@ UIImageRef FetchWith(
     try {
         // Blank ids make no request, so they need no room either.
         if (source.caching && !Trim(coverId).empty())
-            app.MakeCacheRoom(app.cacheReserveBytes);
+            app.MakeCacheRoom(app.model.cacheReserveBytes);
     } catch (...) {
         return Fallback(useDefault);
     }
@@ -176,7 +176,7 @@ void NowPlayingScreen::LoadCoverArt()
 {
     try {
         AutoreleasePool pool;
-        const auto item = app.currentItem.load();
+        const auto item = model.currentItem.load();
         if (!item)
             return;
         const std::string coverId = item->coverId;
@@ -202,7 +202,7 @@ void NowPlayingScreen::LoadCoverArt()
                 [self = app.SharedAs<AppDelegate>(), this, coverId](const FetchedCover& cover) {
                     coversLoading.erase(coverId);
                     try {
-                        const auto now = self->currentItem.load();
+                        const auto now = self->model.currentItem.load();
                         // The user or the player moved on to another cover meanwhile, or another
                         // load has shown this one already.
                         if (!now || now->coverId != coverId || coverId == shownCoverId
@@ -224,10 +224,10 @@ void NowPlayingScreen::ReloadCoverArt()
 {
     try {
         AutoreleasePool pool;
-        const std::int32_t index = app.currentIndex;
+        const std::int32_t index = model.currentIndex;
         if (index == -1)
             return;
-        std::shared_ptr<NavItem> entry = app.queue->EntryAt(index);
+        std::shared_ptr<NavItem> entry = model.queue->EntryAt(index);
         if (!entry)
             return;
         LoadCoverAside(entry->coverId, true, NowPlayingSides,
@@ -235,7 +235,7 @@ void NowPlayingScreen::ReloadCoverArt()
                 try {
                     // A reload that lands after a skip would show the cover of a track left
                     // behind.
-                    const auto now = self->queue->EntryAt(self->currentIndex);
+                    const auto now = self->model.queue->EntryAt(self->model.currentIndex);
                     if (!now || now->entryId != entry->entryId || cover.squares.empty())
                         return;
                     ShowCovers(*self, cover, false);

@@ -163,6 +163,7 @@ Ref<UILabel> HeaderLabel(const Ref<UIView>& titleView, int tag, const UIColor& c
 
 NowPlayingScreen::NowPlayingScreen(AppDelegate& app)
     : app(app)
+    , model(app.model)
 {
 }
 
@@ -234,7 +235,7 @@ void NowPlayingScreen::OnNowPlayingCoverTouched(const Ref<Object>&)
 {
     AutoreleasePool pool;
     try {
-        if (app.currentIndex == -1)
+        if (model.currentIndex == -1)
             return;
         const Ref<UIViewController> screen = app.vcNowPlaying2();
         screen->setModalTransitionStyle(UIModalTransitionStyleCrossDissolve);
@@ -248,9 +249,9 @@ void NowPlayingScreen::OnNowPlayingCoverTouched(const Ref<Object>&)
         app.btnSkipNext()->setEnabled(true);
         app.btnSkipPrevious()->setEnabled(true);
         app.btnPause2()->setEnabled(true);
-        app.lblTrack2()->setText(TrackNumberText(app.currentIndex, QueueSize(*app.queue)));
+        app.lblTrack2()->setText(TrackNumberText(model.currentIndex, QueueSize(*model.queue)));
         BuildInfoHeader();
-        ShowFavoriteMark(app.imgFavorite2(), IsFavorite(app.currentItem.load().get()));
+        ShowFavoriteMark(app.imgFavorite2(), IsFavorite(model.currentItem.load().get()));
     } catch (...) {
         // The screen shows what it got so far.
     }
@@ -304,7 +305,7 @@ void NowPlayingScreen::BuildInfoHeader()
         const auto caption = HeaderLabel(header, InfoHeaderCaptionTag, UIColor::whiteColor(), 20,
             CGRectMake(frame.origin.x, -2, w, frame.size.height), std::string(AlertTitle));
 
-        const auto entry = app.currentItem.load();
+        const auto entry = model.currentItem.load();
         artist->setText(entry ? entry->artist : std::string());
         title->setText(entry ? entry->title : std::string());
         album->setText(entry ? entry->album : std::string());
@@ -324,7 +325,7 @@ void NowPlayingScreen::PostNowPlayingUpdate(const std::shared_ptr<StreamingPlayb
 {
     AutoreleasePool pool;
     try {
-        if (!app.player.load())
+        if (!model.player.load())
             return;
         // Decided on the main thread, where a stop's display steps run too.
         RunLoop::Main().PostAndWait([&] {
@@ -338,8 +339,8 @@ void NowPlayingScreen::PostNowPlayingUpdate(const std::shared_ptr<StreamingPlayb
 
 void NowPlayingScreen::UpdateNowPlayingInfo()
 {
-    const auto entry = app.currentItem.load();
-    const auto shown = app.player.load();
+    const auto entry = model.currentItem.load();
+    const auto shown = model.player.load();
     if (!entry || !shown)
         throw Failure(FailureKind::UsedNothing, "no current entry or player to show");
 
@@ -396,7 +397,7 @@ void NowPlayingScreen::UpdateNowPlayingInfo()
 
     app.lblTrackInfo()->setText(TrackInfoText(entry->bitRate, entry->genre));
     ShowFavoriteMark(app.imgFavorite2(), IsFavorite(entry.get()));
-    app.lblTrack2()->setText(TrackNumberText(app.currentIndex, QueueSize(*app.queue)));
+    app.lblTrack2()->setText(TrackNumberText(model.currentIndex, QueueSize(*model.queue)));
     if (app.playback)
         app.playback->SetButtonImage(app.btnPlay(), TransportImage::PauseWhilePlaying);
 }
@@ -414,14 +415,14 @@ void NowPlayingScreen::ScrollQueueToCurrent()
     CGRect frame = queueView->frame();
     frame.size.height -= TrackInfoRevealPoints;
     queueView->setFrame(frame);
-    if (const std::int32_t index = app.currentIndex; index > -1)
+    if (const std::int32_t index = model.currentIndex; index > -1)
         app.tblQueue()->scrollToRowAtIndexPath(
             NSIndexPath::indexPathForRow(index, 0), UITableViewScrollPositionMiddle, true);
 }
 
 void NowPlayingScreen::UpdateProgressDisplay()
 {
-    const auto shown = app.player.load();
+    const auto shown = model.player.load();
     if (shown && shown->started && !shown->paused && !shown->disposed
         && shown->positionSeconds < shown->durationSeconds)
         ++shown->positionSeconds;
@@ -451,15 +452,15 @@ void NowPlayingScreen::UpdateProgressDisplay()
         app.lblBuffer()->setText(shown->StatusText());
     }
 
-    const auto ahead = app.nextPlayer.load();
+    const auto ahead = model.nextPlayer.load();
     if (ahead && !ahead->disposed) {
         app.lblNextBuffer()->setText(ahead->StatusText());
         return;
     }
     // Repeating one entry, or a whole queue of one, fetches nothing ahead: the label keeps what
     // the stream worker copied into it.
-    const std::int32_t mode = app.repeatMode;
-    if (mode == 0 || (mode == 2 && QueueSize(*app.queue) > 1))
+    const std::int32_t mode = model.repeatMode;
+    if (mode == 0 || (mode == 2 && QueueSize(*model.queue) > 1))
         app.lblNextBuffer()->setText(std::string(BufferPlaceholder));
 }
 
@@ -478,7 +479,7 @@ void NowPlayingScreen::OnFavoriteTouched(const Ref<Object>&)
     const Ref<UIButton> button = app.btnFavorite2();
     try {
         button->setEnabled(false);
-        const auto entry = QueueEntryAt(*app.queue, app.currentIndex);
+        const auto entry = QueueEntryAt(*model.queue, model.currentIndex);
         const auto file = FavoriteFile(entry->id);
         if (file && !std::filesystem::exists(*file)) {
             ShowFavoriteMark(app.imgFavorite2(), true);

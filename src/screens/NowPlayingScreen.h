@@ -14,6 +14,7 @@
 #include <vector>
 
 class AppDelegate;
+struct AppModel;
 class StreamingPlayback;
 struct FetchedCover;
 
@@ -114,7 +115,8 @@ public:
     void ReloadCoverArt() override;
 
 private:
-    AppDelegate& app;
+    AppDelegate& app; // the outlets and the other subjects' entry points
+    AppModel& model; // app's shared model
     std::weak_ptr<platform::UIAlertView> fetchFailedAlert; // main thread; the last one shown
     std::string shownCoverId { NoCoverShownId }; // main thread
     std::set<std::string> coversLoading; // main thread: the now-playing cover ids asked for

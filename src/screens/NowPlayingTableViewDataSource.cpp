@@ -59,7 +59,7 @@ std::optional<std::filesystem::path> FavoritePath(const std::string& id)
 // The entry of a queue row; a row the queue no longer holds fails.
 std::shared_ptr<NavItem> EntryAt(AppDelegate& app, int row)
 {
-    if (auto entry = app.queue->EntryAt(row))
+    if (auto entry = app.model.queue->EntryAt(row))
         return entry;
     throw std::out_of_range("the queue holds no entry for this row");
 }
@@ -91,7 +91,7 @@ const ClassInfo& NowPlayingTableViewDataSource::StaticClass()
 NowPlayingTableViewDataSource::NowPlayingTableViewDataSource(AppDelegate& app)
     : app(&app)
 {
-    const bool hasEntries = app.queue->Count() > 0;
+    const bool hasEntries = app.model.queue->Count() > 0;
     auto play = app.btnPlay();
     auto shuffle = app.btnShuffle();
     auto repeat = app.btnRepeat();
@@ -107,7 +107,7 @@ NowPlayingTableViewDataSource::NowPlayingTableViewDataSource(AppDelegate& app)
 
 int NowPlayingTableViewDataSource::numberOfRowsInSection(const Ref<UITableView>&, int)
 {
-    return app->queue->Count();
+    return app->model.queue->Count();
 }
 
 std::shared_ptr<UITableViewCell> NowPlayingTableViewDataSource::cellForRowAtIndexPath(
@@ -122,7 +122,7 @@ std::shared_ptr<UITableViewCell> NowPlayingTableViewDataSource::cellForRowAtInde
             cell = std::make_shared<UITableViewCell>(
                 UITableViewCellStyleSubtitle, std::string(NavCellId));
 
-        auto playing = app->player.load();
+        auto playing = app->model.player.load();
         bool isPlaying = playing && !playing->disposed && playing->item
             && playing->item->entryId == entry->entryId;
         cell->imageView()->setImage(
@@ -138,7 +138,7 @@ std::shared_ptr<UITableViewCell> NowPlayingTableViewDataSource::cellForRowAtInde
 
         // The marks come from memory: a row scrolling in touches no file. Only the complete file
         // counts as cached; a download in progress has a name of its own.
-        bool cached = app->markCachedTracks && IsFileName(entry->id)
+        bool cached = app->model.markCachedTracks && IsFileName(entry->id)
             && FolderHoldsFile(DocumentsFolder() / AudioCacheFolder, entry->id);
         cell->textLabel()->setTextColor(cached ? CachedTitleColor : UIColor::blackColor());
         bool favorite = IsFileName(entry->id)
@@ -191,7 +191,7 @@ std::shared_ptr<UITableViewCell> NowPlayingTableViewDataSource::cellForRowAtInde
 bool NowPlayingTableViewDataSource::canEditRowAtIndexPath(
     const Ref<UITableView>&, const NSIndexPath& indexPath)
 {
-    int current = app->currentIndex;
+    int current = app->model.currentIndex;
     return current == -1 || indexPath.row != current;
 }
 
@@ -206,8 +206,8 @@ void NowPlayingTableViewDataSource::moveRowAtIndexPath(
 {
     try {
         {
-            std::lock_guard lock(app->queue->monitor);
-            auto& items = app->queue->items;
+            std::lock_guard lock(app->model.queue->monitor);
+            auto& items = app->model.queue->items;
             auto entry = items.at(static_cast<std::size_t>(from.row));
             if (static_cast<std::size_t>(to.row) > items.size() - 1)
                 return;
@@ -215,12 +215,12 @@ void NowPlayingTableViewDataSource::moveRowAtIndexPath(
             items.insert(items.begin() + to.row, std::move(entry));
         }
         // A worker that set a new current entry meanwhile wins over this adjustment.
-        int index = app->currentIndex;
+        int index = app->model.currentIndex;
         if (index != -1) {
             if (from.row > index && to.row <= index)
-                app->currentIndex.compare_exchange_strong(index, index + 1);
+                app->model.currentIndex.compare_exchange_strong(index, index + 1);
             else if (from.row < index && to.row >= index)
-                app->currentIndex.compare_exchange_strong(index, index - 1);
+                app->model.currentIndex.compare_exchange_strong(index, index - 1);
         }
     } catch (...) {
         // The table reloads when its count disagrees with the queue's.
@@ -234,16 +234,16 @@ void NowPlayingTableViewDataSource::commitEditingStyle(const Ref<UITableView>& t
         return;
     try {
         {
-            std::lock_guard lock(app->queue->monitor);
-            auto& items = app->queue->items;
+            std::lock_guard lock(app->model.queue->monitor);
+            auto& items = app->model.queue->items;
             if (static_cast<std::size_t>(indexPath.row) >= items.size())
                 return;
             items.erase(items.begin() + indexPath.row);
             tableView->deleteRowsAtIndexPaths({ indexPath }, UITableViewRowAnimationFade);
         }
-        int index = app->currentIndex;
+        int index = app->model.currentIndex;
         if (index > -1 && indexPath.row < index)
-            app->currentIndex.compare_exchange_strong(index, index - 1);
+            app->model.currentIndex.compare_exchange_strong(index, index - 1);
         tableView->reloadData();
         bool hasRows = tableView->numberOfRowsInSection(0) > 0;
         app->btnPlay()->setEnabled(hasRows);
@@ -278,8 +278,8 @@ void NowPlayingTableViewDataSource::OnCellFavoriteTouched(const std::shared_ptr<
             }
             std::vector<NSIndexPath> same;
             {
-                std::lock_guard lock(app->queue->monitor);
-                const auto& items = app->queue->items;
+                std::lock_guard lock(app->model.queue->monitor);
+                const auto& items = app->model.queue->items;
                 int rows
                     = std::min(table->numberOfRowsInSection(0), static_cast<int>(items.size()));
                 for (int i = 0; i < rows; ++i)

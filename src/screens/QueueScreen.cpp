@@ -27,6 +27,7 @@ using namespace platform;
 
 QueueScreen::QueueScreen(AppDelegate& app)
     : app(app)
+    , model(app.model)
 {
 }
 
@@ -47,7 +48,7 @@ void QueueScreen::RefreshQueueTable(bool animated)
             table->setDataSource(std::make_shared<NowPlayingTableViewDataSource>(app));
             table->reloadData();
             // Read once: a worker may move it meanwhile.
-            int current = app.currentIndex;
+            int current = model.currentIndex;
             if (current > -1)
                 table->scrollToRowAtIndexPath(NSIndexPath::indexPathForRow(current, 0),
                     UITableViewScrollPositionMiddle, animated);
@@ -64,9 +65,9 @@ void QueueScreen::ReloadQueueRows(bool animated)
             auto table = app.tblQueue();
             std::vector<NSIndexPath> stale;
             {
-                std::lock_guard lock(app.queue->monitor);
-                const auto& items = app.queue->items;
-                auto current = app.player.load();
+                std::lock_guard lock(model.queue->monitor);
+                const auto& items = model.queue->items;
+                auto current = model.player.load();
                 auto playing = current && current->item ? current->item : nullptr;
                 int rows
                     = std::min(table->numberOfRowsInSection(0), static_cast<int>(items.size()));
@@ -95,7 +96,7 @@ void QueueScreen::ReloadQueueRows(bool animated)
 
 void QueueScreen::ClearQueue(const Ref<Object>& sender)
 {
-    if (app.queue->Count() == 0)
+    if (model.queue->Count() == 0)
         return;
     RunLoop::Main().PostAndWait([&] {
         if (sender) {
@@ -118,8 +119,8 @@ void QueueScreen::EmptyQueueTable()
 {
     app.StopPlayback(false);
     {
-        std::lock_guard lock(app.queue->monitor);
-        app.queue->items.clear();
+        std::lock_guard lock(model.queue->monitor);
+        model.queue->items.clear();
     }
     auto table = app.tblQueue();
     table->setDataSource(std::make_shared<NowPlayingTableViewDataSource>(app));
@@ -140,7 +141,7 @@ void QueueScreen::OnEditClicked()
         for (const auto& item : { app.btnSearch(), app.btnArtists(), app.btnPlaylists(),
                  app.btnClearQueue(), app.btnSettings() })
             item->setEnabled(!editing);
-        int current = app.currentIndex;
+        int current = model.currentIndex;
         if (current != -1 && !editing)
             table->scrollToRowAtIndexPath(
                 NSIndexPath::indexPathForRow(current, 0), UITableViewScrollPositionMiddle, true);

@@ -8,6 +8,7 @@
 #include <memory>
 
 class AppDelegate;
+struct AppModel;
 class GeneralAlertDelegate;
 
 // The queue screen (vcNowPlaying, the first screen): its table at launch, after a shuffle and on
@@ -50,7 +51,8 @@ public:
     std::shared_ptr<GeneralAlertDelegate> clearQueueAlertDelegate;
 
 private:
-    AppDelegate& app;
+    AppDelegate& app; // the outlets and the other subjects' entry points
+    AppModel& model; // app's shared model
 };
 
 // The program's queue screen, for the other screens and for tests: the one the composition root

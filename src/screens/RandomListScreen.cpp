@@ -27,8 +27,8 @@ bool WriteBackListSize(AppDelegate& app)
 void QueueWholeList(AppDelegate& app, const SongList& songs)
 {
     {
-        std::lock_guard lock(app.queue->monitor);
-        app.queue->items.insert(app.queue->items.end(), songs.begin(), songs.end());
+        std::lock_guard lock(app.model.queue->monitor);
+        app.model.queue->items.insert(app.model.queue->items.end(), songs.begin(), songs.end());
     }
     app.RefreshQueueTable(false);
     app.ncMain()->popToRootViewControllerAnimated(true);
@@ -40,8 +40,8 @@ void PlayWholeList(AppDelegate& app, const SongList& songs)
 {
     app.StopPlayback(true);
     {
-        std::lock_guard lock(app.queue->monitor);
-        app.queue->items.assign(songs.begin(), songs.end());
+        std::lock_guard lock(app.model.queue->monitor);
+        app.model.queue->items.assign(songs.begin(), songs.end());
     }
     app.RefreshQueueTable(false);
     app.PlayOrPause(0);

@@ -153,15 +153,15 @@ void SearchResultTableDelegate::AccessoryClickMenu::AppendResultToQueue(bool pla
 {
     bool appended = false;
     {
-        std::lock_guard lock(app->queue->monitor);
-        if (static_cast<std::int64_t>(app->queue->items.size()) < app->maxQueueLength) {
-            app->queue->items.push_back(item);
+        std::lock_guard lock(app->model.queue->monitor);
+        if (static_cast<std::int64_t>(app->model.queue->items.size()) < app->model.maxQueueLength) {
+            app->model.queue->items.push_back(item);
             appended = true;
         }
     }
     if (!appended) {
         auto alert = std::make_shared<UIAlertView>(std::string(AlertTitle),
-            FormatText(QueueFullFormat, app->maxQueueLength.load()),
+            FormatText(QueueFullFormat, app->model.maxQueueLength.load()),
             std::make_shared<DummyUIAlertViewDelegate>(), std::string(DismissButtonTitle),
             std::vector<std::string> {});
         alert->show();

@@ -35,18 +35,19 @@ void QueueAllResults(AppDelegate& app, const SongList& results)
 {
     bool full = false;
     {
-        std::lock_guard lock(app.queue->monitor);
+        std::lock_guard lock(app.model.queue->monitor);
         for (const auto& entry : results) {
-            if (static_cast<std::int64_t>(app.queue->items.size()) >= app.maxQueueLength) {
+            if (static_cast<std::int64_t>(app.model.queue->items.size())
+                >= app.model.maxQueueLength) {
                 full = true;
                 break;
             }
-            app.queue->items.push_back(entry);
+            app.model.queue->items.push_back(entry);
         }
     }
     if (full) {
         auto alert = std::make_shared<UIAlertView>(std::string(AlertTitle),
-            std::string(QueueFullMessageStart) + std::to_string(app.maxQueueLength)
+            std::string(QueueFullMessageStart) + std::to_string(app.model.maxQueueLength)
                 + std::string(QueueFullMessageEnd),
             std::make_shared<DummyUIAlertViewDelegate>(), std::string(DismissButtonTitle),
             std::vector<std::string> {});
@@ -61,8 +62,8 @@ void QueueAllResults(AppDelegate& app, const SongList& results)
 void PlayAllResults(AppDelegate& app, const SongList& results)
 {
     {
-        std::lock_guard lock(app.queue->monitor);
-        app.queue->items.clear();
+        std::lock_guard lock(app.model.queue->monitor);
+        app.model.queue->items.clear();
     }
     try {
         QueueAllResults(app, results);

@@ -24,6 +24,7 @@ using namespace platform;
 
 SongQueryScreen::SongQueryScreen(AppDelegate& app, SongQueryUse use)
     : app(app)
+    , model(app.model)
     , use(std::move(use))
 {
 }
@@ -141,7 +142,7 @@ void SongQueryScreen::FetchSongs(BackgroundWorker::DoWorkEventArgs& args)
                 AppendParameter(
                     parameters, use.fields[i].prefix, use.sendsTrimmed ? trimmed : texts[i]);
         }
-        const ServerAccount account = app.Account();
+        const ServerAccount account = model.Account();
         FetchSongList(
             app, account, ParametersRequestAddress(use.requestTemplate, account, parameters),
             use.songsQuery, [this] { ShowNoAnswerAlert(); },

@@ -19,6 +19,7 @@ class UIViewController;
 } // namespace platform
 
 class AppDelegate;
+struct AppModel;
 class SongQueryScreen;
 class SongQueryTableViewDataSource;
 
@@ -108,6 +109,7 @@ private:
     void ShowNoAnswerAlert();
     void ShowSongs(SongList shown);
 
-    AppDelegate& app;
+    AppDelegate& app; // the outlets and the other subjects' entry points
+    AppModel& model; // app's shared model
     const SongQueryUse use;
 };

@@ -100,8 +100,8 @@ protected:
     std::vector<std::shared_ptr<NavItem>> Queue()
     {
         return driver->Run([&] {
-            std::lock_guard lock(controller->queue->monitor);
-            return controller->queue->items;
+            std::lock_guard lock(controller->model.queue->monitor);
+            return controller->model.queue->items;
         });
     }
 
@@ -125,9 +125,10 @@ TEST_F(LaunchTest, FirstStartUsesTheDefaultsAndShowsAnEmptyQueueWithNothingToPla
     };
     Seen seen = driver->Run([&] {
         auto& c = *controller;
-        return Seen { c.Account().serverAddress, c.Account().userName, c.Account().encodedPassword,
-            c.maxQueueLength, c.cacheLimitGb.load(), c.restoreQueue, c.markCachedTracks,
-            PlaybackOf(c).pauseOnRouteChange, c.currentIndex.load(), c.playState.load(),
+        return Seen { c.model.Account().serverAddress, c.model.Account().userName,
+            c.model.Account().encodedPassword, c.model.maxQueueLength, c.model.cacheLimitGb.load(),
+            c.restoreQueue, c.model.markCachedTracks, PlaybackOf(c).pauseOnRouteChange,
+            c.model.currentIndex.load(), c.model.playState.load(),
             PlaybackOf(c).startDelayTimer.Enabled(), PlaybackOf(c).startDelayTimer.AutoReset() };
     });
     EXPECT_EQ(seen.serverAddress, DefaultServerAddress);
@@ -203,8 +204,9 @@ TEST_F(LaunchTest, SavedStateIsLoadedAndTheSelectedProfileCopied)
     };
     Seen seen = driver->Run([&] {
         auto& c = *controller;
-        return Seen { c.Account().serverAddress, c.Account().userName, c.Account().encodedPassword,
-            c.markCachedTracks, PlaybackOf(c).pauseOnRouteChange };
+        return Seen { c.model.Account().serverAddress, c.model.Account().userName,
+            c.model.Account().encodedPassword, c.model.markCachedTracks,
+            PlaybackOf(c).pauseOnRouteChange };
     });
     EXPECT_EQ(seen.serverAddress, "http://music.example:8080");
     EXPECT_EQ(seen.userName, "anna");
@@ -226,8 +228,8 @@ TEST_F(LaunchTest, AnUnreadableSettingsRecordSelectsTheDefaultProfileNotTheFirst
     <maxQueueLength>42</maxQueueLength>)"));
     ASSERT_NO_FATAL_FAILURE(Launch());
     auto [address, user, length] = driver->Run([&] {
-        return std::tuple(controller->Account().serverAddress, controller->Account().userName,
-            controller->maxQueueLength.load());
+        return std::tuple(controller->model.Account().serverAddress,
+            controller->model.Account().userName, controller->model.maxQueueLength.load());
     });
     EXPECT_EQ(address, DefaultServerAddress);
     EXPECT_EQ(user, DefaultServerUserName);
@@ -254,7 +256,8 @@ TEST_P(StoredLimitsTest, FloatsBecomeIntegersByTruncationWithinRange)
             + "</maxQueueLength><cacheLimitGb>" + limits.cacheLimitGb + "</cacheLimitGb>"));
     ASSERT_NO_FATAL_FAILURE(Launch());
     auto [length, limit] = driver->Run([&] {
-        return std::pair(controller->maxQueueLength.load(), controller->cacheLimitGb.load());
+        return std::pair(
+            controller->model.maxQueueLength.load(), controller->model.cacheLimitGb.load());
     });
     EXPECT_EQ(length, limits.expectedQueueLength);
     EXPECT_EQ(limit, limits.expectedCacheLimitGb);
@@ -277,9 +280,9 @@ TEST_F(LaunchTest, ExitSavesTheQueueAsItIsThen)
     ASSERT_NO_FATAL_FAILURE(Launch());
     auto added = std::make_shared<NavItem>("Third song", "song-3");
     driver->Run([&] {
-        std::lock_guard lock(controller->queue->monitor);
-        controller->queue->items.erase(controller->queue->items.begin());
-        controller->queue->items.push_back(added);
+        std::lock_guard lock(controller->model.queue->monitor);
+        controller->model.queue->items.erase(controller->model.queue->items.begin());
+        controller->model.queue->items.push_back(added);
     });
     EXPECT_EQ(Terminate(), 0);
 

@@ -117,15 +117,15 @@ protected:
     void AddQueueEntry()
     {
         driver->Run([&] {
-            std::lock_guard lock(app->queue->monitor);
-            app->queue->items.push_back(std::make_shared<NavItem>("Song", "song-1"));
+            std::lock_guard lock(app->model.queue->monitor);
+            app->model.queue->items.push_back(std::make_shared<NavItem>("Song", "song-1"));
         });
     }
     std::size_t QueueLength()
     {
         return driver->Run([&] {
-            std::lock_guard lock(app->queue->monitor);
-            return app->queue->items.size();
+            std::lock_guard lock(app->model.queue->monitor);
+            return app->model.queue->items.size();
         });
     }
     AppSettings Saved()
@@ -206,12 +206,12 @@ TEST_F(SettingsScreen, ClosingAppliesTheEditsAndSavesThemWithoutThePassword)
     BackToQueue();
 
     driver->Run([&] {
-        EXPECT_EQ(app->Account().serverAddress, "https://new.example:4443");
-        EXPECT_EQ(app->Account().userName, "cara");
-        EXPECT_EQ(app->Account().encodedPassword, EncodedPasswordField("n3w-s3cret"));
-        EXPECT_EQ(app->maxQueueLength, 42);
-        EXPECT_EQ(app->cacheLimitGb, 2); // 2.5 rounds to the even neighbour
-        EXPECT_FALSE(app->markCachedTracks);
+        EXPECT_EQ(app->model.Account().serverAddress, "https://new.example:4443");
+        EXPECT_EQ(app->model.Account().userName, "cara");
+        EXPECT_EQ(app->model.Account().encodedPassword, EncodedPasswordField("n3w-s3cret"));
+        EXPECT_EQ(app->model.maxQueueLength, 42);
+        EXPECT_EQ(app->model.cacheLimitGb, 2); // 2.5 rounds to the even neighbour
+        EXPECT_FALSE(app->model.markCachedTracks);
         EXPECT_FALSE(PlaybackOf(*app).pauseOnRouteChange);
         EXPECT_FALSE(app->restoreQueue);
         EXPECT_FALSE(app->settings);
@@ -289,15 +289,15 @@ TEST_F(SettingsScreen, OnlyAChangeOfTheServerInUseClearsTheQueueAndTheIndexAnswe
         EXPECT_EQ(QueueLength() == 0, c.cleared);
         EXPECT_EQ(!fs::exists(home.Path() / AnswerCacheFolder / "index-old"), c.cleared);
         driver->Run([&] {
-            std::lock_guard lock(app->queue->monitor);
-            app->queue->items.clear();
+            std::lock_guard lock(app->model.queue->monitor);
+            app->model.queue->items.clear();
         });
     }
     driver->Run([&] {
         // The third slot is in use now, with its own (default) account.
-        EXPECT_EQ(app->Account().serverAddress, "http://two.example:4040");
-        EXPECT_EQ(app->Account().userName, DefaultServerUserName);
-        EXPECT_EQ(app->Account().encodedPassword, EncodedPasswordField(""));
+        EXPECT_EQ(app->model.Account().serverAddress, "http://two.example:4040");
+        EXPECT_EQ(app->model.Account().userName, DefaultServerUserName);
+        EXPECT_EQ(app->model.Account().encodedPassword, EncodedPasswordField(""));
     });
 }
 
@@ -380,7 +380,7 @@ TEST_F(SettingsScreen, ANestedScreenAppliesNothingUntilTheQueueScreenIsBack)
     driver->Settle();
     ASSERT_EQ(driver->Run([&] { return nav->topViewController(); }), form);
     driver->Run([&] {
-        EXPECT_EQ(app->maxQueueLength, 250);
+        EXPECT_EQ(app->model.maxQueueLength, 250);
         EXPECT_TRUE(app->settings);
         EXPECT_TRUE(Settings().settingsBinding);
     });
@@ -388,7 +388,7 @@ TEST_F(SettingsScreen, ANestedScreenAppliesNothingUntilTheQueueScreenIsBack)
 
     BackToQueue();
     driver->Run([&] {
-        EXPECT_EQ(app->maxQueueLength, 7);
+        EXPECT_EQ(app->model.maxQueueLength, 7);
         EXPECT_FALSE(app->settings);
     });
     EXPECT_EQ(Saved().maxQueueLength, 7.0f);
@@ -413,7 +413,7 @@ TEST_F(SettingsScreen, ABoundOfZeroEmptiesOnlyTheCacheFoldersOwnFiles)
     BackToQueue();
 
     driver->Run([&] {
-        EXPECT_EQ(app->cacheLimitGb, 0);
+        EXPECT_EQ(app->model.cacheLimitGb, 0);
         EXPECT_EQ(app->ncMain()->topViewController(), app->vcNowPlaying());
     });
     EXPECT_EQ(Saved().cacheLimitGb, 0.0f);
@@ -450,8 +450,8 @@ TEST_F(SettingsScreen, StoredNumbersOutOfRangeAreClampedOnTheWayToTheController)
         ASSERT_TRUE(Open());
         BackToQueue();
         driver->Run([&] {
-            EXPECT_EQ(app->maxQueueLength, c.queueApplied);
-            EXPECT_EQ(app->cacheLimitGb, c.cacheApplied);
+            EXPECT_EQ(app->model.maxQueueLength, c.queueApplied);
+            EXPECT_EQ(app->model.cacheLimitGb, c.cacheApplied);
         });
     }
 }

@@ -142,7 +142,7 @@ protected:
     {
         if (app) {
             app->StopPlayback(true);
-            for (const auto& slot : { app->player.load(), app->nextPlayer.load() }) {
+            for (const auto& slot : { app->model.player.load(), app->model.nextPlayer.load() }) {
                 if (slot) {
                     EXPECT_TRUE(WaitUntil([&] { return slot->cleanedUp.load(); }));
                 }
@@ -182,8 +182,8 @@ protected:
     void SetQueue(const std::vector<std::shared_ptr<NavItem>>& entries)
     {
         {
-            std::lock_guard lock(app->queue->monitor);
-            app->queue->items = entries;
+            std::lock_guard lock(app->model.queue->monitor);
+            app->model.queue->items = entries;
         }
         app->RefreshQueueTable(false);
     }
@@ -192,7 +192,7 @@ protected:
     std::shared_ptr<StreamingPlayback> CurrentPlayer()
     {
         std::shared_ptr<StreamingPlayback> current;
-        EXPECT_TRUE(WaitUntil([&] { return (current = app->player.load()) != nullptr; }));
+        EXPECT_TRUE(WaitUntil([&] { return (current = app->model.player.load()) != nullptr; }));
         return current;
     }
 
@@ -232,10 +232,10 @@ TEST_F(StreamWorkerTest, ABoundOfZeroWritesNoCacheFileEvictsNothingAndFetchesNot
     app->StartTrack({ .index = 0 });
     auto first = CurrentPlayer();
     ASSERT_TRUE(WaitUntil([&] {
-        auto current = app->player.load();
+        auto current = app->model.player.load();
         return current && current != first && current->item == songs[1] && current->stopping;
     }));
-    EXPECT_EQ(app->nextPlayer.load(), nullptr);
+    EXPECT_EQ(app->model.nextPlayer.load(), nullptr);
     EXPECT_EQ(StreamRequests(*server) - before, 2);
     EXPECT_EQ(FilesIn(Cache()), std::vector<std::string> { "older-track" });
 }
@@ -381,7 +381,7 @@ TEST_F(StreamWorkerTest, SettingsClosingMidDownloadLeaveTheResumedAttemptOnItsAc
     driver->Settle();
     driver->PressBack(nav);
     driver->Settle();
-    ASSERT_TRUE(WaitUntil([&] { return app->Account().userName == "someone-else"; }));
+    ASSERT_TRUE(WaitUntil([&] { return app->model.Account().userName == "someone-else"; }));
 
     ASSERT_TRUE(WaitUntil([&] { return StreamRequests(*server) - before >= 2; }));
     EXPECT_EQ(LastRangeOf(*server, "stream"), "bytes=" + std::to_string(stallAt) + "-999999999");
@@ -408,7 +408,7 @@ TEST_F(StreamWorkerTest, AFlappingLinkThatKeepsDeliveringPlaysTheTrackToItsEnd)
     app->StartTrack({ .index = 0 });
     auto first = CurrentPlayer();
     ASSERT_TRUE(WaitUntil([&] {
-        auto current = app->player.load();
+        auto current = app->model.player.load();
         return current && current != first && current->item == songs[1];
     }));
     EXPECT_TRUE(first->stopping);
@@ -443,13 +443,13 @@ TEST_P(BrokenLink, PlaysWhatCameAndTheQueueGoesOn)
     testing::internal::CaptureStderr();
     app->StartTrack({ .index = 0 });
     bool third = WaitUntil([&] {
-        auto current = app->player.load();
+        auto current = app->model.player.load();
         return current && current->item == songs[2] && current->started;
     });
     std::string console = testing::internal::GetCapturedStderr();
-    ASSERT_TRUE(third) << "index " << app->currentIndex << "\n" << console;
+    ASSERT_TRUE(third) << "index " << app->model.currentIndex << "\n" << console;
     EXPECT_NE(console.find("\"" + songs[1]->title + "\""), std::string::npos) << console;
-    EXPECT_EQ(app->currentIndex, 2);
+    EXPECT_EQ(app->model.currentIndex, 2);
     EXPECT_FALSE(fs::exists(Cache() / songs[1]->id));
 }
 
@@ -574,10 +574,10 @@ TEST_F(StreamWorkerTest, ErrorAnswersOnEveryAttemptMoveOnWithNothingFedOrCached)
     app->StartTrack({ .index = 0 });
     auto first = CurrentPlayer();
     ASSERT_TRUE(WaitUntil([&] {
-        return StreamRequests(*server) - before == 6 && app->playState == 0
-            && app->currentIndex == -1;
+        return StreamRequests(*server) - before == 6 && app->model.playState == 0
+            && app->model.currentIndex == -1;
     }));
-    auto last = app->player.load();
+    auto last = app->model.player.load();
     ASSERT_TRUE(last);
     EXPECT_NE(last, first);
     EXPECT_EQ(last->item, songs[1]);
@@ -616,12 +616,12 @@ TEST_F(StreamWorkerTest, AnEntryTheServerRefusesIsSaidAtOnceInItsWordsAsTheQueue
     testing::internal::CaptureStderr();
     app->PlayOrPause(0);
     const bool said = WaitUntil([&] {
-        return app->currentIndex == 1
+        return app->model.currentIndex == 1
             && driver->Run([] { return bool(UIAlertView::VisibleAlert()); });
     });
     std::string console = testing::internal::GetCapturedStderr();
     server->Release("stall-after");
-    ASSERT_TRUE(said) << "index " << app->currentIndex << "\n" << console;
+    ASSERT_TRUE(said) << "index " << app->model.currentIndex << "\n" << console;
     auto [message, waiting] = driver->Run([] {
         return std::tuple(
             UIAlertView::VisibleAlert()->message().value_or(""), UIAlertView::WaitingAlertCount());
@@ -646,8 +646,8 @@ TEST_F(StreamWorkerTest, EachPlayRequestSaysOnceThatItsEntriesCouldNotBeFetched)
         const int before = StreamRequests(*server);
         app->PlayOrPause(0);
         return WaitUntil([&] {
-            return StreamRequests(*server) - before >= 3 && app->playState == 0
-                && app->currentIndex == -1;
+            return StreamRequests(*server) - before >= 3 && app->model.playState == 0
+                && app->model.currentIndex == -1;
         });
     };
     auto alerts = [&] {
@@ -770,7 +770,8 @@ TEST_F(StreamWorkerTest, ATrackUnderEightKilobytesMovesOnAfterFiveSeconds)
     ASSERT_TRUE(WaitUntil([&] { return loopback->Requests() >= 2; }));
     EXPECT_GE(Clock::now() - started, 5s);
     // The second is as short, and the queue ends after it.
-    ASSERT_TRUE(WaitUntil([&] { return app->currentIndex == -1 && app->playState == 0; }));
+    ASSERT_TRUE(
+        WaitUntil([&] { return app->model.currentIndex == -1 && app->model.playState == 0; }));
     EXPECT_GE(Clock::now() - started, 10s);
     EXPECT_TRUE(first->disposed);
     EXPECT_EQ(loopback->Requests(), 2);
@@ -802,7 +803,7 @@ TEST_F(StreamWorkerTest, ThePartialFileIsDeletedWhenThePlayerIsReplaced)
         std::error_code error;
         return fs::file_size(partialA, error) >= ringBytes && !error;
     }));
-    auto replaced = app->nextPlayer.load();
+    auto replaced = app->model.nextPlayer.load();
     ASSERT_TRUE(replaced);
     EXPECT_TRUE(replaced->holdPaused);
 
@@ -865,7 +866,7 @@ TEST_P(SameTrackNext, CopiesTheBufferLabelInsteadOfFetchingAhead)
     auto songs = LongSongs(*server, 1);
     ASSERT_EQ(songs.size(), 1u);
     ASSERT_NO_FATAL_FAILURE(Launch(server->BaseUrl(), 1));
-    app->repeatMode = GetParam().repeatMode;
+    app->model.repeatMode = GetParam().repeatMode;
     if (GetParam().entryTwice)
         SetQueue({ songs[0], songs[0] });
     else
@@ -885,8 +886,8 @@ TEST_P(SameTrackNext, CopiesTheBufferLabelInsteadOfFetchingAhead)
                 && app->lblNextBuffer()->text() == shown;
         });
     }));
-    EXPECT_EQ(app->player.load(), current);
-    EXPECT_EQ(app->nextPlayer.load(), nullptr);
+    EXPECT_EQ(app->model.player.load(), current);
+    EXPECT_EQ(app->model.nextPlayer.load(), nullptr);
     EXPECT_EQ(StreamRequests(*server) - before, 1);
 }
 
@@ -933,7 +934,7 @@ TEST_P(EvictionWhilePlaying, LeavesThePlayingTracksFile)
     loopback->Serve("/rest/stream.view", resource);
     ASSERT_NO_FATAL_FAILURE(Launch(loopback->Url(""), 1));
     if (!GetParam().otherFileToEvict)
-        app->cacheReserveBytes = 1'000'000'000 - std::int32_t(playing.size() / 2);
+        app->model.cacheReserveBytes = 1'000'000'000 - std::int32_t(playing.size() / 2);
     SetQueue({ Song("playing", 60), Song("ahead", 10) });
 
     app->StartTrack({ .index = 0 });
@@ -944,10 +945,10 @@ TEST_P(EvictionWhilePlaying, LeavesThePlayingTracksFile)
     current->Pause();
     std::shared_ptr<StreamingPlayback> held;
     ASSERT_TRUE(WaitUntil([&] {
-        held = app->nextPlayer.load();
+        held = app->model.nextPlayer.load();
         return held && held->stopping;
     }));
-    EXPECT_EQ(app->player.load(), current);
+    EXPECT_EQ(app->model.player.load(), current);
     EXPECT_EQ(loopback->Requests(), 1);
     EXPECT_TRUE(NoPartialFileIn(Cache()));
     EXPECT_EQ(ReadText(Cache() / "playing"), std::string(playing.begin(), playing.end()));
@@ -986,7 +987,7 @@ TEST_F(StreamWorkerTest, ATrackLargerThanTheReserveKeepsTheCacheWithinItsBound)
     resource.contentType = "audio/mpeg";
     loopback->Serve("/rest/stream.view", resource);
     ASSERT_NO_FATAL_FAILURE(Launch(loopback->Url(""), 1));
-    app->cacheReserveBytes = reserve;
+    app->model.cacheReserveBytes = reserve;
     SetQueue({ Song("large", 60) });
 
     app->StartTrack({ .index = 0 });
@@ -1065,7 +1066,7 @@ TEST_P(GrowingDownload, KeepsTheFolderWithinItsBound)
     resource.announceLength = false;
     loopback->Serve("/rest/stream.view", resource);
     Launch(loopback->Url(""), 1);
-    app->cacheReserveBytes = std::int32_t(body / 16);
+    app->model.cacheReserveBytes = std::int32_t(body / 16);
     SetQueue({ Song("growing", 300) });
 
     std::int64_t largest = 0;
@@ -1194,19 +1195,19 @@ TEST_P(UnreachableServer, StopsWithOneAlertAndALinePerTrack)
     ASSERT_EQ(::getsockname(refusing, reinterpret_cast<sockaddr*>(&address), &length), 0);
     ASSERT_NO_FATAL_FAILURE(
         Launch("http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)), 1));
-    app->repeatMode = GetParam().repeatMode;
+    app->model.repeatMode = GetParam().repeatMode;
     SetQueue({ Song("first"), Song("second") });
 
     testing::internal::CaptureStderr();
     app->PlayOrPause(0);
     bool stopped = WaitUntil([&] {
-        return app->playState == 0 && app->currentIndex == -1
+        return app->model.playState == 0 && app->model.currentIndex == -1
             && driver->Run([] { return bool(UIAlertView::VisibleAlert()); });
     });
     std::string console = testing::internal::GetCapturedStderr();
     ::close(refusing);
-    ASSERT_TRUE(stopped) << "play state " << app->playState << ", index " << app->currentIndex
-                         << "\n"
+    ASSERT_TRUE(stopped) << "play state " << app->model.playState << ", index "
+                         << app->model.currentIndex << "\n"
                          << console;
     auto count = [&](const std::string& text) {
         int n = 0;

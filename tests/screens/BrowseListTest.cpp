@@ -197,18 +197,18 @@ protected:
 
     std::vector<std::string> QueueIds()
     {
-        std::lock_guard lock(app->queue->monitor);
+        std::lock_guard lock(app->model.queue->monitor);
         std::vector<std::string> ids;
-        for (const auto& entry : app->queue->items)
+        for (const auto& entry : app->model.queue->items)
             ids.push_back(entry->id);
         return ids;
     }
 
     void FillQueue(int count)
     {
-        std::lock_guard lock(app->queue->monitor);
+        std::lock_guard lock(app->model.queue->monitor);
         for (int i = 0; i < count; ++i)
-            app->queue->items.push_back(Entry("Filler", "filler" + std::to_string(i), false));
+            app->model.queue->items.push_back(Entry("Filler", "filler" + std::to_string(i), false));
     }
 
     int QueueRows()
@@ -356,7 +356,7 @@ TEST_F(BrowseListTest, AnEmptyFolderPushesAnEmptyLevel)
 TEST_F(BrowseListTest, AnIndexEntryFindsItsArtistsInTheCachedIndexByItsTitle)
 {
     ASSERT_NO_FATAL_FAILURE(LaunchFromSettings());
-    const std::string address = driver->Run([&] { return app->Account().serverAddress; });
+    const std::string address = driver->Run([&] { return app->model.Account().serverAddress; });
     auto name = IndexAnswerFileName(address, "1");
     ASSERT_TRUE(name);
     fs::create_directories(Home() / AnswerCacheFolder);
@@ -451,7 +451,7 @@ TEST_F(BrowseListTest, AFolderOfAnUnacceptedServerRaisesOnlyTheCertificateQuesti
     fixtures::TestServerOptions options;
     options.https = true;
     ASSERT_NO_FATAL_FAILURE(Launch(std::move(options)));
-    const std::string address = driver->Run([&] { return app->Account().serverAddress; });
+    const std::string address = driver->Run([&] { return app->model.Account().serverAddress; });
     auto cached = ListAnswerFile(FolderAnswerFormat, address, "a1");
     ASSERT_TRUE(cached);
     std::ofstream(*cached) << R"(<r xmlns="urn:x" status="ok"><directory>)"
@@ -535,7 +535,7 @@ TEST_F(BrowseListTest, CellsShowThumbnailsAndTheCachedMark)
     AlertMessages();
 
     driver->Run([&] {
-        app->markCachedTracks = false;
+        app->model.markCachedTracks = false;
         TopTable()->reloadData();
     });
     cached = Cell(2);
@@ -649,7 +649,7 @@ TEST_F(BrowseListTest, TheSongMenuAddsAndPlays)
         fixtures::LastQueryOf(*server, "stream").find("id=" + songs[1]->id), std::string::npos);
     EXPECT_TRUE(driver->WaitFor(
         [&] {
-            auto playing = app->player.load();
+            auto playing = app->model.player.load();
             return playing && playing->item->id == songs[1]->id;
         },
         std::chrono::seconds(30)));
@@ -667,7 +667,7 @@ TEST_F(BrowseListTest, PlayNowOnAnEmptyFolderOnlyEmptiesTheQueue)
     ASSERT_NO_FATAL_FAILURE(Choose(PlayNowTitle));
     EXPECT_TRUE(QueueIds().empty());
     EXPECT_EQ(QueueRows(), 0);
-    EXPECT_FALSE(app->player.load());
+    EXPECT_FALSE(app->model.player.load());
     EXPECT_EQ(Requests(*server, "stream"), 0);
 }
 
@@ -726,8 +726,8 @@ TEST_F(BrowseListTest, AddingAFolderStopsAtTheQueuesMaximumWithOneMessage)
     for (Case c : { Case { "two places", 2 }, Case { "queue already full", 0 } }) {
         SCOPED_TRACE(c.name);
         driver->Run([&] {
-            app->queue->items.clear();
-            app->maxQueueLength = 20;
+            app->model.queue->items.clear();
+            app->model.maxQueueLength = 20;
         });
         FillQueue(20 - c.free);
         PushLevel(sample.artists);
@@ -757,7 +757,7 @@ TEST_F(BrowseListTest, AddingIndexEntriesFavouritesPlaylistsAndFailingFolders)
     Sample sample = FindSample();
     ASSERT_NO_FATAL_FAILURE(OpenIndex());
 
-    driver->Run([&] { app->maxQueueLength = 100000; });
+    driver->Run([&] { app->model.maxQueueLength = 100000; });
     const int indexRequests = Requests(*server, "index");
     const int folderRequests = Requests(*server, "folder");
     OpenMenu(sample.letterRow);
@@ -771,8 +771,8 @@ TEST_F(BrowseListTest, AddingIndexEntriesFavouritesPlaylistsAndFailingFolders)
 
     // Favourites: more than the places left.
     driver->Run([&] {
-        app->queue->items.clear();
-        app->maxQueueLength = 2;
+        app->model.queue->items.clear();
+        app->model.maxQueueLength = 2;
     });
     fs::create_directories(Home() / FavoritesFolder);
     for (const char* id : { "fav1", "fav2", "fav3" })
@@ -792,8 +792,8 @@ TEST_F(BrowseListTest, AddingIndexEntriesFavouritesPlaylistsAndFailingFolders)
     EXPECT_TRUE(AlertMessages().empty());
 
     driver->Run([&] {
-        app->queue->items.clear();
-        app->maxQueueLength = 100;
+        app->model.queue->items.clear();
+        app->model.maxQueueLength = 100;
     });
     OpenMenu(1);
     ASSERT_NO_FATAL_FAILURE(Choose(AddToQueueTitle));
@@ -804,7 +804,7 @@ TEST_F(BrowseListTest, AddingIndexEntriesFavouritesPlaylistsAndFailingFolders)
         return expected;
     }());
 
-    driver->Run([&] { app->queue->items.clear(); });
+    driver->Run([&] { app->model.queue->items.clear(); });
     server->Set("answer-500=folder");
     PushLevel(sample.artists);
     OpenMenu(0);
@@ -851,7 +851,8 @@ TEST_F(BrowseListTest, FoldersThatContainThemselvesAreWalkedOnce)
     folder.contentType = "text/xml";
     loop.Serve("/rest/getMusicDirectory.view", folder);
     driver->Run([&] {
-        app->SetAccount({ loop.Url(""), app->Account().userName, app->Account().encodedPassword });
+        app->model.SetAccount(
+            { loop.Url(""), app->model.Account().userName, app->model.Account().encodedPassword });
     });
 
     PushLevel({ Entry("A", "a", true) });

@@ -30,9 +30,9 @@ protected:
         // The queue screen, which the clear question empties, comes from the composition root.
         RegisterApplicationClasses();
         app = std::make_shared<AppDelegate>();
-        std::lock_guard lock(app->queue->monitor);
+        std::lock_guard lock(app->model.queue->monitor);
         for (const char* title : { "One", "Two", "Three" })
-            app->queue->items.push_back(std::make_shared<NavItem>(title));
+            app->model.queue->items.push_back(std::make_shared<NavItem>(title));
     }
 
     void TearDown() override
@@ -64,8 +64,8 @@ protected:
 
     std::size_t QueueLength()
     {
-        std::lock_guard lock(app->queue->monitor);
-        return app->queue->items.size();
+        std::lock_guard lock(app->model.queue->monitor);
+        return app->model.queue->items.size();
     }
 
     std::optional<fixtures::TemporaryHome> home;
@@ -175,7 +175,7 @@ TEST_F(GeneralAlertDelegateTest, ConfirmingEmptiesTheQueue)
         { std::string(ClearQueueConfirmTitle), std::string(ClearQueueDeclineTitle) });
     ASSERT_TRUE(driver->AnswerAlert(std::string(ClearQueueConfirmTitle)));
     EXPECT_EQ(QueueLength(), 0u);
-    EXPECT_FALSE(app->player.load());
+    EXPECT_FALSE(app->model.player.load());
 }
 
 } // namespace

@@ -63,7 +63,7 @@ TEST_F(HostileServerTest, AnAccountChangedDuringAFetchLeavesTheFetchWithItsOwnSe
     ASSERT_TRUE(driver->WaitFor([&] { return fixtures::Requests(*server, "index") == 1; }));
     // What closing the settings does meanwhile, with a far longer address in place of the old.
     const std::string other = "http://" + std::string(200, 'x') + ".example:4040";
-    driver->Run([&] { app->SetAccount({ other, "someone-else", "enc:00" }); });
+    driver->Run([&] { app->model.SetAccount({ other, "someone-else", "enc:00" }); });
     server->Release("delay-ms");
     ASSERT_TRUE(fixtures::ListsOf(*app).indexWorker->WaitUntilEnded(std::chrono::seconds(30)));
     driver->Settle();

@@ -105,7 +105,7 @@ protected:
             app = std::make_shared<AppDelegate>();
             objects = LoadInterfaceFileAtPath(
                 fs::path(std::getenv("CALYXO_SCREENS_FIXTURES")) / "IndexController.xml", app);
-            app->SetAccount({ address, user, password });
+            app->model.SetAccount({ address, user, password });
             app->WireItem(app->btnArtists(), &AppDelegate::OnArtistsClicked);
             app->window()->addSubview(app->ncMain()->view().Shared());
             app->window()->makeKeyAndVisible();

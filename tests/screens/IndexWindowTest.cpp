@@ -70,8 +70,8 @@ TEST_F(IndexWindowTest, TheIndexButtonPushesTheServersIndexAndNowPlayingComesBac
 
     // Queued behind the queue table's back while the list is shown.
     {
-        std::lock_guard lock(app->queue->monitor);
-        app->queue->items.push_back(std::make_shared<NavItem>("Queued", "q1"));
+        std::lock_guard lock(app->model.queue->monitor);
+        app->model.queue->items.push_back(std::make_shared<NavItem>("Queued", "q1"));
     }
     driver->Click(driver->Run([&] {
         return app->ncMain()->topViewController()->navigationItem()->rightBarButtonItem();

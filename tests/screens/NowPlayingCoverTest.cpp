@@ -230,8 +230,8 @@ protected:
     void MakeCurrent(const std::shared_ptr<NavItem>& item, std::int32_t index = 0)
     {
         driver->Run([&] {
-            app->currentItem.store(item);
-            app->currentIndex = index;
+            app->model.currentItem.store(item);
+            app->model.currentIndex = index;
         });
     }
 
@@ -347,7 +347,7 @@ TEST_F(NowPlayingCoverTest, AnEntryWithoutACoverShowsTheNoCoverImageWithoutARequ
 TEST_F(NowPlayingCoverTest, AnEntryWithTheCoverAlreadyShownNeitherReloadsNorFlips)
 {
     // Without caching every load would be a request.
-    driver->Run([&] { app->cacheLimitGb = 0; });
+    driver->Run([&] { app->model.cacheLimitGb = 0; });
     MakeCurrent(Song("a", covers[0]), 0);
     NowPlayingOf(*app).LoadCoverArt();
     ASSERT_TRUE(CoversSettled());
@@ -473,7 +473,7 @@ TEST_F(NowPlayingCoverTest, AnEntryChangeWhileTheCoverWaitsForTheMainThreadLeave
     const std::uint64_t wakes = waiter->Wakes();
     server->Release("delay-ms");
     const bool posted = waiter->AwaitWakesAfter(wakes);
-    app->currentItem.store(Song("next", covers[1]));
+    app->model.currentItem.store(Song("next", covers[1]));
     {
         std::lock_guard lock(mutex);
         released = true;
@@ -491,8 +491,8 @@ TEST_F(NowPlayingCoverTest, AnEntryChangeWhileTheCoverWaitsForTheMainThreadLeave
 TEST_F(NowPlayingCoverTest, BecomingActiveReloadsTheQueueEntrysCoverWithoutFlipping)
 {
     {
-        std::lock_guard lock(app->queue->monitor);
-        app->queue->items = { Song("first", covers[0]), Song("second", covers[1]) };
+        std::lock_guard lock(app->model.queue->monitor);
+        app->model.queue->items = { Song("first", covers[0]), Song("second", covers[1]) };
     }
     const auto becomeActive = [&] {
         driver->Run([&] { app->applicationDidBecomeActive(UIApplication::sharedApplication()); });
@@ -501,7 +501,7 @@ TEST_F(NowPlayingCoverTest, BecomingActiveReloadsTheQueueEntrysCoverWithoutFlipp
     // No current entry, or one past the end of the queue: nothing changes.
     for (std::int32_t index : { -1, 2 }) {
         SCOPED_TRACE(index);
-        driver->Run([&] { app->currentIndex = index; });
+        driver->Run([&] { app->model.currentIndex = index; });
         const Shown before = Views();
         becomeActive();
         ASSERT_TRUE(CoversSettled());
@@ -537,7 +537,7 @@ TEST_F(NowPlayingCoverTest, BecomingActiveReloadsTheQueueEntrysCoverWithoutFlipp
     });
 
     // The queue entry at currentIndex counts, not the entry shown as now playing.
-    driver->Run([&] { app->currentIndex = 1; });
+    driver->Run([&] { app->model.currentIndex = 1; });
     becomeActive();
     ASSERT_TRUE(CoversSettled());
     EXPECT_EQ(ShownCoverId(), covers[1]);
@@ -572,7 +572,7 @@ TEST_F(NowPlayingCoverTest, FetchesKeepCoversAndMakeAudioRoomOnlyWhileTheBoundAl
         }
         // Sparse: leaves less than the reserve free under a 1 GB bound.
         fs::resize_file(track, 990'000'000);
-        driver->Run([&] { app->cacheLimitGb = c.bound; });
+        driver->Run([&] { app->model.cacheLimitGb = c.bound; });
         const int requests = CoverRequests();
 
         EXPECT_TRUE(NowPlayingOf(*app).FetchCoverImage(c.coverId, true));
@@ -593,10 +593,10 @@ TEST_F(NowPlayingCoverTest, AReloadThatLandsAfterTheEntryChangedLeavesTheViewsAl
 {
     const auto first = Song("first", covers[0]), second = Song("second", covers[1]);
     {
-        std::lock_guard lock(app->queue->monitor);
-        app->queue->items = { first, second };
+        std::lock_guard lock(app->model.queue->monitor);
+        app->model.queue->items = { first, second };
     }
-    driver->Run([&] { app->cacheLimitGb = 0; });
+    driver->Run([&] { app->model.cacheLimitGb = 0; });
     MakeCurrent(first, 0);
     NowPlayingOf(*app).LoadCoverArt();
     ASSERT_TRUE(CoversSettled());
@@ -633,14 +633,14 @@ class CoverPathTest : public NowPlayingCoverTest,
 TEST_P(CoverPathTest, TheMainLoopAnswersWhileTheServerHoldsTheCoverBack)
 {
     // Every cover is downloaded: one read from the cache would not wait for the server.
-    driver->Run([&] { app->cacheLimitGb = 0; });
+    driver->Run([&] { app->model.cacheLimitGb = 0; });
     MakeCurrent(Song("shown", covers[0]), -1);
     NowPlayingOf(*app).LoadCoverArt();
     ASSERT_TRUE(CoversSettled());
     const auto next = Song("next", covers[1]);
     {
-        std::lock_guard lock(app->queue->monitor);
-        app->queue->items = { next };
+        std::lock_guard lock(app->model.queue->monitor);
+        app->model.queue->items = { next };
     }
     driver->Run([&] { app->tblQueue()->reloadData(); });
 
@@ -658,12 +658,12 @@ TEST_P(CoverPathTest, TheMainLoopAnswersWhileTheServerHoldsTheCoverBack)
         auto ahead = std::make_shared<StreamingPlayback>(true);
         ahead->item = next;
         ahead->holdPaused = true;
-        app->nextPlayer.store(ahead);
+        app->model.nextPlayer.store(ahead);
         path = [&] { app->tblQueue()->TapRow(NSIndexPath::indexPathForRow(0, 0)); };
         break;
     }
     case CoverPath::BecomingActive:
-        driver->Run([&] { app->currentIndex = 0; });
+        driver->Run([&] { app->model.currentIndex = 0; });
         path = [&] { app->applicationDidBecomeActive(UIApplication::sharedApplication()); };
         break;
     }
@@ -699,7 +699,7 @@ INSTANTIATE_TEST_SUITE_P(Paths, CoverPathTest,
 // lands after its cell moved on to another row stays out of it.
 TEST_F(NowPlayingCoverTest, BrowseThumbnailsLoadBesideTheList)
 {
-    driver->Run([&] { app->cacheLimitGb = 0; });
+    driver->Run([&] { app->model.cacheLimitGb = 0; });
     // Covered and blank rows alternate, an even count: the cells taken back from the top come to
     // rows of the other kind.
     auto items = std::make_shared<std::vector<std::shared_ptr<NavItem>>>();

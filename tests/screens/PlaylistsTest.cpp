@@ -68,7 +68,8 @@ protected:
     void UseAddress(const std::string& address)
     {
         driver->Run([&] {
-            app->SetAccount({ address, app->Account().userName, app->Account().encodedPassword });
+            app->model.SetAccount(
+                { address, app->model.Account().userName, app->model.Account().encodedPassword });
         });
     }
 
@@ -113,9 +114,9 @@ protected:
 
     std::vector<std::string> QueueIds()
     {
-        std::lock_guard lock(app->queue->monitor);
+        std::lock_guard lock(app->model.queue->monitor);
         std::vector<std::string> ids;
-        for (const auto& entry : app->queue->items)
+        for (const auto& entry : app->model.queue->items)
             ids.push_back(entry->id);
         return ids;
     }

@@ -74,8 +74,8 @@ protected:
 
     std::string EntryIdAt(int row)
     {
-        std::lock_guard lock(app->queue->monitor);
-        return app->queue->items.at(static_cast<std::size_t>(row))->entryId;
+        std::lock_guard lock(app->model.queue->monitor);
+        return app->model.queue->items.at(static_cast<std::size_t>(row))->entryId;
     }
 
     static bool Holds(const std::shared_ptr<StreamingPlayback>& player, const std::string& entryId)
@@ -104,8 +104,8 @@ TEST_F(QueueRowTapTest, TheEntryFetchedAheadTakesOverAndAnyOtherStartsANewStream
     std::shared_ptr<StreamingPlayback> ahead;
     ASSERT_TRUE(driver->WaitFor(
         [&] {
-            ahead = app->nextPlayer.load();
-            return Holds(app->player.load(), EntryIdAt(1)) && Holds(ahead, EntryIdAt(2))
+            ahead = app->model.nextPlayer.load();
+            return Holds(app->model.player.load(), EntryIdAt(1)) && Holds(ahead, EntryIdAt(2))
                 && fixtures::Requests(*server, "stream") == 2;
         },
         std::chrono::seconds(30)))
@@ -114,19 +114,19 @@ TEST_F(QueueRowTapTest, TheEntryFetchedAheadTakesOverAndAnyOtherStartsANewStream
 
     // The last entry has no next one, so nothing is fetched ahead after it.
     driver->TapRow(table, NSIndexPath::indexPathForRow(2, 0));
-    EXPECT_TRUE(driver->WaitFor([&] { return app->player.load() == ahead; }))
+    EXPECT_TRUE(driver->WaitFor([&] { return app->model.player.load() == ahead; }))
         << "the player fetched ahead plays on";
     driver->Settle();
     EXPECT_EQ(fixtures::Requests(*server, "stream"), before) << "no new download";
 
     driver->TapRow(table, NSIndexPath::indexPathForRow(0, 0));
     EXPECT_TRUE(driver->WaitFor(
-        [&] { return Holds(app->player.load(), EntryIdAt(0)); }, std::chrono::seconds(30)));
+        [&] { return Holds(app->model.player.load(), EntryIdAt(0)); }, std::chrono::seconds(30)));
     EXPECT_TRUE(driver->WaitFor([&] { return fixtures::Requests(*server, "stream") == before + 1; },
         std::chrono::seconds(30)));
     const std::string query = fixtures::LastQueryOf(*server, "stream");
     EXPECT_NE(query.find("id=" + others[0]->id), std::string::npos) << query;
-    EXPECT_NE(app->player.load(), ahead);
+    EXPECT_NE(app->model.player.load(), ahead);
     EXPECT_TRUE(driver->Run([&] { return table->isUserInteractionEnabled(); }));
     // The start has run to its end before the program is stopped.
     EXPECT_TRUE(driver->WaitFor([&] { return app->btnStop()->isEnabled(); }));

@@ -74,9 +74,9 @@ protected:
 
     std::vector<std::string> QueueTitles()
     {
-        std::lock_guard lock(app->queue->monitor);
+        std::lock_guard lock(app->model.queue->monitor);
         std::vector<std::string> titles;
-        for (const auto& entry : app->queue->items)
+        for (const auto& entry : app->model.queue->items)
             titles.push_back(entry->title);
         return titles;
     }
@@ -95,9 +95,9 @@ protected:
     void PlayEntry(int index)
     {
         auto playing = std::make_shared<StreamingPlayback>(true);
-        std::lock_guard lock(app->queue->monitor);
-        playing->item = app->queue->items.at(static_cast<std::size_t>(index));
-        app->player.store(playing);
+        std::lock_guard lock(app->model.queue->monitor);
+        playing->item = app->model.queue->items.at(static_cast<std::size_t>(index));
+        app->model.player.store(playing);
     }
 
     // The rows on screen whose cell shows the playing mark.
@@ -144,7 +144,7 @@ protected:
     void SetCurrent(int index)
     {
         driver->Run([&] {
-            app->currentIndex = index;
+            app->model.currentIndex = index;
             table->setEditing(true, false);
             // The data source asks anew which rows can be edited.
             table->reloadData();
@@ -207,10 +207,10 @@ TEST_F(QueueScreenTest, MovesAndDeletesKeepTheCurrentEntry)
         if (!driver)
             LaunchWith(8);
         {
-            std::lock_guard lock(app->queue->monitor);
-            app->queue->items.clear();
+            std::lock_guard lock(app->model.queue->monitor);
+            app->model.queue->items.clear();
             for (int i = 0; i < 8; ++i)
-                app->queue->items.push_back(Song(std::to_string(i), "t" + std::to_string(i)));
+                app->model.queue->items.push_back(Song(std::to_string(i), "t" + std::to_string(i)));
         }
         app->RefreshQueueTable(false);
         SetCurrent(4);
@@ -219,9 +219,9 @@ TEST_F(QueueScreenTest, MovesAndDeletesKeepTheCurrentEntry)
             driver->MoveRow(table, Row(c.from), Row(c.to));
         else
             driver->DeleteRow(table, Row(c.from));
-        EXPECT_EQ(app->currentIndex, c.expected);
+        EXPECT_EQ(app->model.currentIndex, c.expected);
         auto after = QueueTitles();
-        EXPECT_EQ(after[static_cast<std::size_t>(app->currentIndex)], before[4]);
+        EXPECT_EQ(after[static_cast<std::size_t>(app->model.currentIndex)], before[4]);
         EXPECT_EQ(Rows(), static_cast<int>(after.size()));
         if (c.move)
             EXPECT_EQ(
@@ -239,7 +239,7 @@ TEST_F(QueueScreenTest, TheCurrentRowCanBeNeitherDeletedNorMoved)
     driver->DeleteRow(table, Row(4));
     driver->MoveRow(table, Row(4), Row(0));
     EXPECT_EQ(QueueTitles(), before);
-    EXPECT_EQ(app->currentIndex, 4);
+    EXPECT_EQ(app->model.currentIndex, 4);
 }
 
 // A worker shortened the queue behind the table's back: the row callbacks drop the failure and
@@ -248,12 +248,12 @@ TEST_F(QueueScreenTest, ARowGoneFromTheQueueLeavesTheTableUsable)
 {
     LaunchWith(5);
     {
-        std::lock_guard lock(app->queue->monitor);
-        app->queue->items.resize(2);
+        std::lock_guard lock(app->model.queue->monitor);
+        app->model.queue->items.resize(2);
     }
     driver->TapRow(table, Row(4));
     EXPECT_TRUE(driver->Run([&] { return table->isUserInteractionEnabled(); }));
-    EXPECT_EQ(app->player.load(), nullptr) << "a row that is gone plays nothing";
+    EXPECT_EQ(app->model.player.load(), nullptr) << "a row that is gone plays nothing";
     driver->Run([&] { table->setEditing(true, false); });
     driver->DeleteRow(table, Row(4));
     driver->MoveRow(table, Row(3), Row(0));
@@ -278,7 +278,7 @@ TEST_F(QueueScreenTest, ReloadingRowsMovesThePlayingMarkToThePlayersEntry)
     QueueScreenOf(*app).ReloadQueueRows(true);
     EXPECT_EQ(MarkedRows(), std::vector<int> { 0 });
 
-    app->player.store(nullptr);
+    app->model.player.store(nullptr);
     QueueScreenOf(*app).ReloadQueueRows(false);
     EXPECT_EQ(MarkedRows(), std::vector<int> {});
     EXPECT_EQ(driver->EscapedFailures(), 0);
@@ -313,8 +313,8 @@ TEST_F(QueueScreenTest, AStaleFavouriteButtonIsEnabledAgain)
     auto button = Part(4, FavoriteButtonTag).As<UIControl>();
     ASSERT_TRUE(button);
     {
-        std::lock_guard lock(app->queue->monitor);
-        app->queue->items.resize(2);
+        std::lock_guard lock(app->model.queue->monitor);
+        app->model.queue->items.resize(2);
     }
     driver->Tap(button);
     EXPECT_TRUE(driver->IsEnabled(button));
@@ -348,7 +348,7 @@ TEST_F(QueueScreenTest, CompletelyCachedSongsAreColouredWhileTheOptionIsOn)
     const UIColor blue = UIColor::colorWithRed(0, 80 / 255.0, 167 / 255.0, 1);
     EXPECT_EQ(TitleColor(0), blue);
     EXPECT_EQ(TitleColor(1), UIColor::blackColor());
-    driver->Run([&] { app->markCachedTracks = false; });
+    driver->Run([&] { app->model.markCachedTracks = false; });
     app->RefreshQueueTable(false);
     EXPECT_EQ(TitleColor(0), UIColor::blackColor());
 }
@@ -395,7 +395,7 @@ TEST_F(QueueScreenTest, TheClearQuestionEmptiesTheQueueOnlyWhenConfirmed)
 {
     LaunchWith(3);
     PlayEntry(1);
-    auto playing = app->player.load();
+    auto playing = app->model.player.load();
     driver->Click(app->btnClearQueue());
     ASSERT_EQ(driver->VisibleAlertTitle(), std::string(AlertTitle));
     EXPECT_TRUE(driver->AnswerAlert(std::string(ClearQueueDeclineTitle)));
@@ -491,8 +491,8 @@ TEST_F(QueueScreenTest, TheQueueButtonOfTheSecondScreenComesBackToTheQueueAsItIs
     driver->Run(
         [&] { app->ncMain()->presentModalViewController(app->vcNowPlaying2().Shared(), false); });
     {
-        std::lock_guard lock(app->queue->monitor);
-        app->queue->items.push_back(Song("late", "t-late"));
+        std::lock_guard lock(app->model.queue->monitor);
+        app->model.queue->items.push_back(Song("late", "t-late"));
     }
     driver->Click(app->btnShowPlaylist());
     EXPECT_TRUE(driver->WaitFor([&] { return !app->ncMain()->modalViewController(); }));

@@ -430,8 +430,8 @@ TEST_F(RandomListScreenTest, FailingRepliesShowTheirAlertAndLeaveTheFormUsable)
 
     // A server that is not there at all.
     driver->Run([&] {
-        app->SetAccount(
-            { "http://127.0.0.1:1", app->Account().userName, app->Account().encodedPassword });
+        app->model.SetAccount({ "http://127.0.0.1:1", app->model.Account().userName,
+            app->model.Account().encodedPassword });
     });
     ASSERT_NO_FATAL_FAILURE(Request({ "", "", "", "5" }));
     EXPECT_EQ(AlertMessage(), std::string(RandomListNoAnswerMessage));
@@ -446,8 +446,8 @@ TEST_F(RandomListScreenTest, AnUnacceptedCertificateRaisesOnlyTheQuestion)
     fixtures::TestServer secure(options);
     CertificateTrust::Shared().InstallCertificateValidation();
     driver->Run([&] {
-        app->SetAccount(
-            { secure.BaseUrl(), app->Account().userName, app->Account().encodedPassword });
+        app->model.SetAccount({ secure.BaseUrl(), app->model.Account().userName,
+            app->model.Account().encodedPassword });
     });
     OpenRandomList();
     ASSERT_NO_FATAL_FAILURE(Request({ "", "", "", "5" }));
@@ -480,7 +480,7 @@ TEST_F(RandomListScreenTest, QueueAllAppendsTheWholeListEvenPastTheMaximum)
         SCOPED_TRACE(c.name);
         driver->Run([&] { app->ClearQueueWithoutConfirmation(); });
         FillQueue(c.queued);
-        driver->Run([&] { app->maxQueueLength = c.maximum; });
+        driver->Run([&] { app->model.maxQueueLength = c.maximum; });
         OpenRandomList();
         for (int time = 1; time <= 2; ++time) {
             driver->Click(app->btnQueueAllRandom());
@@ -505,7 +505,7 @@ TEST_F(RandomListScreenTest, QueueAllAppendsTheWholeListEvenPastTheMaximum)
 TEST_F(RandomListScreenTest, PlayAllReplacesTheQueueAndPlaysTheFirstSong)
 {
     FillQueue(3);
-    driver->Run([&] { app->maxQueueLength = 4; });
+    driver->Run([&] { app->model.maxQueueLength = 4; });
     OpenRandomList();
     ASSERT_NO_FATAL_FAILURE(Request({ "", "", "", "7" }));
     auto list = ResultTitles();
@@ -513,8 +513,8 @@ TEST_F(RandomListScreenTest, PlayAllReplacesTheQueueAndPlaysTheFirstSong)
     driver->Click(app->btnPlayAllRandom());
     EXPECT_EQ(QueueTitles(), list) << "the whole list, past the maximum";
     ASSERT_TRUE(driver->WaitFor([&] { return Requests(*server, "stream") > 0; }, WaitLimit));
-    EXPECT_TRUE(driver->WaitFor([&] { return app->player.load() != nullptr; }, WaitLimit));
-    EXPECT_EQ(app->currentIndex.load(), 0);
+    EXPECT_TRUE(driver->WaitFor([&] { return app->model.player.load() != nullptr; }, WaitLimit));
+    EXPECT_EQ(app->model.currentIndex.load(), 0);
     EXPECT_TRUE(driver->WaitFor([&] { return OnQueueScreen(); }, WaitLimit));
     EXPECT_EQ(driver->Run([&] { return app->tblQueue()->numberOfRowsInSection(0); }), 7);
 }
@@ -528,11 +528,11 @@ TEST_F(RandomListScreenTest, OnAnEmptyListPlayAllStaysAndQueueAllReturnsBothLeav
     driver->Click(app->btnPlayAllRandom());
     ASSERT_TRUE(driver->WaitFor(
         [&] {
-            auto player = app->player.load();
+            auto player = app->model.player.load();
             return player && player->started;
         },
         WaitLimit));
-    auto playing = app->player.load();
+    auto playing = app->model.player.load();
 
     OpenRandomList();
     ASSERT_NO_FATAL_FAILURE(Request({ "no such genre", "", "", "3" }));
@@ -541,8 +541,8 @@ TEST_F(RandomListScreenTest, OnAnEmptyListPlayAllStaysAndQueueAllReturnsBothLeav
         driver->Click(button);
         driver->Settle();
         EXPECT_EQ(QueueTitles(), list);
-        EXPECT_EQ(app->currentIndex.load(), 0);
-        EXPECT_EQ(app->player.load(), playing);
+        EXPECT_EQ(app->model.currentIndex.load(), 0);
+        EXPECT_EQ(app->model.player.load(), playing);
         EXPECT_FALSE(playing->disposed);
         EXPECT_TRUE(driver->IsEnabled(app->btnStop()));
         // Appending nothing harms nothing, so Queue all returns as ever; Play all has nothing
@@ -598,7 +598,7 @@ TEST_F(RandomListScreenTest, TheRowMenuPlaysNowOrAdds)
     menu(2, std::string(PlayNowTitle));
     EXPECT_EQ(QueueTitles(), std::vector<std::string> { list[2] });
     ASSERT_TRUE(driver->WaitFor([&] { return Requests(*server, "stream") == 1; }, WaitLimit));
-    EXPECT_TRUE(driver->WaitFor([&] { return app->player.load() != nullptr; }, WaitLimit));
+    EXPECT_TRUE(driver->WaitFor([&] { return app->model.player.load() != nullptr; }, WaitLimit));
 }
 
 } // namespace

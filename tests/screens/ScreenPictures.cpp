@@ -192,11 +192,11 @@ TEST_F(ScreenPicturesTest, EveryScreen)
     app->StartTrack({ .index = 0 });
     ASSERT_TRUE(driver->WaitFor(
         [&] {
-            auto now = app->player.load();
+            auto now = app->model.player.load();
             return now && now->started && !now->disposed;
         },
         60s));
-    driver->WaitFor([&] { return app->player.load()->positionSeconds >= 2; }, 30s);
+    driver->WaitFor([&] { return app->model.player.load()->positionSeconds >= 2; }, 30s);
     driver->WaitFor(
         [&] { return app->vwQueueAndControls()->frame().origin.y == TrackInfoRevealPoints; });
     Picture("10-queue-playing");

@@ -123,8 +123,8 @@ protected:
 
     std::size_t QueueLength()
     {
-        std::lock_guard lock(app->queue->monitor);
-        return app->queue->items.size();
+        std::lock_guard lock(app->model.queue->monitor);
+        return app->model.queue->items.size();
     }
 
     // The first song the server knows, for terms that are sure to match.
@@ -240,8 +240,8 @@ TEST_F(SearchScreenTest, AnUnacceptedCertificateRaisesOnlyTheQuestion)
     fixtures::TestServer secure(options);
     CertificateTrust::Shared().InstallCertificateValidation();
     driver->Run([&] {
-        app->SetAccount(
-            { secure.BaseUrl(), app->Account().userName, app->Account().encodedPassword });
+        app->model.SetAccount({ secure.BaseUrl(), app->model.Account().userName,
+            app->model.Account().encodedPassword });
     });
     ASSERT_NO_FATAL_FAILURE(OpenSearch());
     ASSERT_NO_FATAL_FAILURE(Search({ "x", "", "" }));
@@ -297,8 +297,8 @@ TEST_F(SearchScreenTest, HostileRepliesEndInAClearOutcome)
 {
     nettest::LoopbackServer hostile;
     driver->Run([&] {
-        app->SetAccount(
-            { hostile.Url(""), app->Account().userName, app->Account().encodedPassword });
+        app->model.SetAccount({ hostile.Url(""), app->model.Account().userName,
+            app->model.Account().encodedPassword });
     });
     ASSERT_NO_FATAL_FAILURE(OpenSearch());
     struct Case {
@@ -358,7 +358,7 @@ TEST_F(SearchScreenTest, QueueAllAppendsWithinTheMaximumAndReturnsToTheQueue)
         SCOPED_TRACE(c.name);
         driver->Run([&] { app->ClearQueueWithoutConfirmation(); });
         FillQueue(c.queued);
-        driver->Run([&] { app->maxQueueLength = static_cast<std::int32_t>(c.maximum); });
+        driver->Run([&] { app->model.maxQueueLength = static_cast<std::int32_t>(c.maximum); });
         ASSERT_NO_FATAL_FAILURE(OpenSearch());
         ASSERT_NO_FATAL_FAILURE(Search({ song->artist, "", "" }));
         driver->Click(app->btnQueueAll());
@@ -395,8 +395,8 @@ TEST_F(SearchScreenTest, PlayAllReplacesTheQueueAndPlaysTheFirstResult)
     driver->Click(app->btnPlayAllSearchResult());
     EXPECT_EQ(QueueTitles(), Titles(results));
     ASSERT_TRUE(driver->WaitFor([&] { return Requests(*server, "stream") > streams; }, WaitLimit));
-    EXPECT_TRUE(driver->WaitFor([&] { return app->player.load() != nullptr; }, WaitLimit));
-    EXPECT_EQ(app->currentIndex.load(), 0);
+    EXPECT_TRUE(driver->WaitFor([&] { return app->model.player.load() != nullptr; }, WaitLimit));
+    EXPECT_EQ(app->model.currentIndex.load(), 0);
     EXPECT_TRUE(driver->WaitFor([&] { return OnQueueScreen(); }, WaitLimit));
 }
 
@@ -409,11 +409,11 @@ TEST_F(SearchScreenTest, WithoutResultsPlayAllStaysAndQueueAllReturnsBothLeaving
     driver->Click(app->btnPlayAllSearchResult());
     ASSERT_TRUE(driver->WaitFor(
         [&] {
-            auto player = app->player.load();
+            auto player = app->model.player.load();
             return player && player->started;
         },
         WaitLimit));
-    auto playing = app->player.load();
+    auto playing = app->model.player.load();
 
     ASSERT_NO_FATAL_FAILURE(OpenSearch());
     ASSERT_NO_FATAL_FAILURE(Search({ "no such song anywhere", "", "" }));
@@ -422,8 +422,8 @@ TEST_F(SearchScreenTest, WithoutResultsPlayAllStaysAndQueueAllReturnsBothLeaving
         driver->Click(button);
         driver->Settle();
         EXPECT_EQ(QueueTitles(), Titles(results));
-        EXPECT_EQ(app->currentIndex.load(), 0);
-        EXPECT_EQ(app->player.load(), playing);
+        EXPECT_EQ(app->model.currentIndex.load(), 0);
+        EXPECT_EQ(app->model.player.load(), playing);
         EXPECT_FALSE(playing->disposed);
         EXPECT_TRUE(driver->IsEnabled(app->btnStop()));
         // Appending nothing harms nothing, so Queue all returns as ever; Play all has nothing
@@ -467,7 +467,7 @@ TEST_F(SearchScreenTest, TheResultMenuPlaysNowOrAddsAndRespectsAFullQueue)
     EXPECT_EQ(QueueTitles().back(), results[1]->title);
     EXPECT_EQ(Requests(*server, "stream"), 0) << "adding leaves playback alone";
 
-    driver->Run([&] { app->maxQueueLength = 6; });
+    driver->Run([&] { app->model.maxQueueLength = 6; });
     menu(0, std::string(AddToQueueTitle));
     EXPECT_EQ(AlertMessage(), FormatText(QueueFullFormat, 6));
     EXPECT_TRUE(driver->AnswerAlert(std::string(DismissButtonTitle)));
@@ -479,7 +479,7 @@ TEST_F(SearchScreenTest, TheResultMenuPlaysNowOrAddsAndRespectsAFullQueue)
     ASSERT_TRUE(driver->WaitFor([&] { return Requests(*server, "stream") == 1; }, WaitLimit));
     // The cover's request may come before or after the stream's.
     EXPECT_EQ(QueryValue(LastQueryOf(*server, "stream"), "id").value_or(""), results[0]->id);
-    EXPECT_TRUE(driver->WaitFor([&] { return app->player.load() != nullptr; }, WaitLimit));
+    EXPECT_TRUE(driver->WaitFor([&] { return app->model.player.load() != nullptr; }, WaitLimit));
 }
 
 } // namespace

@@ -191,8 +191,8 @@ protected:
     {
         queued = entries;
         {
-            std::lock_guard lock(app->queue->monitor);
-            app->queue->items = std::move(entries);
+            std::lock_guard lock(app->model.queue->monitor);
+            app->model.queue->items = std::move(entries);
         }
         app->RefreshQueueTable(false);
     }
@@ -207,8 +207,8 @@ protected:
         return fixtures::QueryValue(fixtures::LastQueryOf(*server, "stream"), "id").value_or("");
     }
 
-    Player Current() const { return app->player.load(); }
-    Player Ahead() const { return app->nextPlayer.load(); }
+    Player Current() const { return app->model.player.load(); }
+    Player Ahead() const { return app->model.nextPlayer.load(); }
 
     static bool Plays(const Player& player, const std::shared_ptr<NavItem>& entry)
     {
@@ -263,7 +263,7 @@ TEST_F(PlaybackControlTest, AnEmptyQueueNeitherPlaysNorHasAnEntryToGoTo)
         app->StartTrack({ .index = 0 });
     });
     EXPECT_FALSE(Current());
-    EXPECT_EQ(app->playState, 0);
+    EXPECT_EQ(app->model.playState, 0);
     EXPECT_EQ(PlaybackOf(*app).GetAdjacentIndex(false), -1);
     EXPECT_EQ(PlaybackOf(*app).GetAdjacentIndex(true), -1);
     EXPECT_EQ(StreamRequests(), 0);
@@ -301,15 +301,15 @@ TEST_F(PlaybackControlTest, TheNextTrackRuleReadsTheQueueAndTheCurrentPlayer)
             shown = std::make_shared<StreamingPlayback>(true);
             shown->positionSeconds = c.positionSeconds;
         }
-        app->player.store(shown);
-        app->currentIndex = c.currentIndex;
-        app->repeatMode = c.repeatMode;
+        app->model.player.store(shown);
+        app->model.currentIndex = c.currentIndex;
+        app->model.repeatMode = c.repeatMode;
         EXPECT_EQ(PlaybackOf(*app).GetAdjacentIndex(c.previous), c.expected);
         if (!c.previous) {
             EXPECT_EQ(app->GetNextIndex(), c.expected);
         }
     }
-    app->player.store(nullptr);
+    app->model.player.store(nullptr);
 }
 
 TEST_F(PlaybackControlTest, SkipPreviousRestartsAPlayedEntryAndOtherwiseGoesBack)
@@ -324,7 +324,7 @@ TEST_F(PlaybackControlTest, SkipPreviousRestartsAPlayedEntryAndOtherwiseGoesBack
     ASSERT_NO_FATAL_FAILURE(Send(app->btnSkipPrevious()));
     ASSERT_TRUE(Eventually([&] { return Current() != first && Plays(Current(), queued[1]); }));
     EXPECT_TRUE(first->disposed);
-    EXPECT_EQ(app->currentIndex, 1);
+    EXPECT_EQ(app->model.currentIndex, 1);
     // A new download of the same entry. (At the tests' time scale the request time-out is
     // 3 s, so under load a first attempt can end unanswered and begin again.)
     const int afterRestart = StreamRequests();
@@ -339,7 +339,7 @@ TEST_F(PlaybackControlTest, SkipPreviousRestartsAPlayedEntryAndOtherwiseGoesBack
         app->btnSkipPrevious()->sendActionsForControlEvents(UIControlEventTouchUpInside);
     });
     // The shown entry moves at once; its track starts after the delay.
-    EXPECT_EQ(app->currentIndex, 0);
+    EXPECT_EQ(app->model.currentIndex, 0);
     EXPECT_TRUE(restarted->disposed);
     ASSERT_TRUE(WaitUntilPlaying(queued[0]));
     EXPECT_GT(StreamRequests(), afterRestart);
@@ -361,7 +361,7 @@ TEST_P(QueueEndTest, TheEndOfTheLastEntryFollowsTheRepeatMode)
 {
     const QueueEndCase& c = GetParam();
     SetQueue({ Entry(shortSongs[0]), Entry(shortSongs[1]) });
-    app->repeatMode = c.repeatMode;
+    app->model.repeatMode = c.repeatMode;
     app->StartTrack({ .index = 1 });
     // A short track: it may have ended by the time the test looks.
     ASSERT_TRUE(Eventually([&] {
@@ -370,8 +370,8 @@ TEST_P(QueueEndTest, TheEndOfTheLastEntryFollowsTheRepeatMode)
     }));
     const Player last = Current();
     if (c.then == -1) {
-        ASSERT_TRUE(Eventually([&] { return app->currentIndex == -1; }));
-        EXPECT_EQ(app->playState, 0);
+        ASSERT_TRUE(Eventually([&] { return app->model.currentIndex == -1; }));
+        EXPECT_EQ(app->model.playState, 0);
         EXPECT_TRUE(last->disposed);
         EXPECT_FALSE(driver->IsEnabled(app->btnStop()));
         EXPECT_EQ(PlayPicture(), Picture(UIImage::imageNamed(ButtonImage0)));
@@ -382,7 +382,7 @@ TEST_P(QueueEndTest, TheEndOfTheLastEntryFollowsTheRepeatMode)
         return now != last && now && now->item == queued[std::size_t(c.then)];
     }));
     EXPECT_TRUE(last->disposed);
-    EXPECT_EQ(app->currentIndex, c.then);
+    EXPECT_EQ(app->model.currentIndex, c.then);
 }
 
 INSTANTIATE_TEST_SUITE_P(RepeatModes, QueueEndTest,
@@ -405,8 +405,8 @@ TEST_F(PlaybackControlTest, APauseWhileTheNextEntryIsFetchedAheadStaysPaused)
     ASSERT_TRUE(WaitUntilFetchedAhead(queued[1]));
     const auto pausedImage = Picture(UIImage::imageNamed(ButtonImage8));
     ASSERT_TRUE(Eventually([&] {
-        return StreamRequests() == 2 && app->playState == 2 && driver->IsEnabled(app->btnPlay())
-            && Pause2Picture() == pausedImage;
+        return StreamRequests() == 2 && app->model.playState == 2
+            && driver->IsEnabled(app->btnPlay()) && Pause2Picture() == pausedImage;
     }));
     EXPECT_TRUE(Current()->paused);
     EXPECT_TRUE(Ahead()->holdPaused);
@@ -420,14 +420,14 @@ TEST_F(PlaybackControlTest, ASkipWhilePausedStartsTheNewEntryAfterTheDelay)
     ASSERT_TRUE(WaitUntilPlaying(queued[0]));
     ASSERT_TRUE(Eventually([&] { return driver->IsEnabled(app->btnPause2()); }));
     ASSERT_NO_FATAL_FAILURE(Send(app->btnPause2()));
-    ASSERT_TRUE(Eventually([&] { return app->playState == 2; }));
+    ASSERT_TRUE(Eventually([&] { return app->model.playState == 2; }));
     const Player paused = Current();
 
     ASSERT_NO_FATAL_FAILURE(Send(app->btnSkipNext()));
-    EXPECT_EQ(app->currentIndex, 1);
+    EXPECT_EQ(app->model.currentIndex, 1);
     EXPECT_TRUE(paused->disposed);
     ASSERT_TRUE(WaitUntilPlaying(queued[1]));
-    ASSERT_TRUE(Eventually([&] { return app->playState == 1; }));
+    ASSERT_TRUE(Eventually([&] { return app->model.playState == 1; }));
     EXPECT_FALSE(Current()->paused);
     ASSERT_TRUE(
         Eventually([&] { return Pause2Picture() == Picture(UIImage::imageNamed(ButtonImage7)); }));
@@ -446,7 +446,7 @@ TEST_F(PlaybackControlTest, ThreeSkipsInOneActionStartOnlyTheLast)
         for (int i = 0; i < 3; ++i)
             app->OnSkipNextTouched(app->btnSkipNext());
     });
-    EXPECT_EQ(app->currentIndex, 3);
+    EXPECT_EQ(app->model.currentIndex, 3);
     ASSERT_TRUE(WaitUntilPlaying(queued[3]));
     EXPECT_EQ(StreamRequests(), 2);
 }
@@ -454,7 +454,7 @@ TEST_F(PlaybackControlTest, ThreeSkipsInOneActionStartOnlyTheLast)
 // Taken over before the first bytes of its fetch arrive, the player starts when they come.
 TEST_F(PlaybackControlTest, ATakeOverBeforeTheFirstBytesPlaysTheTakenEntry)
 {
-    app->cacheLimitGb = 0;
+    app->model.cacheLimitGb = 0;
     SetQueue({ Entry(shortSongs[0]), Entry(longSongs[0]), Entry(longSongs[1]) });
     server->Set("stall-after=0");
     app->StartTrack({ .index = 1, .prefetch = true });
@@ -466,7 +466,7 @@ TEST_F(PlaybackControlTest, ATakeOverBeforeTheFirstBytesPlaysTheTakenEntry)
     app->PlayPrebufferedTrack(1);
     EXPECT_EQ(Current(), waiting);
     EXPECT_FALSE(waiting->disposed);
-    EXPECT_EQ(app->currentIndex, 1);
+    EXPECT_EQ(app->model.currentIndex, 1);
     server->Release();
     // Its own fetch, no second download.
     ASSERT_TRUE(Eventually([&] { return Current() != waiting || waiting->started; }));
@@ -478,7 +478,7 @@ TEST_F(PlaybackControlTest, ATakeOverBeforeTheFirstBytesPlaysTheTakenEntry)
 // once.
 TEST_F(PlaybackControlTest, ATakeOverOfAFetchThatEndedEmptyMovesOnOnce)
 {
-    app->cacheLimitGb = 0;
+    app->model.cacheLimitGb = 0;
     SetQueue(
         { Entry(longSongs[0]), Entry(longSongs[1]), Entry(longSongs[2]), Entry(longSongs[0]) });
     server->Set("answer-500=stream");
@@ -492,14 +492,14 @@ TEST_F(PlaybackControlTest, ATakeOverOfAFetchThatEndedEmptyMovesOnOnce)
     app->PlayPrebufferedTrack(1);
     EXPECT_TRUE(empty->disposed);
     ASSERT_TRUE(WaitUntilPlaying(queued[2]));
-    EXPECT_EQ(app->currentIndex, 2);
+    EXPECT_EQ(app->model.currentIndex, 2);
 }
 
 // A track's end comes a moment after its last buffer played; what the user pressed in that
 // moment holds.
 TEST_F(PlaybackControlTest, AStopWhileATrackEndsStaysStopped)
 {
-    app->cacheLimitGb = 0;
+    app->model.cacheLimitGb = 0;
     SetQueue({ Entry(longSongs[0]), Entry(longSongs[1]) });
     app->StartTrack({ .index = 0 });
     ASSERT_TRUE(WaitUntilPlaying(queued[0]));
@@ -518,14 +518,14 @@ TEST_F(PlaybackControlTest, AStopWhileATrackEndsStaysStopped)
     ending->Finished.Raise(ending);
     EXPECT_EQ(Current(), ending);
     EXPECT_TRUE(fetched->holdPaused);
-    EXPECT_EQ(app->currentIndex, -1);
-    EXPECT_EQ(app->playState, 0);
+    EXPECT_EQ(app->model.currentIndex, -1);
+    EXPECT_EQ(app->model.playState, 0);
     EXPECT_FALSE(driver->IsEnabled(app->btnStop()));
 }
 
 TEST_F(PlaybackControlTest, ASkipLateInATrackEndPlaysTheShownEntry)
 {
-    app->cacheLimitGb = 0;
+    app->model.cacheLimitGb = 0;
     SetQueue({ Entry(longSongs[0]), Entry(longSongs[1]), Entry(longSongs[2]) });
     app->StartTrack({ .index = 0 });
     ASSERT_TRUE(WaitUntilPlaying(queued[0]));
@@ -540,10 +540,10 @@ TEST_F(PlaybackControlTest, ASkipLateInATrackEndPlaysTheShownEntry)
         app->btnSkipNext()->sendActionsForControlEvents(UIControlEventTouchUpInside);
         // The skipped track's end arrives before the start delay is over.
         ending->Finished.Raise(ending);
-        EXPECT_EQ(app->currentIndex, 1);
+        EXPECT_EQ(app->model.currentIndex, 1);
     });
     ASSERT_TRUE(WaitUntilPlaying(queued[1]));
-    EXPECT_EQ(app->currentIndex, 1);
+    EXPECT_EQ(app->model.currentIndex, 1);
     EXPECT_TRUE(ending->disposed);
 }
 
@@ -590,7 +590,7 @@ TEST_F(PlaybackControlTest, SeekingTwiceToOneValueRestartsTheTrackOnce)
 
 TEST_F(PlaybackControlTest, ATrackEndTakesOverTheEntryFetchedAheadWithoutANewDownload)
 {
-    app->cacheLimitGb = 1;
+    app->model.cacheLimitGb = 1;
     SetQueue({ Entry(longSongs[0]), Entry(longSongs[1]) });
     app->StartTrack({ .index = 0 });
     ASSERT_TRUE(WaitUntilFetchedAhead(queued[1]));
@@ -598,7 +598,7 @@ TEST_F(PlaybackControlTest, ATrackEndTakesOverTheEntryFetchedAheadWithoutANewDow
     ASSERT_TRUE(Eventually([&] { return StreamRequests() == 2; }));
 
     ASSERT_TRUE(Eventually([&] { return Current() == fetched && fetched->started; }, 120s));
-    EXPECT_EQ(app->currentIndex, 1);
+    EXPECT_EQ(app->model.currentIndex, 1);
     EXPECT_FALSE(fetched->holdPaused);
     EXPECT_EQ(StreamRequests(), 2);
     // What is left in the slot fetches nothing.
@@ -608,13 +608,13 @@ TEST_F(PlaybackControlTest, ATrackEndTakesOverTheEntryFetchedAheadWithoutANewDow
 
 TEST_F(PlaybackControlTest, StopPlayThenSkipPastAShutDownFetchedPlayerStartsAfresh)
 {
-    app->cacheLimitGb = 1;
+    app->model.cacheLimitGb = 1;
     SetQueue({ Entry(longSongs[0]), Entry(longSongs[1]) });
     app->StartTrack({ .index = 0 });
     ASSERT_TRUE(WaitUntilFetchedAhead(queued[1]));
     const Player fetched = Ahead();
     // Nothing more is fetched ahead, so the shut-down player stays in its slot.
-    app->cacheLimitGb = 0;
+    app->model.cacheLimitGb = 0;
 
     ASSERT_TRUE(Eventually([&] { return driver->IsEnabled(app->btnStop()); }));
     driver->Click(app->btnStop());
@@ -630,13 +630,13 @@ TEST_F(PlaybackControlTest, StopPlayThenSkipPastAShutDownFetchedPlayerStartsAfre
     EXPECT_NE(heard, fetched);
     EXPECT_TRUE(heard->outputQueue);
     EXPECT_FALSE(heard->paused);
-    EXPECT_EQ(app->playState, 1);
+    EXPECT_EQ(app->model.playState, 1);
 }
 
 TEST_F(PlaybackControlTest, ATrackEndAndAUserStartAtOnceLeaveOnePlayer)
 {
     SetQueue({ Entry(longSongs[0]), Entry(longSongs[1]), Entry(longSongs[0]) });
-    app->repeatMode = 2; // every end has an entry after it
+    app->model.repeatMode = 2; // every end has an entry after it
     app->StartTrack({ .index = 0 });
     ASSERT_TRUE(WaitUntilPlaying(queued[0]));
     // The new players get part of their tracks, so none of them ends while the test looks.
@@ -661,7 +661,7 @@ TEST_F(PlaybackControlTest, ATrackEndAndAUserStartAtOnceLeaveOnePlayer)
         ASSERT_TRUE(Eventually([&] { return Current() != ended && Current()->started; }));
         const Player winner = Current();
         EXPECT_FALSE(winner->disposed);
-        EXPECT_EQ(queued[std::size_t(app->currentIndex.load())], winner->item);
+        EXPECT_EQ(queued[std::size_t(app->model.currentIndex.load())], winner->item);
         EXPECT_EQ(released.Count(), ReleasesPerRound * round);
     }
 }
@@ -685,13 +685,13 @@ TEST_F(PlaybackControlTest, AFetchedPlayerWithNothingPlayableLeavesTheCurrentTra
     EXPECT_EQ(Current(), playing);
     EXPECT_FALSE(playing->disposed);
     EXPECT_FALSE(failed->disposed);
-    EXPECT_EQ(app->currentIndex, 0);
-    EXPECT_EQ(app->playState, 1);
+    EXPECT_EQ(app->model.currentIndex, 0);
+    EXPECT_EQ(app->model.playState, 1);
 }
 
 TEST_F(PlaybackControlTest, ATakeOverWhilePausedShowsPlaying)
 {
-    app->cacheLimitGb = 1;
+    app->model.cacheLimitGb = 1;
     SetQueue({ Entry(longSongs[0]), Entry(longSongs[1]) });
     app->StartTrack({ .index = 0 });
     ASSERT_TRUE(WaitUntilFetchedAhead(queued[1]));
@@ -700,11 +700,11 @@ TEST_F(PlaybackControlTest, ATakeOverWhilePausedShowsPlaying)
     ASSERT_TRUE(Eventually([&] { return fetched->outputQueue.load() != nullptr; }));
     ASSERT_TRUE(Eventually([&] { return driver->IsEnabled(app->btnPlay()); }));
     driver->Click(app->btnPlay());
-    ASSERT_TRUE(Eventually([&] { return app->playState == 2; }));
+    ASSERT_TRUE(Eventually([&] { return app->model.playState == 2; }));
 
     app->PlayPrebufferedTrack(1);
     EXPECT_EQ(Current(), fetched);
-    EXPECT_EQ(app->playState, 1);
+    EXPECT_EQ(app->model.playState, 1);
     EXPECT_EQ(Pause2Picture(), Picture(UIImage::imageNamed(ButtonImage7)));
     EXPECT_EQ(PlayPicture(), Picture(UIImage::imageNamed(ButtonImage1)));
     ASSERT_TRUE(Eventually([&] { return fetched->started.load(); }));
@@ -727,8 +727,8 @@ TEST_F(PlaybackControlTest, AStopWhileATrackStartsLeavesPlaybackStopped)
     ASSERT_TRUE(Eventually([&] { return driver->IsEnabled(app->btnPlay()); }));
     driver->Settle();
     EXPECT_TRUE(started->disposed);
-    EXPECT_EQ(app->playState, 0);
-    EXPECT_EQ(app->currentIndex, -1);
+    EXPECT_EQ(app->model.playState, 0);
+    EXPECT_EQ(app->model.currentIndex, -1);
     EXPECT_NE(PlayPicture(), Picture(UIImage::imageNamed(ButtonImage1)));
     EXPECT_FALSE(driver->IsEnabled(app->btnStop()));
 }
@@ -745,14 +745,14 @@ TEST_F(PlaybackControlTest, ClearingTheQueueStopsPlaybackFirst)
 
     app->ClearQueueWithoutConfirmation();
     EXPECT_TRUE(playing->disposed);
-    EXPECT_EQ(app->playState, 0);
-    EXPECT_EQ(app->currentIndex, -1);
-    EXPECT_FALSE(app->currentItem.load());
+    EXPECT_EQ(app->model.playState, 0);
+    EXPECT_EQ(app->model.currentIndex, -1);
+    EXPECT_FALSE(app->model.currentItem.load());
 }
 
 TEST_F(PlaybackControlTest, TerminationStopsBothPlayers)
 {
-    app->cacheLimitGb = 1;
+    app->model.cacheLimitGb = 1;
     SetQueue({ Entry(longSongs[0]), Entry(longSongs[1]) });
     app->StartTrack({ .index = 0 });
     ASSERT_TRUE(WaitUntilFetchedAhead(queued[1]));
@@ -763,7 +763,7 @@ TEST_F(PlaybackControlTest, TerminationStopsBothPlayers)
     driver.reset();
     EXPECT_TRUE(playing->disposed);
     EXPECT_TRUE(fetched->disposed);
-    EXPECT_EQ(app->playState, 0);
+    EXPECT_EQ(app->model.playState, 0);
 }
 
 // The track's first bytes matter more than its cover: the server gets the stream's request
@@ -799,7 +799,7 @@ class RowTapTest : public PlaybackControlTest, public testing::WithParamInterfac
 TEST_P(RowTapTest, TappingARowPlaysIt)
 {
     const RowTapCase& c = GetParam();
-    app->cacheLimitGb = 1;
+    app->model.cacheLimitGb = 1;
     SetQueue({ Entry(longSongs[0]), Entry(longSongs[1]), Entry(longSongs[2]) });
     app->StartTrack({ .index = 0 });
     ASSERT_TRUE(WaitUntilFetchedAhead(queued[1]));
@@ -811,7 +811,7 @@ TEST_P(RowTapTest, TappingARowPlaysIt)
     ASSERT_TRUE(WaitUntilPlaying(queued[std::size_t(c.row)]));
     EXPECT_EQ(Current() == fetched, c.takesOver);
     EXPECT_EQ(StreamRequests(), c.streamRequests);
-    EXPECT_EQ(app->currentIndex, c.row);
+    EXPECT_EQ(app->model.currentIndex, c.row);
     EXPECT_TRUE(driver->Run([&] { return app->tblQueue()->isUserInteractionEnabled(); }));
     if (!c.takesOver) {
         EXPECT_TRUE(fetched->disposed);

@@ -82,8 +82,8 @@ protected:
 
     std::vector<std::shared_ptr<NavItem>> Queue()
     {
-        std::lock_guard lock(app->queue->monitor);
-        return app->queue->items;
+        std::lock_guard lock(app->model.queue->monitor);
+        return app->model.queue->items;
     }
 
     std::optional<fixtures::TemporaryHome> home;
@@ -161,7 +161,7 @@ TEST_F(TransportTest, StartsDisableAndEnableTheTransportUnlessTheyFetchAhead)
                 button->setEnabled(c.startEnabled);
             app->btnPlay()->setImage(marker);
             app->btnPause2()->setImage(marker, UIControlStateNormal);
-            app->playState = c.playState;
+            app->model.playState = c.playState;
             if (c.enable)
                 PlaybackOf(*app).EnableTransport(c.prefetch);
             else
@@ -359,7 +359,7 @@ TEST_F(TransportTest, RepeatCyclesThroughThreeModesWithTheirImagesOnBothButtons)
             driver->Tap(app->btnRepeat2());
         else
             driver->Click(app->btnRepeat());
-        EXPECT_EQ(app->repeatMode, step.mode);
+        EXPECT_EQ(app->model.repeatMode, step.mode);
         const auto toolbar = Picture(driver->Run([&] { return app->btnRepeat()->image(); }));
         const auto second = Picture(
             driver->Run([&] { return app->btnRepeat2()->imageForState(UIControlStateNormal); }));
@@ -371,9 +371,9 @@ TEST_F(TransportTest, RepeatCyclesThroughThreeModesWithTheirImagesOnBothButtons)
 
     // A mode the buttons don't know stays as it is.
     const UIImageRef before = driver->Run([&] { return app->btnRepeat()->image(); });
-    app->repeatMode = 7;
+    app->model.repeatMode = 7;
     driver->Click(app->btnRepeat());
-    EXPECT_EQ(app->repeatMode, 7);
+    EXPECT_EQ(app->model.repeatMode, 7);
     EXPECT_EQ(driver->Run([&] { return app->btnRepeat()->image(); }), before);
 }
 
@@ -398,8 +398,8 @@ TEST_P(ShuffleTest, ShufflesTheQueueAndFollowsTheCurrentEntry)
     const auto before = Queue();
     ASSERT_EQ(int(before.size()), Count);
     const auto current = c.current >= 0 ? before[std::size_t(c.current)] : nullptr;
-    app->currentItem.store(current);
-    app->currentIndex = c.currentIndexBefore;
+    app->model.currentItem.store(current);
+    app->model.currentIndex = c.currentIndexBefore;
 
     switch (c.by) {
     case ShuffleBy::ToolbarButton:
@@ -431,7 +431,7 @@ TEST_P(ShuffleTest, ShufflesTheQueueAndFollowsTheCurrentEntry)
         }
         expectedIndex = int(at - after.begin());
     }
-    EXPECT_EQ(app->currentIndex, expectedIndex);
+    EXPECT_EQ(app->model.currentIndex, expectedIndex);
     EXPECT_EQ(driver->Text(app->lblTrack2()),
         std::to_string(expectedIndex + 1) + "/" + std::to_string(Count));
 
@@ -467,7 +467,7 @@ protected:
     void TearDown() override
     {
         if (playing) {
-            app->player.store(nullptr);
+            app->model.player.store(nullptr);
             playing->Shutdown();
             EXPECT_TRUE(playertest::Eventually([&] { return playing->cleanedUp.load(); }));
         }
@@ -488,10 +488,10 @@ protected:
         feeder = std::thread([this] { playertest::FeedInChunks(*playing, mp3); });
         ASSERT_TRUE(playertest::Eventually([&] { return playing->started.load(); }));
         ASSERT_TRUE(Plays());
-        app->currentItem.store(playing->item);
-        app->currentIndex = 0;
-        app->player.store(playing);
-        app->playState = 1;
+        app->model.currentItem.store(playing->item);
+        app->model.currentIndex = 0;
+        app->model.player.store(playing);
+        app->model.playState = 1;
     }
 
     // The interruption's begin or end as the audio session reports it; returns once the
@@ -572,7 +572,7 @@ TEST_P(InterruptionTest, TheEndOfAnInterruptionRestartsOnlyATrackThatWasPlaying)
     if (c.before)
         driver->Run([&] { c.before(*app, *playing); });
     const bool pausedBefore = playing->paused;
-    const int stateBefore = app->playState;
+    const int stateBefore = app->model.playState;
 
     Interruption(AudioSessionBeginInterruption);
     EXPECT_TRUE(BecomesQuiet());
@@ -584,7 +584,7 @@ TEST_P(InterruptionTest, TheEndOfAnInterruptionRestartsOnlyATrackThatWasPlaying)
     }
     // The interruption never changes what the user asked for.
     EXPECT_EQ(playing->paused, pausedBefore);
-    EXPECT_EQ(app->playState, stateBefore);
+    EXPECT_EQ(app->model.playState, stateBefore);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, InterruptionTest,
@@ -592,7 +592,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, InterruptionTest,
         InterruptionCase { "WhilePausedByTheUser",
             [](AppDelegate& app, StreamingPlayback& player) {
                 player.Pause();
-                app.playState = 2;
+                app.model.playState = 2;
             },
             false },
         InterruptionCase { "WhileStalledForData",
@@ -611,7 +611,7 @@ TEST_F(PlayingTest, AStallDisablesPlayAndPauseUntilDataComesAgain)
     EXPECT_FALSE(driver->IsEnabled(app->btnPlay()));
     EXPECT_FALSE(driver->IsEnabled(app->btnPause2()));
     EXPECT_TRUE(BecomesQuiet());
-    EXPECT_EQ(app->playState, 1) << "a stall is not a pause";
+    EXPECT_EQ(app->model.playState, 1) << "a stall is not a pause";
 
     driver->Run([&] { PlaybackOf(*app).ClearBufferStall(playing); });
     EXPECT_FALSE(PlaybackOf(*app).bufferStalled);
@@ -642,7 +642,7 @@ TEST_P(RouteChangeTest, TheRoutePausesOrResumesOnlyWhenAskedTo)
         PlaybackOf(*app).pauseOnRouteChange = c.pauseOnRouteChange;
         if (c.pausedBefore) {
             playing->Pause();
-            app->playState = 2;
+            app->model.playState = 2;
         }
     });
 
@@ -650,13 +650,14 @@ TEST_P(RouteChangeTest, TheRoutePausesOrResumesOnlyWhenAskedTo)
     Settle();
     if (c.pausedAfter != c.pausedBefore) {
         EXPECT_TRUE(playertest::Eventually([&] {
-            return playing->paused == c.pausedAfter && app->playState == (c.pausedAfter ? 2 : 1);
+            return playing->paused == c.pausedAfter
+                && app->model.playState == (c.pausedAfter ? 2 : 1);
         }));
     } else {
         // Long enough for a toggle, had one been started, to have taken effect.
         Clock::Sleep(QuietStretch);
         EXPECT_EQ(playing->paused, c.pausedBefore);
-        EXPECT_EQ(app->playState, c.pausedBefore ? 2 : 1);
+        EXPECT_EQ(app->model.playState, c.pausedBefore ? 2 : 1);
     }
 }
 
@@ -679,9 +680,11 @@ TEST_F(PlayingTest, OutputDevicesComingAndGoingPauseAndResume)
     OutputDeviceAdded();
     Settle();
     OutputDeviceRemoved();
-    EXPECT_TRUE(playertest::Eventually([&] { return playing->paused && app->playState == 2; }));
+    EXPECT_TRUE(
+        playertest::Eventually([&] { return playing->paused && app->model.playState == 2; }));
     OutputDeviceAdded();
-    EXPECT_TRUE(playertest::Eventually([&] { return !playing->paused && app->playState == 1; }));
+    EXPECT_TRUE(
+        playertest::Eventually([&] { return !playing->paused && app->model.playState == 1; }));
     EXPECT_TRUE(Plays());
 }
 

@@ -63,7 +63,7 @@ protected:
             server->Release();
         if (app) {
             app->StopPlayback(true);
-            if (auto stopped = app->player.load()) {
+            if (auto stopped = app->model.player.load()) {
                 EXPECT_TRUE(driver->WaitFor([&] { return stopped->cleanedUp.load(); }));
             }
         }
@@ -88,8 +88,8 @@ TEST_F(UnderrunTest, AnUnderrunDisablesPlayAndPauseUntilDataComesAgain)
     auto song = LongSong(*server);
     ASSERT_TRUE(song);
     {
-        std::lock_guard lock(app->queue->monitor);
-        app->queue->items = { song };
+        std::lock_guard lock(app->model.queue->monitor);
+        app->model.queue->items = { song };
     }
     app->RefreshQueueTable(false);
     // A few seconds of sound, then the server holds the stream back.
@@ -101,17 +101,17 @@ TEST_F(UnderrunTest, AnUnderrunDisablesPlayAndPauseUntilDataComesAgain)
     // track may run dry before that.
     ASSERT_TRUE(driver->WaitFor([&] {
         return PlaybackOf(*app).bufferStalled && !app->btnPlay()->isEnabled()
-            && !app->btnPause2()->isEnabled() && app->playState == 1;
+            && !app->btnPause2()->isEnabled() && app->model.playState == 1;
     })) << "an underrun is not a pause";
-    const auto stalled = app->player.load();
+    const auto stalled = app->model.player.load();
 
     server->Release("stall-after");
     EXPECT_TRUE(driver->WaitFor([&] {
         return !PlaybackOf(*app).bufferStalled && app->btnPlay()->isEnabled()
             && app->btnPause2()->isEnabled();
     }));
-    EXPECT_EQ(app->player.load(), stalled) << "the same track goes on";
-    EXPECT_EQ(app->playState, 1);
+    EXPECT_EQ(app->model.player.load(), stalled) << "the same track goes on";
+    EXPECT_EQ(app->model.playState, 1);
 }
 
 } // namespace

@@ -129,13 +129,13 @@ protected:
     {
         queued = entries;
         {
-            std::lock_guard lock(app->queue->monitor);
-            app->queue->items = std::move(entries);
+            std::lock_guard lock(app->model.queue->monitor);
+            app->model.queue->items = std::move(entries);
         }
         app->RefreshQueueTable(false);
     }
 
-    Player Current() const { return app->player.load(); }
+    Player Current() const { return app->model.player.load(); }
 
     bool WaitUntilPlaying(const std::shared_ptr<NavItem>& entry)
     {
@@ -242,7 +242,7 @@ TEST_F(NowPlayingTest, ABitRateInBitsPerSecondIsShownInKilobitsAndKeptAsReceived
                   .rfind(std::string(BitratePrefix) + kilobits + std::string(BitrateSuffix), 0),
         0u)
         << TextOf(&AppDelegate::lblTrackInfo);
-    EXPECT_EQ(app->currentItem.load()->bitRate, received);
+    EXPECT_EQ(app->model.currentItem.load()->bitRate, received);
 }
 
 TEST_F(NowPlayingTest, TheTrackInformationIsUncoveredOnceAndCoveredAgainByAStop)
@@ -285,16 +285,16 @@ TEST_F(NowPlayingTest, TheTrackInformationIsUncoveredOnceAndCoveredAgainByAStop)
 
 TEST_F(NowPlayingTest, TheEntryFetchedAheadIsShownWhenItTakesOver)
 {
-    driver->Run([&] { app->cacheLimitGb = 1; });
+    driver->Run([&] { app->model.cacheLimitGb = 1; });
     SetQueue({ Entry(0), Entry(1) });
     app->StartTrack({ .index = 0 });
     ASSERT_TRUE(driver->WaitFor(
         [&] {
-            auto ahead = app->nextPlayer.load();
+            auto ahead = app->model.nextPlayer.load();
             return ahead && ahead->item && ahead->item->entryId == queued[1]->entryId;
         },
         60s));
-    const Player fetched = app->nextPlayer.load();
+    const Player fetched = app->model.nextPlayer.load();
     ASSERT_TRUE(driver->WaitFor([&] { return Current() == fetched; }, 60s));
     // The display follows right after the players swap.
     EXPECT_TRUE(driver->WaitFor([&] {
@@ -323,7 +323,7 @@ TEST_F(NowPlayingTest, TheTimesAdvanceWhilePlayingAndStandStillWhilePaused)
     });
 
     app->PlayOrPause(0);
-    ASSERT_TRUE(driver->WaitFor([&] { return app->playState == 2 && Current()->paused; }));
+    ASSERT_TRUE(driver->WaitFor([&] { return app->model.playState == 2 && Current()->paused; }));
     ASSERT_TRUE(WaitForTicks(1));
     const std::string pausedAt = TextOf(&AppDelegate::lblSongTime2);
     const int position = Current()->positionSeconds;
@@ -340,7 +340,7 @@ TEST_F(NowPlayingTest, TheTimesAdvanceWhilePlayingAndStandStillWhilePaused)
 TEST_F(NowPlayingTest, ATickAdvancesTheShownPositionAndSetsTheSeekSlider)
 {
     SetQueue({ Entry(0), Entry(1) });
-    ASSERT_EQ(app->playState, 0);
+    ASSERT_EQ(app->model.playState, 0);
     struct Case {
         const char* name;
         bool started, paused, disposed, cached, dragging;
@@ -373,7 +373,7 @@ TEST_F(NowPlayingTest, ATickAdvancesTheShownPositionAndSetsTheSeekSlider)
         shown->positionSeconds = c.position;
         shown->durationSeconds = c.duration;
         shown->SetStatusText("1.2 MB");
-        app->player.store(shown);
+        app->model.player.store(shown);
         driver->Run([&] {
             const auto seek = app->sldSeek();
             seek->setEnabled(false);
@@ -401,7 +401,7 @@ TEST_F(NowPlayingTest, ATickAdvancesTheShownPositionAndSetsTheSeekSlider)
         });
     }
     EXPECT_EQ(TextOf(&AppDelegate::lblTimeLeft), "02:04 / 02:05") << "no hours";
-    app->player.store(nullptr);
+    app->model.player.store(nullptr);
 }
 
 TEST_F(NowPlayingTest, TheNextBufferLabelShowsTheTrackFetchedAheadOrThePlaceholder)
@@ -432,20 +432,20 @@ TEST_F(NowPlayingTest, TheNextBufferLabelShowsTheTrackFetchedAheadOrThePlacehold
             ahead->SetStatusText("3.4 MB");
             ahead->disposed = c.aheadDisposed;
         }
-        app->nextPlayer.store(ahead);
-        app->repeatMode = c.repeatMode;
+        app->model.nextPlayer.store(ahead);
+        app->model.repeatMode = c.repeatMode;
         driver->Run([&] {
             app->lblNextBuffer()->setText(std::string("copied"));
             NowPlayingOf(*app).UpdateProgressDisplay();
             EXPECT_EQ(app->lblNextBuffer()->text(), c.expected);
         });
     }
-    app->nextPlayer.store(nullptr);
+    app->model.nextPlayer.store(nullptr);
 }
 
 TEST_F(NowPlayingTest, TheSeekSliderWaitsUntilTheTrackIsCachedWhole)
 {
-    driver->Run([&] { app->cacheLimitGb = 1; });
+    driver->Run([&] { app->model.cacheLimitGb = 1; });
     // One entry, so the player stays the current one until it has played.
     SetQueue({ Entry(0) });
     // A few seconds of sound, then the server holds the rest back.
