@@ -19,12 +19,18 @@ function(calyxo_warnings target)
   endif()
 endfunction()
 
-# calyxo_library(NAME SOURCES ... [DEPS ...] [SYSTEM_DEPS ...])
-# A static library whose public include root is src/, so headers read as
-# "platform/foundation/RunLoop.h".
+# calyxo_library(NAME [STATIC] SOURCES ... [DEPS ...] [SYSTEM_DEPS ...])
+# A library whose public include root is src/, so headers read as "platform/foundation/RunLoop.h".
+# It is static unless BUILD_SHARED_LIBS is on (the sanitized test builds, where a hundred test
+# programs would otherwise each carry their own copy of the application); STATIC keeps it static
+# in every build.
 function(calyxo_library name)
-  cmake_parse_arguments(arg "" "" "SOURCES;DEPS;SYSTEM_DEPS" ${ARGN})
-  add_library(${name} STATIC ${arg_SOURCES})
+  cmake_parse_arguments(arg "STATIC" "" "SOURCES;DEPS;SYSTEM_DEPS" ${ARGN})
+  if(arg_STATIC)
+    add_library(${name} STATIC ${arg_SOURCES})
+  else()
+    add_library(${name} ${arg_SOURCES})
+  endif()
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${arg_DEPS})
   foreach(dep ${arg_SYSTEM_DEPS})
