@@ -11,6 +11,7 @@
 #include "core/SettingsConversions.h"
 #include "core/StateFiles.h"
 #include "platform/foundation/AutoreleasePool.h"
+#include "platform/foundation/Console.h"
 #include "platform/foundation/Memory.h"
 #include "platform/ui/UIBarButtonItem.h"
 #include "platform/ui/UIButton.h"
@@ -203,6 +204,7 @@ void AppDelegate::applicationWillTerminate(const Ref<UIApplication>&)
         StopPlayback(false);
     } catch (...) {
         // The queue is saved whatever the players do.
+        DroppedFailure("the exit's stop of the players");
     }
     try {
         if (restoreQueue) {
@@ -215,6 +217,7 @@ void AppDelegate::applicationWillTerminate(const Ref<UIApplication>&)
         }
     } catch (...) {
         // Termination goes on whatever the queue file does.
+        DroppedFailure("the exit's save of the queue");
     }
 }
 
@@ -227,6 +230,7 @@ void AppDelegate::applicationDidBecomeActive(const Ref<UIApplication>&)
             nowPlayingScreen->ReloadCoverArt();
     } catch (...) {
         // Activation must never fail the run loop.
+        DroppedFailure("the activation's steps");
     }
 }
 

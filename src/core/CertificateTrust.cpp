@@ -2,6 +2,7 @@
 
 #include "core/DocumentsLayout.h"
 #include "core/StateFiles.h"
+#include "platform/foundation/Console.h"
 #include "platform/foundation/Text.h"
 #include "platform/net/HttpRequest.h"
 #include "platform/net/Url.h"
@@ -83,6 +84,7 @@ bool CertificateTrust::ValidateServerCertificate(const HttpRequest& sender,
         }
     } catch (...) {
         // An address without a host matches no entry; the certificate is refused below.
+        DroppedFailure("a certificate's server address");
     }
     if (host)
         refused.Record(*host, std::move(text));

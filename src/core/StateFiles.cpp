@@ -305,6 +305,7 @@ void DeleteStateFile(const std::filesystem::path& fileName)
         std::filesystem::remove(path);
     } catch (...) {
         // A file left behind takes room only: launch reads the queue file only while restoring.
+        platform::DroppedFailure("removing a state file");
     }
 }
 
@@ -315,6 +316,7 @@ void RemoveLeftoverSaveFiles()
             platform::RemoveLeftoverTemporaryFiles(RequirePath(name));
         } catch (...) {
             // A leftover that stays only takes room; launch goes on.
+            platform::DroppedFailure("removing a leftover save file");
         }
     }
 }

@@ -10,6 +10,7 @@
 #include "forms/DialogViewController.h"
 #include "forms/FormBinding.h"
 #include "forms/SettingsScreen.h"
+#include "platform/foundation/Console.h"
 #include "platform/foundation/Documents.h"
 #include "platform/foundation/Numbers.h"
 #include "platform/foundation/Text.h"
@@ -136,6 +137,7 @@ void SettingsController::OnSettingsClicked(const Ref<Object>&)
             settingsBinding->Release();
     } catch (...) {
         // A form left without applying is dropped whatever its rows do.
+        DroppedFailure("closing the settings form unapplied");
     }
     settingsBinding.reset();
     previous.reset();
@@ -190,6 +192,7 @@ void SettingsController::OnSettingsClosed(const Ref<Object>&)
         settings.reset();
     } catch (...) {
         // What was applied stays applied; the rest is dropped.
+        DroppedFailure("applying the settings form");
     }
 }
 
@@ -201,5 +204,6 @@ void SettingsController::ClearCaches()
         app.ncMain()->popToRootViewControllerAnimated(true);
     } catch (...) {
         // The caches stay as far as they got.
+        DroppedFailure("clearing the caches");
     }
 }

@@ -6,6 +6,7 @@
 
 #include "core/AppDelegate.h"
 #include "platform/foundation/AutoreleasePool.h"
+#include "platform/foundation/Console.h"
 #include "platform/foundation/Failure.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/UIBarButtonItem.h"
@@ -176,6 +177,7 @@ void PlaybackController::RunStartTrack(BackgroundWorker&, BackgroundWorker::DoWo
                     DisableTransport(prefetch);
                 } catch (...) {
                     // The buttons keep their state; the start goes on.
+                    DroppedFailure("a start's transport buttons");
                 }
             });
         std::shared_ptr<StreamingPlayback> started; // the player this start made current
@@ -255,6 +257,7 @@ void PlaybackController::RunStartTrack(BackgroundWorker&, BackgroundWorker::DoWo
         });
     } catch (...) {
         // The transport stays disabled until a later start completes.
+        DroppedFailure("a start's end");
     }
 }
 
@@ -289,6 +292,7 @@ void PlaybackController::StopPlayback(
             self->lblNextBuffer()->setText(std::string(BufferPlaceholder));
         } catch (...) {
             // The players stop even when the display cannot show it.
+            DroppedFailure("the stop's display");
         }
     };
     // Not waited for on a worker: a start that stops first must not wait for the main thread's
@@ -318,6 +322,7 @@ void PlaybackController::StopPlayback(
         model.playState = PlayState::Stopped;
     } catch (...) {
         // Whatever could not be shut down plays on until its track ends.
+        DroppedFailure("the stop's shutdown of the players");
     }
 
     try {
@@ -326,6 +331,7 @@ void PlaybackController::StopPlayback(
                 [&] { app.ncMain()->dismissModalViewControllerAnimated(true); });
     } catch (...) {
         // The now-playing screen stays up; the stop goes on.
+        DroppedFailure("the stop's now-playing screen");
     }
 
     try {
@@ -363,6 +369,7 @@ void PlaybackController::StopPlayback(
         RunLoop::Main().PostAndWait([&] { display.ResetStopDisplay(stayOnScreen); });
     } catch (...) {
         // The display keeps what it showed.
+        DroppedFailure("the stop's display reset");
     }
 }
 
@@ -401,6 +408,7 @@ void PlaybackController::OnPlayerFinished(const std::shared_ptr<StreamingPlaybac
         StartTrack({ .index = next, .continuing = true });
     } catch (...) {
         // Dropped: the next start comes from the user.
+        DroppedFailure("a player's end");
     }
 }
 
@@ -456,6 +464,7 @@ void PlaybackController::PlayPrebufferedTrack(std::int32_t index)
         StartTrack({ .index = index, .stopFirst = true });
     } catch (...) {
         // Dropped: the entry stays unplayed.
+        DroppedFailure("taking over the pre-fetched player");
     }
 }
 
@@ -511,6 +520,7 @@ void PlaybackController::OnSkipNextTouched(const Ref<Object>&)
         app.btnSkipNext()->setEnabled(true);
     } catch (...) {
         // Dropped: the shown entry stays where it was.
+        DroppedFailure("the skip to the next entry");
     }
 }
 
@@ -535,6 +545,7 @@ void PlaybackController::OnSkipPreviousTouched(const Ref<Object>&)
         app.btnSkipPrevious()->setEnabled(true);
     } catch (...) {
         // Dropped: the shown entry stays where it was.
+        DroppedFailure("the skip to the previous entry");
     }
 }
 
@@ -549,6 +560,7 @@ void PlaybackController::OnStartDelayElapsed()
         PlayPrebufferedTrack(model.currentIndex);
     } catch (...) {
         // Dropped: the shown entry does not start.
+        DroppedFailure("the start after a skip");
     }
 }
 
@@ -563,5 +575,6 @@ void PlaybackController::OnSeekSliderReleased(const Ref<Object>&)
         app.sldSeek()->setValue(value);
     } catch (...) {
         // Dropped: the track plays on where it was.
+        DroppedFailure("the seek");
     }
 }

@@ -167,6 +167,7 @@ void StreamingPlayback::MarkEndOfData()
         PacketsDecoded.Raise(self);
     } catch (...) {
         // A failing handler must not keep the track from ending below.
+        DroppedFailure("the end of data's decoded packets");
     }
     // Nothing left to complete, so no completion would end the track.
     if (buffersEnqueued <= 0) {
@@ -174,6 +175,7 @@ void StreamingPlayback::MarkEndOfData()
             EndOfTrack();
         } catch (...) {
             // Called from the stream worker's end of data, which has no one to report to.
+            DroppedFailure("the end of data's end of track");
         }
     }
 }
@@ -298,6 +300,7 @@ void StreamingPlayback::RaiseAfterUnlock(PendingEvent what)
             Finished.Raise(self);
     } catch (...) {
         // A handler's failure is its own; the player's state is already settled.
+        DroppedFailure("a player event's handler");
     }
 }
 
@@ -408,6 +411,7 @@ void StreamingPlayback::OnPropertyFound(void* client, AudioFileStreamID, AudioPr
         static_cast<StreamingPlayback*>(client)->ReadyToProducePackets();
     } catch (...) {
         // Nothing may unwind through the parser's C callback; without a queue no sound follows.
+        DroppedFailure("the parser's stream properties");
     }
 }
 
@@ -466,6 +470,7 @@ void StreamingPlayback::OnPacketDecoded(void* client, std::uint32_t, std::uint32
             static_cast<const std::uint8_t*>(data), packetCount, descriptions);
     } catch (...) {
         // Nothing may unwind through the parser's C callback; these packets are lost.
+        DroppedFailure("the parser's packets");
     }
 }
 
@@ -545,6 +550,7 @@ void StreamingPlayback::OnOutputCompleted(void* token, AudioQueueRef, AudioQueue
         self->BufferCompleted(buffer);
     } catch (...) {
         // Nothing may unwind into the output thread, which serves every other queue too.
+        DroppedFailure("the output queue's completion");
     }
 }
 

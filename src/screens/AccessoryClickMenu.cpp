@@ -103,6 +103,7 @@ AccessoryClickMenu::AccessoryClickMenu(AppDelegate* app, std::shared_ptr<NavItem
         }
     } catch (...) {
         // A menu without its views still adds; it only shows no busy state.
+        DroppedFailure("the row menu's views");
     }
 }
 
@@ -243,6 +244,7 @@ void AccessoryClickMenu::AddChosenItem()
         AddRecursively(item);
     } catch (...) {
         // What was appended so far stays.
+        DroppedFailure("the row menu's add");
     }
 }
 
@@ -297,6 +299,7 @@ void AccessoryClickMenu::AddRecursively(const std::shared_ptr<NavItem>& entry)
         FetchListReply(*app, std::move(fetch));
     } catch (...) {
         // Only this folder is skipped; the walk goes on with the next entry.
+        DroppedFailure("the row menu's walk of a folder");
     }
 }
 

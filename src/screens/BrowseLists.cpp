@@ -5,6 +5,7 @@
 #include "core/IndexAnswerCache.h"
 #include "core/ServerInterface.h"
 #include "platform/foundation/AutoreleasePool.h"
+#include "platform/foundation/Console.h"
 #include "platform/foundation/Documents.h"
 #include "platform/foundation/Failure.h"
 #include "platform/foundation/RunLoop.h"
@@ -107,6 +108,7 @@ void BrowseLists::OnArtistsClicked()
             &BrowseLists::FetchArtistIndex, &BrowseLists::HideArtistIndexBusyOverlay, indexWorker);
     } catch (...) {
         // The button stays usable whatever the screen's state.
+        DroppedFailure("the index button");
     }
 }
 
@@ -117,6 +119,7 @@ void BrowseLists::OnPlaylistsClicked()
             &BrowseLists::FetchPlaylists, &BrowseLists::HideBusyOverlay, playlistsWorker);
     } catch (...) {
         // The button stays usable whatever the screen's state.
+        DroppedFailure("the playlists button");
     }
 }
 
@@ -128,6 +131,7 @@ void BrowseLists::OnCancelActivityTouched()
         HideBusyOverlay();
     } catch (...) {
         // The overlay stays as far as it got; the fetch's completion hides it too.
+        DroppedFailure("the cancel button");
     }
 }
 
@@ -194,6 +198,7 @@ void BrowseLists::FetchArtistIndex(
             args.Cancel = true;
     } catch (...) {
         // The fetch ends without a list; the completion leaves the busy state.
+        DroppedFailure("the index fetch");
     }
 }
 
@@ -299,6 +304,7 @@ void BrowseLists::FetchPlaylists(BackgroundWorker& worker, BackgroundWorker::DoW
             args.Cancel = true;
     } catch (...) {
         // The fetch ends without a list; the completion leaves the busy state.
+        DroppedFailure("the playlists fetch");
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/AppDelegate.h"
 #include "core/CertificateTrust.h"
+#include "platform/foundation/Console.h"
 #include "platform/foundation/Text.h"
 #include "platform/runtime/ClassInfo.h"
 #include "screens/Alerts.h"
@@ -55,6 +56,7 @@ void GeneralAlertDelegate::clickedButtonAtIndex(const Ref<UIAlertView>& alertVie
     } catch (...) {
         // An answer that fails half-way keeps what it did; the alert goes away all
         // the same.
+        DroppedFailure("an alert's answer");
     }
 }
 

@@ -6,6 +6,7 @@
 #include "core/RequestScheme.h"
 #include "core/ServerInterface.h"
 #include "platform/foundation/AutoreleasePool.h"
+#include "platform/foundation/Console.h"
 #include "platform/foundation/Documents.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/runtime/ClassInfo.h"
@@ -70,6 +71,7 @@ void NavTableDelegate::didSelectRowAtIndexPath(
         tableView->deselectRowAtIndexPath(indexPath, true);
     } catch (...) {
         // A row left highlighted is all that is lost.
+        DroppedFailure("a row's highlight");
     }
 }
 
@@ -174,6 +176,7 @@ void NavTableDelegate::FetchFolder(BackgroundWorker&, BackgroundWorker::DoWorkEv
         FetchListReply(*app, std::move(fetch));
     } catch (...) {
         // The level stays as it is; leaving it ends the busy state with it.
+        DroppedFailure("a folder's fetch");
     }
 }
 
@@ -213,6 +216,7 @@ void NavTableDelegate::accessoryButtonTappedForRowWithIndexPath(
         RunLoop::Main().PostAndWait([&] { ShowRowMenu(entry, indexPath, cached); });
     } catch (...) {
         // A row gone meanwhile, or a menu that cannot be shown: the tap does nothing.
+        DroppedFailure("a row's menu");
     }
 }
 

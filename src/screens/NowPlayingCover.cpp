@@ -7,6 +7,7 @@
 #include "core/DocumentsLayout.h"
 #include "core/FileNames.h"
 #include "platform/foundation/AutoreleasePool.h"
+#include "platform/foundation/Console.h"
 #include "platform/foundation/Documents.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Text.h"
@@ -148,6 +149,7 @@ void NowPlayingScreen::LoadCoverAside(std::string coverId, bool useDefault,
         source = CurrentCoverSource(app);
     } catch (...) {
         // No documents folder: the fetch gives the fallback like any other failure.
+        DroppedFailure("the cover's documents folder");
     }
     ++coverFetchesInFlight;
     ThreadPool::Run([self = app.SharedAs<AppDelegate>(), this, source = std::move(source),
@@ -164,6 +166,7 @@ void NowPlayingScreen::LoadCoverAside(std::string coverId, bool useDefault,
             cover = std::move(fetched);
         } catch (...) {
             // Nothing to show: the views keep what they show.
+            DroppedFailure("fetching a cover");
         }
         RunLoop::Main().Post([self, this, cover = std::move(cover), arrived = std::move(arrived)] {
             --coverFetchesInFlight;
@@ -212,11 +215,13 @@ void NowPlayingScreen::LoadCoverArt()
                         ShowCovers(*self, cover, true);
                     } catch (...) {
                         // The views keep the cover they show.
+                        DroppedFailure("showing the loaded cover");
                     }
                 });
         });
     } catch (...) {
         // The views keep the cover they show.
+        DroppedFailure("loading the cover");
     }
 }
 
@@ -242,9 +247,11 @@ void NowPlayingScreen::ReloadCoverArt()
                     shownCoverId = entry->coverId;
                 } catch (...) {
                     // The views keep the cover they show.
+                    DroppedFailure("showing the reloaded cover");
                 }
             });
     } catch (...) {
         // The views keep the cover they show.
+        DroppedFailure("reloading the cover");
     }
 }

@@ -10,6 +10,7 @@
 #include "core/FileNames.h"
 #include "core/StateFiles.h"
 #include "platform/foundation/AutoreleasePool.h"
+#include "platform/foundation/Console.h"
 #include "platform/foundation/Documents.h"
 #include "platform/foundation/Failure.h"
 #include "platform/foundation/RunLoop.h"
@@ -68,6 +69,7 @@ public:
             UIView::commitAnimations();
         } catch (...) {
             // Only a block that was never begun fails to commit.
+            DroppedFailure("committing an animation");
         }
     }
     AnimationBlock(const AnimationBlock&) = delete;
@@ -228,6 +230,7 @@ void NowPlayingScreen::ApplyButtonImages()
         GiveItemImage(app.btnSettings(), SettingsButtonImage, true);
     } catch (...) {
         // The controls left over keep the look of the interface file.
+        DroppedFailure("the transport's button images");
     }
 }
 
@@ -254,6 +257,7 @@ void NowPlayingScreen::OnNowPlayingCoverTouched(const Ref<Object>&)
         ShowFavoriteMark(app.imgFavorite2(), IsFavorite(model.currentItem.load().get()));
     } catch (...) {
         // The screen shows what it got so far.
+        DroppedFailure("the cover's touch");
     }
 }
 
@@ -268,6 +272,7 @@ void NowPlayingScreen::ToggleSongInfoPanel(const Ref<Object>&)
         app.vwInfo2()->setFrame(target);
     } catch (...) {
         // The panel stays where it is.
+        DroppedFailure("the song info panel");
     }
 }
 
@@ -318,6 +323,7 @@ void NowPlayingScreen::BuildInfoHeader()
         item->setTitle(std::string());
     } catch (...) {
         // The header keeps what it showed.
+        DroppedFailure("the now-playing header");
     }
 }
 
@@ -334,6 +340,7 @@ void NowPlayingScreen::PostNowPlayingUpdate(const std::shared_ptr<StreamingPlayb
         });
     } catch (...) {
         // The screens keep the entry they showed.
+        DroppedFailure("the now-playing update");
     }
 }
 
@@ -470,6 +477,7 @@ void NowPlayingScreen::PostProgressUpdate()
         RunLoop::Main().PostAndWait([&] { UpdateProgressDisplay(); });
     } catch (...) {
         // The next tick tries again.
+        DroppedFailure("the progress update");
     }
 }
 
@@ -491,12 +499,14 @@ void NowPlayingScreen::OnFavoriteTouched(const Ref<Object>&)
         }
     } catch (...) {
         // The mark shows what it showed before the failing step.
+        DroppedFailure("the favourite mark");
     }
     try {
         // Enabled again on every path: nothing else would ever enable it.
         button->setEnabled(true);
     } catch (...) {
         // No button to enable.
+        DroppedFailure("the favourite button");
     }
 }
 

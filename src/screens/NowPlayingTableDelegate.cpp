@@ -1,6 +1,7 @@
 #include "screens/NowPlayingTableDelegate.h"
 
 #include "core/AppDelegate.h"
+#include "platform/foundation/Console.h"
 #include "platform/runtime/ClassInfo.h"
 #include "platform/ui/UILabel.h"
 #include "platform/ui/UITableView.h"
@@ -55,6 +56,7 @@ void NowPlayingTableDelegate::didSelectRowAtIndexPath(
         }
     } catch (...) {
         // Dropped; the table takes touches again below.
+        DroppedFailure("a queue row's tap");
     }
     tableView->setUserInteractionEnabled(true);
 }

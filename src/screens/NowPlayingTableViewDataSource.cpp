@@ -5,6 +5,7 @@
 #include "core/FileNames.h"
 #include "core/StateFiles.h"
 #include "platform/foundation/AutoreleasePool.h"
+#include "platform/foundation/Console.h"
 #include "platform/foundation/Documents.h"
 #include "platform/foundation/FolderNames.h"
 #include "platform/foundation/RunLoop.h"
@@ -224,6 +225,7 @@ void NowPlayingTableViewDataSource::moveRowAtIndexPath(
         }
     } catch (...) {
         // The table reloads when its count disagrees with the queue's.
+        DroppedFailure("moving a queue row");
     }
 }
 
@@ -251,6 +253,7 @@ void NowPlayingTableViewDataSource::commitEditingStyle(const Ref<UITableView>& t
         app->btnRepeat()->setEnabled(hasRows);
     } catch (...) {
         // The queue stays as the lock left it; the next refresh shows it.
+        DroppedFailure("moving a queue entry");
     }
 }
 
@@ -290,6 +293,7 @@ void NowPlayingTableViewDataSource::OnCellFavoriteTouched(const std::shared_ptr<
         }
     } catch (...) {
         // Dropped; the button is enabled again below.
+        DroppedFailure("a queue row's favourite");
     }
     button->setEnabled(true);
 }

@@ -5,6 +5,7 @@
 
 #include "core/AppDelegate.h"
 #include "platform/foundation/AutoreleasePool.h"
+#include "platform/foundation/Console.h"
 #include "platform/foundation/Failure.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/UIImage.h"
@@ -54,6 +55,7 @@ void QueueScreen::RefreshQueueTable(bool animated)
                     UITableViewScrollPositionMiddle, animated);
         } catch (...) {
             // The table keeps what it showed.
+            DroppedFailure("refreshing the queue table");
         }
     });
 }
@@ -90,6 +92,7 @@ void QueueScreen::ReloadQueueRows(bool animated)
             table->scrollToRowAtIndexPath(stale.back(), UITableViewScrollPositionMiddle, animated);
         } catch (...) {
             // The rows keep their marks until the next refresh.
+            DroppedFailure("reloading the queue rows");
         }
     });
 }
@@ -147,6 +150,7 @@ void QueueScreen::OnEditClicked()
                 NSIndexPath::indexPathForRow(current, 0), UITableViewScrollPositionMiddle, true);
     } catch (...) {
         // The table keeps the mode it reached.
+        DroppedFailure("the queue's edit mode");
     }
 }
 
@@ -166,6 +170,7 @@ void QueueScreen::SetQueueCellsEditMode(bool show)
         }
     } catch (...) {
         // The rows not reached keep their state.
+        DroppedFailure("the queue cells' edit mode");
     }
 }
 

@@ -1,6 +1,7 @@
 #include "screens/RandomPlaylistTableDelegate.h"
 
 #include "core/AppDelegate.h"
+#include "platform/foundation/Console.h"
 #include "platform/runtime/ClassInfo.h"
 #include "platform/ui/UIAlertView.h"
 #include "platform/ui/UITableView.h"
@@ -33,6 +34,7 @@ RandomPlaylistTableDelegate::RandomPlaylistTableDelegate(AppDelegate& app, SongQ
         screen = app.vcRandomPlaylist().Shared();
     } catch (...) {
         // Without its screen a row menu adds nothing; the taps themselves still work.
+        DroppedFailure("the random list's row menu");
     }
 }
 
@@ -43,6 +45,7 @@ void RandomPlaylistTableDelegate::didSelectRowAtIndexPath(
         tableView->deselectRowAtIndexPath(indexPath, true);
     } catch (...) {
         // The row stays selected; nothing else hangs on it.
+        DroppedFailure("a random list row's tap");
     }
 }
 
@@ -56,6 +59,7 @@ void RandomPlaylistTableDelegate::accessoryButtonTappedForRowWithIndexPath(
         ShowRandomRowMenu(songs->songs[static_cast<std::size_t>(indexPath.row)], indexPath);
     } catch (...) {
         // No menu; the list stays usable.
+        DroppedFailure("a random list row's menu");
     }
 }
 

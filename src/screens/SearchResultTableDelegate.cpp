@@ -105,6 +105,7 @@ SearchResultTableDelegate::AccessoryClickMenu::AccessoryClickMenu(
         queueTable = app.tblQueue().Shared();
     } catch (...) {
         // Without its table the menu still appends; only the queue's rows are not renewed.
+        DroppedFailure("a search result menu's views");
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include "core/AppDelegate.h"
 #include "core/ServerInterface.h"
+#include "platform/foundation/Console.h"
 #include "platform/foundation/Text.h"
 #include "platform/ui/UIAlertView.h"
 #include "platform/ui/UINavigationController.h"
@@ -69,6 +70,7 @@ void PlayAllResults(AppDelegate& app, const SongList& results)
         QueueAllResults(app, results);
     } catch (...) {
         // The queue keeps the entries added before the failing step, and the first of them plays.
+        DroppedFailure("playing all search results");
     }
     app.StartTrack({ .index = 0 });
     app.ncMain()->popToRootViewControllerAnimated(true);

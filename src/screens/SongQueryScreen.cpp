@@ -4,6 +4,7 @@
 #include "core/RequestScheme.h"
 #include "platform/foundation/AutoreleasePool.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/Console.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Text.h"
 #include "platform/ui/UIActivityIndicatorView.h"
@@ -41,6 +42,7 @@ void SongQueryScreen::Show()
         });
     } catch (...) {
         // The screen shown stays; the next tap tries again.
+        DroppedFailure("showing a song-query screen");
     }
 }
 
@@ -74,6 +76,7 @@ void SongQueryScreen::StartRequest()
         }
     } catch (...) {
         // Nothing was asked; the fields stay usable whatever the screen's state.
+        DroppedFailure("starting a song query");
     }
 }
 
@@ -90,6 +93,7 @@ void SongQueryScreen::OnFetchTouched()
         ResignFields();
     } catch (...) {
         // The form stays usable; the next tap tries again.
+        DroppedFailure("a song query's fetch button");
     }
 }
 
@@ -99,6 +103,7 @@ void SongQueryScreen::QueueAll()
         use.queueAll(app, songs);
     } catch (...) {
         // The queue keeps the entries added before the failing step.
+        DroppedFailure("queueing a song query's results");
     }
 }
 
@@ -111,6 +116,7 @@ void SongQueryScreen::PlayAll()
         use.playAll(app, songs);
     } catch (...) {
         // The queue and the screens stay as the failing step left them.
+        DroppedFailure("playing a song query's results");
     }
 }
 
@@ -150,6 +156,7 @@ void SongQueryScreen::FetchSongs(BackgroundWorker::DoWorkEventArgs& args)
             [this](SongList read) { songs.insert(songs.end(), read.begin(), read.end()); });
     } catch (...) {
         // The request ends without songs; the completion makes the form usable again.
+        DroppedFailure("a song query's fetch");
     }
 }
 
@@ -160,6 +167,7 @@ void SongQueryScreen::OnFetchCompleted()
         RunLoop::Main().PostAndWait([this] { SetFormBusy(false); });
     } catch (...) {
         // The application is ending: there is no form left to enable.
+        DroppedFailure("a song query's end");
     }
 }
 

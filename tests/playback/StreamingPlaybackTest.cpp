@@ -1,5 +1,6 @@
 #include "PlayerTestSupport.h"
 
+#include "platform/foundation/Failure.h"
 #include "platform/foundation/RunLoop.h"
 
 #include <atomic>
@@ -395,6 +396,29 @@ TEST(StreamingPlayback, ShutdownTwiceReleasesOnce)
     EXPECT_FALSE(untouched->disposed);
     EXPECT_EQ(log.Count("Finished"), 0);
     Release(*untouched);
+}
+
+// A handler that fails keeps neither the track from ending nor its failure from the console: the
+// player drops it, and a test build says what it dropped. The end of data raises on the caller's
+// thread, so its drop is written before MarkEndOfData returns.
+TEST(StreamingPlayback, AFailingHandlerIsDroppedButSaid)
+{
+    TemporaryFolder folder;
+    Bytes mp3 = audiotest::ReadFile(audiotest::MakeFixture(folder, Fixture::Cbr128Stereo, 1.0).mp3);
+    EventLog log;
+    auto player = NewPlayer(log);
+    player->PacketsDecoded.AddHandler([](const auto&) {
+        throw platform::Failure(platform::FailureKind::InvalidOperation, "the handler's own fault");
+    });
+    testing::internal::CaptureStderr();
+    FeedInChunks(*player, mp3);
+    player->MarkEndOfData();
+    std::string console = testing::internal::GetCapturedStderr();
+
+    EXPECT_NE(console.find("dropped: "), std::string::npos) << console;
+    EXPECT_NE(console.find("the handler's own fault"), std::string::npos) << console;
+    EXPECT_TRUE(log.WaitFor("Finished"));
+    Release(*player);
 }
 
 // A paused player is stopped with its output muted: every queued buffer comes back, and nothing

@@ -83,10 +83,15 @@ void ConsoleFailureLine(std::string_view context, const std::exception_ptr& fail
     ConsoleLine(line);
 }
 
-void DroppedFailure(std::string_view context)
+void DroppedFailure(std::string_view context) noexcept
 {
 #ifndef NDEBUG
-    ConsoleFailureLine(std::string("dropped: ") + std::string(context), std::current_exception());
+    try {
+        ConsoleFailureLine(
+            std::string("dropped: ") + std::string(context), std::current_exception());
+    } catch (...) {
+        // Called from destructors and C callbacks: a console that fails has nobody left to tell.
+    }
 #else
     (void)context;
 #endif

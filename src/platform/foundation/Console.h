@@ -15,7 +15,8 @@ void ConsoleFailureLine(std::string_view context, const std::exception_ptr& fail
 
 // For a catch-all that drops a failure on purpose, called inside its catch block: debug and test
 // builds write the failure on the console (as ConsoleFailureLine, after "dropped: " and the
-// context), so a fault hiding behind the catch still shows; a release build says nothing.
-void DroppedFailure(std::string_view context);
+// context), so a fault hiding behind the catch still shows; a release build says nothing. Never
+// fails, so destructors and C callbacks may call it too.
+void DroppedFailure(std::string_view context) noexcept;
 
 } // namespace platform
