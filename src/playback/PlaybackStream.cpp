@@ -79,6 +79,7 @@ void OnMainThreadLater(std::function<void()> action)
         try {
             action();
         } catch (const Failure&) {
+            platform::DroppedFailure("a stream worker's later display update");
         }
     });
 }
@@ -604,7 +605,10 @@ void PlaybackController::RunStreamTrack(
     try {
         StreamTrack(worker, streamed);
     } catch (const Failure&) {
+        // The worker has no one above it to report to.
+        platform::DroppedFailure("a stream worker");
     } catch (const std::system_error&) {
+        platform::DroppedFailure("a stream worker");
     }
 }
 
