@@ -232,7 +232,7 @@ private:
 
     // The buffer lock. It is held while calling the output queue, so it is taken before the
     // queue's own lock and inside playerSlotsMutex (the lock order beside playerSlotsMutex in
-    // core/AppDelegate.h), and it is never held while an event is raised.
+    // playback/PlaybackController.h), and it is never held while an event is raised.
     mutable std::mutex bufferMutex;
     // A buffer completed, the player was shut down, or a feeder left.
     std::condition_variable bufferFreed;
